@@ -1,0 +1,86 @@
+#include "data/PlotArrays.h"
+
+#include "data/ColourScale.h"
+
+#include <algorithm>
+
+const COLORREF PlotArrays::kDefaultColours[kDefaultPoints] = {
+    0x0000FF, // red
+    0x00FFFF, // yellow
+    0xFFFF00, // cyan
+    0xFF00FF, // magenta
+};
+
+bool PlotArrays::FillDefaultTable(FeatureTable& table)
+{
+    static constexpr float kValues[kDefaultDims][kDefaultPoints] = {
+        {0.0f, 1.0f, 0.5f, 0.5f},
+        {0.0f, 1.0f, 1.0f, 0.5f},
+        {0.0f, 1.0f, 0.0f, 0.5f},
+    };
+    if (!table.Allocate(kDefaultDims, kDefaultPoints))
+        return false;
+    for (int d = 0; d < kDefaultDims; ++d)
+        std::copy(std::begin(kValues[d]), std::end(kValues[d]), table.columns[std::size_t(d)].begin());
+    return true;
+}
+
+PlotArrays::Positions PlotArrays::DefaultPositions(int dimCount)
+{
+    Positions p;
+    p.x = 1;
+    p.y = dimCount >= 2 ? 2 : 1;
+    p.z = dimCount >= 3 ? 3 : (dimCount == 2 ? 2 : 1);
+    p.colour = 0;
+    return p;
+}
+
+int PlotArrays::ClampAxis(int position, int dimCount)
+{
+    return std::clamp(position, 1, std::max(1, dimCount));
+}
+
+int PlotArrays::ClampColour(int position, int dimCount)
+{
+    return std::clamp(position, 0, std::max(0, dimCount));
+}
+
+void PlotArrays::FillPlotPoints(const FeatureTable& table, int px, int py, int pz, PlotPoint* points)
+{
+    const int dims = int(table.columns.size());
+    if (dims == 0 || points == nullptr)
+        return;
+    const auto& cx = table.columns[std::size_t(ClampAxis(px, dims) - 1)];
+    const auto& cy = table.columns[std::size_t(ClampAxis(py, dims) - 1)];
+    const auto& cz = table.columns[std::size_t(ClampAxis(pz, dims) - 1)];
+    const std::size_t n = std::min({cx.size(), cy.size(), cz.size(), std::size_t(std::max(0, table.pointCount))});
+    for (std::size_t i = 0; i < n; ++i)
+        points[i] = PlotPoint{cx[i], cy[i], cz[i]};
+}
+
+void PlotArrays::FillColours(const FeatureTable& table, int c, COLORREF* colours)
+{
+    if (colours == nullptr)
+        return;
+    const int dims = int(table.columns.size());
+    const std::size_t n = std::size_t(std::max(0, table.pointCount));
+    c = ClampColour(c, dims);
+    if (c == 0) {
+        std::fill(colours, colours + n, kRed);
+        return;
+    }
+    const auto& column = table.columns[std::size_t(c - 1)];
+    const std::size_t count = std::min(n, column.size());
+    if (count == 0)
+        return;
+    // Strict comparisons, so NaN values never become an end of the range.
+    float lo = 3.4028235e38f, hi = -3.4028235e38f;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (column[i] < lo)
+            lo = column[i];
+        if (column[i] > hi)
+            hi = column[i];
+    }
+    for (std::size_t i = 0; i < count; ++i)
+        colours[i] = ColourScale::Entry(ColourScale::IndexOf(column[i], lo, hi));
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "data/Colour.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The seam between the program and the window system for everything that asks
+// the user something or leaves the program: message boxes, file and colour
+// dialogs, the clipboard, the compressor choice. CQtPlatform is the real side;
+// CScriptedPlatform answers as a test tells it and records what was shown.
+// Texts are UTF-8; paths are in the file system's own byte encoding.
+
+enum class MessageIcon { None, Warning, Error, Question };
+enum class MessageButtons { Ok, YesNo };
+enum class MessageAnswer { Ok, Yes, No };
+
+// What a request for the clipboard's text found.
+struct ClipboardText {
+    enum class Status {
+        Ok,           // text holds the clipboard's plain text (may be empty)
+        NoText,       // the clipboard holds no text (nothing, or only an image)
+        CannotAttach, // the clipboard could not be reached at all
+        GetFailed,    // text was offered but could not be delivered
+    };
+    Status status = Status::NoText;
+    std::string text;
+};
+
+// The compressors our movie writer can produce.
+enum class VideoCompressor { FullFrames, Rle8 };
+
+class CPlatform {
+public:
+    virtual ~CPlatform() = default;
+
+    // The process-wide platform; the application or a test installs it first.
+    static CPlatform& Get();
+    static void Install(CPlatform* platform);
+
+    virtual MessageAnswer MessageBox(const std::string& text, MessageIcon icon = MessageIcon::None,
+                                     MessageButtons buttons = MessageButtons::Ok) = 0;
+
+    // A file-open dialog; false on Cancel.
+    virtual bool GetOpenFileName(std::string& path) = 0;
+    // A file-save dialog with a filter such as "AVI Files (*.avi)|*.avi||" and a
+    // default extension (".avi"); asks before replacing an existing file. False on Cancel.
+    virtual bool GetSaveFileName(const std::string& filter, const std::string& defaultExtension,
+                                 std::string& path) = 0;
+    // A colour dialog opened on initial; false on Cancel.
+    virtual bool ChooseColour(COLORREF initial, COLORREF& chosen) = 0;
+    // The movie compressor choice; false on Cancel.
+    virtual bool ChooseVideoCompressor(VideoCompressor& chosen) = 0;
+
+    virtual ClipboardText GetClipboardText() = 0;
+    // Puts text on the clipboard exactly as given (line ends kept); false if it failed.
+    virtual bool SetClipboardText(const std::string& text) = 0;
+    // Puts a picture on the clipboard: dib is a BITMAPINFOHEADER followed by
+    // bottom-up 24-bit BGR rows, width a multiple of 4. False if it failed.
+    virtual bool SetClipboardDib(const std::vector<std::uint8_t>& dib) = 0;
+};

@@ -1,0 +1,91 @@
+#include "platform/CScriptedPlatform.h"
+
+namespace {
+template <typename T>
+std::optional<T> Next(std::deque<std::optional<T>>& script)
+{
+    if (script.empty())
+        return std::nullopt;
+    auto value = script.front();
+    script.pop_front();
+    return value;
+}
+} // namespace
+
+MessageAnswer CScriptedPlatform::MessageBox(const std::string& text, MessageIcon icon, MessageButtons buttons)
+{
+    messages.push_back({text, icon, buttons});
+    if (!answers.empty()) {
+        const MessageAnswer a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    return buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Ok;
+}
+
+bool CScriptedPlatform::GetOpenFileName(std::string& path)
+{
+    auto chosen = Next(openFiles);
+    if (!chosen)
+        return false;
+    path = *chosen;
+    return true;
+}
+
+bool CScriptedPlatform::GetSaveFileName(const std::string& filter, const std::string&, std::string& path)
+{
+    saveFilters.push_back(filter);
+    auto chosen = Next(saveFiles);
+    if (!chosen)
+        return false;
+    path = *chosen;
+    return true;
+}
+
+bool CScriptedPlatform::ChooseColour(COLORREF initial, COLORREF& chosen)
+{
+    colourDialogInitials.push_back(initial);
+    auto c = Next(colours);
+    if (!c)
+        return false;
+    chosen = *c;
+    return true;
+}
+
+bool CScriptedPlatform::ChooseVideoCompressor(VideoCompressor& chosen)
+{
+    auto c = Next(compressors);
+    if (!c)
+        return false;
+    chosen = *c;
+    return true;
+}
+
+ClipboardText CScriptedPlatform::GetClipboardText()
+{
+    return clipboardIn;
+}
+
+bool CScriptedPlatform::SetClipboardText(const std::string& text)
+{
+    if (!clipboardWritable)
+        return false;
+    clipboardTextOut = text;
+    return true;
+}
+
+bool CScriptedPlatform::SetClipboardDib(const std::vector<std::uint8_t>& dib)
+{
+    if (!clipboardWritable)
+        return false;
+    clipboardDibOut = dib;
+    return true;
+}
+
+std::vector<std::string> CScriptedPlatform::MessageTexts() const
+{
+    std::vector<std::string> texts;
+    for (const auto& m : messages)
+        texts.push_back(m.text);
+    return texts;
+}

@@ -1,0 +1,17 @@
+// main() of the GUI test executables: a QApplication with the GL surface format
+// the viewer uses, and the scripted platform installed, before any test runs.
+#include "support/GuiTestEnvironment.h"
+
+#include <QApplication>
+#include <QSurfaceFormat>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    GuiTestEnvironment::SetUpSurfaceFormat();
+    QApplication app(argc, argv);
+    GuiTestEnvironment::InstallPlatform();
+    return RUN_ALL_TESTS();
+}
