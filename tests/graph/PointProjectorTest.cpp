@@ -1,0 +1,116 @@
+#include "graph/PointProjector.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <string>
+
+namespace {
+
+using Matrix = std::array<double, 16>; // column-major, as OpenGL keeps it
+
+Matrix Identity()
+{
+    return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+}
+
+Matrix Multiply(const Matrix& a, const Matrix& b)
+{
+    Matrix r{};
+    for (int c = 0; c < 4; ++c)
+        for (int row = 0; row < 4; ++row)
+            for (int k = 0; k < 4; ++k)
+                r[c * 4 + row] += a[k * 4 + row] * b[c * 4 + k];
+    return r;
+}
+
+Matrix Translate(double x, double y, double z)
+{
+    Matrix m = Identity();
+    m[12] = x;
+    m[13] = y;
+    m[14] = z;
+    return m;
+}
+
+// glOrtho(-1, 1, -1, 1, 2, 10) followed by a translation of (0, 0, -4): the
+// graph's orthographic projection.
+Matrix GraphOrtho()
+{
+    Matrix o = Identity();
+    o[10] = -2.0 / 8.0;
+    o[14] = -12.0 / 8.0;
+    return Multiply(o, Translate(0, 0, -4));
+}
+
+// gluPerspective(25, aspect, 1, 15) followed by the same translation.
+Matrix GraphPerspective(double aspect)
+{
+    const double f = 1.0 / std::tan(12.5 * std::numbers::pi / 180.0);
+    Matrix p{};
+    p[0] = f / aspect;
+    p[5] = f;
+    p[10] = 16.0 / -14.0;
+    p[11] = -1.0;
+    p[14] = 30.0 / -14.0;
+    return Multiply(p, Translate(0, 0, -4));
+}
+
+// Rotation of 90 degrees about X: y goes to z.
+Matrix RotateX90()
+{
+    return {1, 0, 0, 0, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1};
+}
+
+TEST(PointProjector, ProjectsAndClipsLikeOpenGL)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double f = 1.0 / std::tan(12.5 * std::numbers::pi / 180.0);
+    struct Row {
+        std::string name;
+        Matrix modelView, projection;
+        std::array<int, 4> viewport;
+        double x, y, z;
+        bool drawn;
+        float wx = 0, wy = 0, depth = 0;
+    };
+    const Row rows[] = {
+        {"identity centre", Identity(), Identity(), {0, 0, 200, 100}, 0, 0, 0, true, 100, 50, 0.5f},
+        {"identity far corner on the volume", Identity(), Identity(), {0, 0, 200, 100}, 1, 1, 1, true, 200, 100, 1},
+        {"identity near corner", Identity(), Identity(), {0, 0, 200, 100}, -1, -1, -1, true, 0, 0, 0},
+        {"viewport offset", Identity(), Identity(), {10, 20, 200, 100}, 0, 0, 0, true, 110, 70, 0.5f},
+        {"beyond right", Identity(), Identity(), {0, 0, 200, 100}, 1.01, 0, 0, false},
+        {"beyond far", Identity(), Identity(), {0, 0, 200, 100}, 0, 0, -1.01, false},
+        {"not a number", Identity(), Identity(), {0, 0, 200, 100}, nan, 0, 0, false},
+        {"ortho cube corner", Identity(), GraphOrtho(), {0, 0, 400, 400}, 0.5, -0.5, -0.5, true, 300, 100, 0.3125f},
+        {"ortho in front of near plane", Identity(), GraphOrtho(), {0, 0, 400, 400}, 0, 0, 2.5, false},
+        {"ortho rotated: y becomes depth", RotateX90(), GraphOrtho(), {0, 0, 400, 400}, 0, 0.5, 0, true, 200, 200,
+         0.1875f},
+        {"perspective centre", Identity(), GraphPerspective(1.0), {0, 0, 300, 300}, 0, 0, 0, true, 150, 150,
+         float((34.0 / 56.0 + 1) / 2)},
+        {"perspective tall window keeps", Identity(), GraphPerspective(0.5), {0, 0, 100, 200}, 0.4, 0, 0, true,
+         float(50 + 50 * (f / 0.5 * 0.4 / 4)), 100, float((34.0 / 56.0 + 1) / 2)},
+        {"perspective tall window clips", Identity(), GraphPerspective(0.5), {0, 0, 100, 200}, 0.5, 0, 0, false},
+        {"perspective behind the eye", Identity(), GraphPerspective(1.0), {0, 0, 300, 300}, 0, 0, 5, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const PointProjector projector(row.modelView.data(), row.projection.data(), row.viewport.data());
+        float wx = -7, wy = -7, depth = -7;
+        ASSERT_EQ(projector.Project(row.x, row.y, row.z, wx, wy, depth), row.drawn);
+        if (row.drawn) {
+            EXPECT_NEAR(wx, row.wx, 1e-3);
+            EXPECT_NEAR(wy, row.wy, 1e-3);
+            EXPECT_NEAR(depth, row.depth, 1e-5);
+        } else {
+            EXPECT_EQ(wx, -7);
+            EXPECT_EQ(wy, -7);
+            EXPECT_EQ(depth, -7);
+        }
+    }
+}
+
+} // namespace
