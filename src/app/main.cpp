@@ -1,8 +1,12 @@
 // Entry point: batch forms first (they need no dialog), then the viewer.
+#include "app/CInfoCommand.h"
+
 #include <cstring>
 
 int main(int argc, char** argv)
 {
+    if (argc >= 2 && std::strcmp(argv[1], "--info") == 0)
+        return CInfoCommand::Run(argc, argv);
     (void)argc;
     (void)argv;
     return 0;
