@@ -1,6 +1,6 @@
 #include "support/GuiTestEnvironment.h"
 
-#include <QSurfaceFormat>
+#include "view/COpenGLWnd.h"
 
 namespace {
 CScriptedPlatform g_platform;
@@ -8,15 +8,7 @@ CScriptedPlatform g_platform;
 
 void GuiTestEnvironment::SetUpSurfaceFormat()
 {
-    QSurfaceFormat format;
-    format.setRenderableType(QSurfaceFormat::OpenGL);
-    format.setProfile(QSurfaceFormat::CompatibilityProfile);
-    format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
-    format.setDepthBufferSize(24);
-    format.setRedBufferSize(8);
-    format.setGreenBufferSize(8);
-    format.setBlueBufferSize(8);
-    QSurfaceFormat::setDefaultFormat(format);
+    COpenGLWnd::SetDefaultSurfaceFormat();
 }
 
 void GuiTestEnvironment::InstallPlatform()

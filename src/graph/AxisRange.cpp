@@ -1,0 +1,60 @@
+#include "graph/AxisRange.h"
+
+#include <cmath>
+
+AxisRange::AxisRange(float minimum, float maximum) : min(minimum), max(maximum), span(maximum - minimum) {}
+
+float AxisRange::ToCube(float v) const
+{
+    if (span == 0.0f)
+        return 0.0f;
+    if (std::isfinite(span))
+        return float((v - min) / span) - 0.5f;
+    // Finite ends whose difference overflows single precision: do it in double.
+    return float((double(v) - double(min)) / (double(max) - double(min)) - 0.5);
+}
+
+namespace {
+
+enum class Direction { Up, Down };
+
+float RoundToStep(float x, Direction direction)
+{
+    if (x == 0.0f)
+        return 0.0f;
+    if (!std::isfinite(x))
+        return x;
+    const float l = std::log10(std::fabs(x));
+    const float k = std::trunc(l + 1.0f) - 5.0f;
+    const float step = float(std::pow(10.0f, k));
+    if (!std::isfinite(step) || step == 0.0f)
+        return x;
+    const float q = x / step;
+    if (!std::isfinite(q))
+        return x;
+    const float n = direction == Direction::Up ? std::ceil(q) : std::floor(q);
+    const float result = n * step;
+    return std::isfinite(result) ? result : x;
+}
+
+} // namespace
+
+float AxisRange::RoundRangeUp(float x)
+{
+    return RoundToStep(x, Direction::Up);
+}
+
+float AxisRange::RoundRangeDown(float x)
+{
+    return RoundToStep(x, Direction::Down);
+}
+
+bool AxisRange::InRange(const PlotPoint& p, const AxisRange& x, const AxisRange& y, const AxisRange& z)
+{
+    return x.Contains(p.x) && y.Contains(p.y) && z.Contains(p.z);
+}
+
+PlotPoint AxisRange::MapToCube(const PlotPoint& p, const AxisRange& x, const AxisRange& y, const AxisRange& z)
+{
+    return PlotPoint{x.ToCube(p.x), y.ToCube(p.y), -z.ToCube(p.z)};
+}

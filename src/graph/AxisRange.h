@@ -1,0 +1,33 @@
+#pragma once
+
+#include "data/PlotPoint.h"
+
+// One axis range of the scatter graph and the arithmetic on it: the in-range
+// test, the mapping into the drawing cube (-0.5 to 0.5) and the outward rounding
+// of autoscaled ends to a step that keeps five significant digits (four below 0.1).
+class AxisRange {
+public:
+    AxisRange(float minimum, float maximum);
+
+    // minimum <= v <= maximum, both ends included; NaN fails.
+    bool Contains(float v) const { return min <= v && v <= max; }
+    // (v - min) / (max - min) - 0.5 in single precision. A zero span (equal ends)
+    // maps every value to 0, the middle of the axis, rather than to NaN.
+    float ToCube(float v) const;
+
+    // x rounded towards plus infinity (Up) or minus infinity (Down) to its range
+    // step. 0 gives 0. Where x, the step or the result is not finite (infinities,
+    // NaN, steps that underflow below about 1e-42, products that overflow near the
+    // largest float) x is returned unchanged.
+    static float RoundRangeUp(float x);
+    static float RoundRangeDown(float x);
+
+    // The point-wise forms for the three axes of the graph; Z is negated so that
+    // larger Z values lie further into the screen.
+    static bool InRange(const PlotPoint& p, const AxisRange& x, const AxisRange& y, const AxisRange& z);
+    static PlotPoint MapToCube(const PlotPoint& p, const AxisRange& x, const AxisRange& y, const AxisRange& z);
+
+    float min;
+    float max;
+    float span;
+};

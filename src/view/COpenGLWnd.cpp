@@ -1,0 +1,382 @@
+#include "view/COpenGLWnd.h"
+
+#include "data/DibBlock.h"
+#include "platform/CPlatform.h"
+#include "view/GlyphBitmaps.h"
+
+#include <QMetaObject>
+#include <QOpenGLContext>
+#include <QResizeEvent>
+#include <QSurfaceFormat>
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <cstring>
+
+#ifndef GL_BGR
+#define GL_BGR 0x80E0
+#endif
+
+bool COpenGLWnd::s_bPainting = false;
+
+namespace {
+
+// The set-up messages of the window; the window then lives on without a picture.
+constexpr const char* kNoFormatMessage = "ChoosePixelFormat failed";
+constexpr const char* kNoContextMessage = "SetPixelFormat failed (no OpenGL compatible video mode)";
+
+// The glyph-list search gives up after this many blocks; a context never holds
+// that many lists, so reaching it means glIsList misbehaves.
+constexpr int kMaxFontBlocks = 4096;
+
+} // namespace
+
+COpenGLWnd::COpenGLWnd(QWidget* parent) : QOpenGLWidget(parent)
+{
+    // The GL clear is the only background: nothing is painted behind the picture.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+COpenGLWnd::~COpenGLWnd()
+{
+    // The context and the lists in it go with the QOpenGLWidget.
+}
+
+// ---------------------------------------------------------------------------
+// Drawing hooks
+
+void COpenGLWnd::SetProjection(int perspective)
+{
+    m_bPerspective = perspective;
+    if (!HasContext())
+        return;
+    const bool made = BeginGL();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    if (m_bPerspective)
+        gluPerspective(25.0, m_dAspect, 1.0, 15.0);
+    else
+        // Fixed box: the picture stretches with the window's aspect ratio.
+        glOrtho(-1.0, 1.0, -1.0, 1.0, 2.0, 10.0);
+    glTranslatef(0.0f, 0.0f, -4.0f);
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    EndGL(made);
+}
+
+void COpenGLWnd::InitGL()
+{
+    glEnable(GL_DEPTH_TEST);
+    SetBackColour(m_crBackground);
+    glClearDepth(1.0);
+}
+
+void COpenGLWnd::ResizeGL(int cx, int cy)
+{
+    glViewport(0, 0, cx, cy);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(40.0, m_dAspect, 0.1, 10.0);
+    glTranslatef(0.0f, 0.0f, -4.0f);
+    glMatrixMode(GL_MODELVIEW);
+}
+
+void COpenGLWnd::DrawScene()
+{
+    // A coordinate tripod: one arrow per axis in red, green and blue.
+    glBegin(GL_LINES);
+    glColor3f(1.0f, 0.0f, 0.0f);
+    glVertex3f(0.0f, 0.0f, 0.0f), glVertex3f(1.0f, 0.0f, 0.0f);
+    glVertex3f(1.0f, 0.0f, 0.0f), glVertex3f(0.9f, 0.1f, 0.0f);
+    glVertex3f(1.0f, 0.0f, 0.0f), glVertex3f(0.9f, -0.1f, 0.0f);
+    glColor3f(0.0f, 1.0f, 0.0f);
+    glVertex3f(0.0f, 0.0f, 0.0f), glVertex3f(0.0f, 1.0f, 0.0f);
+    glVertex3f(0.0f, 1.0f, 0.0f), glVertex3f(0.1f, 0.9f, 0.0f);
+    glVertex3f(0.0f, 1.0f, 0.0f), glVertex3f(-0.1f, 0.9f, 0.0f);
+    glColor3f(0.0f, 0.0f, 1.0f);
+    glVertex3f(0.0f, 0.0f, 0.0f), glVertex3f(0.0f, 0.0f, 1.0f);
+    glVertex3f(0.0f, 0.0f, 1.0f), glVertex3f(0.0f, 0.1f, 0.9f);
+    glVertex3f(0.0f, 0.0f, 1.0f), glVertex3f(0.0f, -0.1f, 0.9f);
+    glEnd();
+}
+
+void COpenGLWnd::GetPixelFormatOptions(int* colour, int* depth, int* doubleBuffer)
+{
+    *colour = 2;
+    *depth = 0;
+    *doubleBuffer = 1;
+}
+
+// ---------------------------------------------------------------------------
+// Public operations
+
+void COpenGLWnd::SetBackColour(COLORREF colour)
+{
+    m_crBackground = colour;
+    if (HasContext()) {
+        const bool made = BeginGL();
+        glClearColor(GetRValue(colour) / 255.0f, GetGValue(colour) / 255.0f, GetBValue(colour) / 255.0f, 1.0f);
+        EndGL(made);
+    }
+    update();
+}
+
+void COpenGLWnd::BuildFontLists()
+{
+    if (!HasContext())
+        return;
+    const bool made = BeginGL();
+
+    // Find 255 consecutive free list names, moving on in blocks of 256.
+    for (int block = 0; block < kMaxFontBlocks; ++block) {
+        bool free = true;
+        for (int c = 0; c < GlyphBitmaps::kGlyphCount && free; ++c)
+            free = glIsList(GLuint(m_nFontBase + c)) == GL_FALSE;
+        if (free)
+            break;
+        m_nFontBase += 256;
+    }
+
+    const std::vector<GlyphBitmaps::Glyph>& glyphs = GlyphBitmaps::Get();
+    m_bFontsReady = false;
+    if (!glyphs.empty()) {
+        GLint alignment = 4;
+        glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1); // glyph rows are packed to whole bytes
+        for (int c = 0; c < GlyphBitmaps::kGlyphCount; ++c) {
+            const GlyphBitmaps::Glyph& g = glyphs[std::size_t(c)];
+            glNewList(GLuint(m_nFontBase + c), GL_COMPILE);
+            glBitmap(g.width, g.height, g.xOrigin, g.yOrigin, g.advance, 0.0f,
+                     g.bits.empty() ? nullptr : g.bits.data());
+            glEndList();
+        }
+        glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+        m_bFontsReady = glGetError() == GL_NO_ERROR;
+    }
+    EndGL(made);
+}
+
+void COpenGLWnd::DrawText3D(float x, float y, float z, const char* text)
+{
+    glRasterPos3f(x, y, z);
+    if (!m_bFontsReady || text == nullptr)
+        return;
+    glPushAttrib(GL_LIST_BIT);
+    glListBase(GLuint(m_nFontBase));
+    glCallLists(GLsizei(std::strlen(text)), GL_UNSIGNED_BYTE, text);
+    glPopAttrib();
+}
+
+bool COpenGLWnd::BeginGL()
+{
+    if (!HasContext())
+        return false;
+    if (QOpenGLContext::currentContext() == context())
+        return false;
+    // Also binds the widget's framebuffer object, so reads see our picture.
+    const_cast<COpenGLWnd*>(this)->makeCurrent();
+    return true;
+}
+
+void COpenGLWnd::EndGL(bool made)
+{
+    if (made)
+        doneCurrent();
+}
+
+bool COpenGLWnd::HasContext() const
+{
+    const QOpenGLContext* ctx = context();
+    return m_bContextUsable && ctx != nullptr && ctx->isValid();
+}
+
+void COpenGLWnd::CaptureFrame(std::uint8_t* pixels, int width, int height)
+{
+    if (pixels == nullptr || width <= 0 || height <= 0 || !HasContext())
+        return;
+    const bool made = BeginGL();
+    // Rows are exactly width * 3 bytes, whatever the width; parts of the asked
+    // rectangle outside the framebuffer are left as they are.
+    const QSize size = ClientSize();
+    const int readWidth = std::min(width, size.width());
+    const int readHeight = std::min(height, size.height());
+    if (readWidth > 0 && readHeight > 0) {
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glPixelStorei(GL_PACK_ROW_LENGTH, width);
+        glReadPixels(0, 0, readWidth, readHeight, GL_BGR, GL_UNSIGNED_BYTE, pixels);
+        glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    }
+    EndGL(made);
+}
+
+void COpenGLWnd::CopyToClipboard()
+{
+    const QSize size = ClientSize();
+    // Zero-filled: without a context the picture is black, never stale memory.
+    std::vector<std::uint8_t> block = DibBlock::Build(size.width(), size.height());
+    if (block.empty())
+        return;
+    // Paint first, so that the copy shows the scene and never the result of a
+    // feedback (projection) pass that rasterised nothing.
+    PaintNow();
+    CaptureFrame(DibBlock::Pixels(block), DibBlock::CaptureWidth(size.width()), std::max(0, size.height()));
+    CPlatform::Get().SetClipboardDib(block);
+}
+
+QSize COpenGLWnd::ClientSize() const
+{
+    // The same rounding Qt uses for the framebuffer object.
+    return size() * devicePixelRatio();
+}
+
+void COpenGLWnd::PaintNow()
+{
+    if (HasContext()) {
+        const bool made = BeginGL();
+        paintGL();
+        EndGL(made);
+    }
+    update();
+}
+
+void COpenGLWnd::Invalidate()
+{
+    update();
+}
+
+void COpenGLWnd::SetDefaultSurfaceFormat()
+{
+    QSurfaceFormat format;
+    format.setRenderableType(QSurfaceFormat::OpenGL);
+    format.setProfile(QSurfaceFormat::CompatibilityProfile);
+    format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
+    format.setRedBufferSize(8);
+    format.setGreenBufferSize(8);
+    format.setBlueBufferSize(8);
+    format.setDepthBufferSize(24);
+    QSurfaceFormat::setDefaultFormat(format);
+}
+
+// ---------------------------------------------------------------------------
+// Qt side
+
+void COpenGLWnd::initializeGL()
+{
+    QOpenGLContext* ctx = context();
+    m_bContextUsable = false;
+    if (ctx == nullptr || !ctx->isValid())
+        return;
+    // A core-profile context has no fixed-function pipeline, lists or feedback.
+    const QSurfaceFormat format = ctx->format();
+    if (format.profile() == QSurfaceFormat::CoreProfile && format.version() >= qMakePair(3, 2)) {
+        ReportSetupFailure(kNoFormatMessage);
+        return;
+    }
+    m_bContextUsable = true;
+    m_bFontsReady = false;
+    connect(ctx, &QOpenGLContext::aboutToBeDestroyed, this, &COpenGLWnd::OnContextDestroyed,
+            Qt::DirectConnection);
+    InitGL();
+}
+
+void COpenGLWnd::resizeGL(int, int)
+{
+    if (!HasContext())
+        return;
+    const QSize size = ClientSize();
+    if (size.width() <= 0 || size.height() <= 0)
+        return;
+    m_dAspect = double(size.width()) / double(size.height());
+    ResizeGL(size.width(), size.height());
+}
+
+void COpenGLWnd::paintGL()
+{
+    if (!HasContext())
+        return;
+    if (s_bPainting) {
+        // Another paint cycle is under way; come back for this one later.
+        update();
+        return;
+    }
+    s_bPainting = true;
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    DrawScene();
+    glFinish();
+    s_bPainting = false;
+}
+
+void COpenGLWnd::resizeEvent(QResizeEvent* event)
+{
+    ApplyPixelFormatOptions();
+    QOpenGLWidget::resizeEvent(event);
+    CheckContextCreated();
+}
+
+void COpenGLWnd::paintEvent(QPaintEvent* event)
+{
+    ApplyPixelFormatOptions();
+    QOpenGLWidget::paintEvent(event);
+    CheckContextCreated();
+}
+
+QPoint COpenGLWnd::ToDevicePixels(const QPointF& position) const
+{
+    const qreal ratio = devicePixelRatioF();
+    return QPoint(qRound(position.x() * ratio), qRound(position.y() * ratio));
+}
+
+void COpenGLWnd::ApplyPixelFormatOptions()
+{
+    if (m_bFormatApplied || context() != nullptr)
+        return;
+    m_bFormatApplied = true;
+    int colour = 2, depth = 0, doubleBuffer = 1;
+    GetPixelFormatOptions(&colour, &depth, &doubleBuffer);
+    QSurfaceFormat surface = format();
+    surface.setRenderableType(QSurfaceFormat::OpenGL);
+    surface.setProfile(QSurfaceFormat::CompatibilityProfile);
+    surface.setSwapBehavior(doubleBuffer ? QSurfaceFormat::DoubleBuffer : QSurfaceFormat::SingleBuffer);
+    // Colour 0 to 3 asks for 32 bits (8 per channel and alpha), anything else 24.
+    const bool wide = colour >= 0 && colour <= 3;
+    surface.setRedBufferSize(8);
+    surface.setGreenBufferSize(8);
+    surface.setBlueBufferSize(8);
+    surface.setAlphaBufferSize(wide ? 8 : 0);
+    // Depth 0 or 1 asks for the deepest buffer (24 bits is what GL drivers
+    // offer), anything else 16.
+    surface.setDepthBufferSize(depth == 0 || depth == 1 ? 24 : 16);
+    setFormat(surface);
+}
+
+void COpenGLWnd::CheckContextCreated()
+{
+    // Qt creates the context on the first resize of a visible (or grabbed) widget.
+    if (m_bFailureReported || width() <= 0 || height() <= 0 || context() != nullptr)
+        return;
+    if (!isVisible())
+        return;
+    ReportSetupFailure(kNoContextMessage);
+}
+
+void COpenGLWnd::ReportSetupFailure(const char* message)
+{
+    if (m_bFailureReported)
+        return;
+    m_bFailureReported = true;
+    // Shown once the event that found the failure has finished.
+    const std::string text(message);
+    QMetaObject::invokeMethod(
+        this, [text] { CPlatform::Get().MessageBox(text, MessageIcon::Error); }, Qt::QueuedConnection);
+}
+
+void COpenGLWnd::OnContextDestroyed()
+{
+    // The lists die with the context; a new context builds them again.
+    m_bFontsReady = false;
+    m_bContextUsable = false;
+}

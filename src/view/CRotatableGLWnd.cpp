@@ -1,0 +1,108 @@
+#include "view/CRotatableGLWnd.h"
+
+#include <QMouseEvent>
+#include <QTimerEvent>
+
+#include <cmath>
+
+CRotatableGLWnd::CRotatableGLWnd(QWidget* parent) : COpenGLWnd(parent) {}
+
+CRotatableGLWnd::~CRotatableGLWnd()
+{
+    KillTimer();
+}
+
+void CRotatableGLWnd::SetRotationMode(int mode)
+{
+    m_nRotationMode = mode;
+    if (mode == ROT_AUTO_Y || mode == ROT_AUTO_X) {
+        // Re-arm rather than add: switching between the two spins keeps one timer.
+        KillTimer();
+        m_nTimerID = startTimer(m_nTimerInterval, Qt::PreciseTimer);
+    } else {
+        KillTimer();
+    }
+}
+
+void CRotatableGLWnd::KillTimer()
+{
+    if (m_nTimerID != 0)
+        killTimer(m_nTimerID);
+    m_nTimerID = 0;
+}
+
+void CRotatableGLWnd::OnLButtonDown(QPoint point)
+{
+    if (m_nRotationMode != ROT_MOUSE)
+        return;
+    m_ptLast = point;
+    if (isVisible())
+        grabMouse();
+    setCursor(Qt::SizeAllCursor);
+    m_bDragging = true;
+}
+
+void CRotatableGLWnd::OnMouseMove(QPoint point)
+{
+    if (!m_bDragging)
+        return;
+    setCursor(Qt::SizeAllCursor);
+    const int dx = m_ptLast.x() - point.x();
+    const int dy = m_ptLast.y() - point.y();
+    m_ptLast = point;
+    // Three pixels a degree; dragged angles are not wrapped.
+    m_fAngleY = float(m_fAngleY - dx / 3.0);
+    m_fAngleX = float(m_fAngleX - dy / 3.0);
+    update();
+}
+
+void CRotatableGLWnd::OnLButtonUp(QPoint)
+{
+    m_ptLast = QPoint(0, 0);
+    setCursor(Qt::ArrowCursor);
+    if (mouseGrabber() == this)
+        releaseMouse();
+    m_bDragging = false;
+}
+
+void CRotatableGLWnd::OnTimer(int id)
+{
+    if (id == 0 || id != m_nTimerID)
+        return;
+    // The sum is rounded to single precision first; the remainder keeps its
+    // sign, so a negative step runs from 0 towards -360 and wraps to near 0.
+    if (m_nRotationMode == ROT_AUTO_Y)
+        m_fAngleY = std::fmod(float(m_fAngleY + m_fAutoStep), 360.0f);
+    else
+        m_fAngleX = std::fmod(float(m_fAngleX + m_fAutoStep), 360.0f);
+    update();
+}
+
+void CRotatableGLWnd::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        OnLButtonDown(ToDevicePixels(event->position()));
+    COpenGLWnd::mousePressEvent(event);
+}
+
+void CRotatableGLWnd::mouseMoveEvent(QMouseEvent* event)
+{
+    OnMouseMove(ToDevicePixels(event->position()));
+    COpenGLWnd::mouseMoveEvent(event);
+}
+
+void CRotatableGLWnd::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        OnLButtonUp(ToDevicePixels(event->position()));
+    COpenGLWnd::mouseReleaseEvent(event);
+}
+
+void CRotatableGLWnd::timerEvent(QTimerEvent* event)
+{
+    const int id = event->timerId();
+    const bool spin = id == m_nTimerID;
+    OnTimer(id);
+    if (!spin)
+        COpenGLWnd::timerEvent(event);
+}

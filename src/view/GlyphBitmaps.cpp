@@ -1,0 +1,100 @@
+#include "view/GlyphBitmaps.h"
+
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <QString>
+
+namespace {
+
+// The stand-in for the classic bold system font: DejaVu Sans Bold at a pixel
+// size that gives capitals about as tall as that font's.
+constexpr const char* kFontFiles[] = {
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+};
+constexpr int kPixelSize = 13;
+// Room on the left for glyphs that reach behind the pen position.
+constexpr int kLeftMargin = 2;
+
+bool IsControlCode(int code)
+{
+    return code < 32 || (code >= 127 && code < 160);
+}
+
+std::vector<GlyphBitmaps::Glyph> Rasterise()
+{
+    QString family;
+    for (const char* file : kFontFiles) {
+        const int id = QFontDatabase::addApplicationFont(QString::fromUtf8(file));
+        if (id < 0)
+            continue;
+        const QStringList families = QFontDatabase::applicationFontFamilies(id);
+        if (!families.isEmpty()) {
+            family = families.front();
+            break;
+        }
+    }
+    if (family.isEmpty())
+        return {};
+
+    QFont font(family);
+    font.setPixelSize(kPixelSize);
+    font.setBold(true);
+    font.setStyleStrategy(QFont::NoAntialias);
+    const QFontMetrics metrics(font);
+    const int ascent = metrics.ascent();
+    const int descent = metrics.descent();
+    const int height = ascent + descent;
+
+    std::vector<GlyphBitmaps::Glyph> glyphs(GlyphBitmaps::kGlyphCount);
+    bool anyInk = false;
+    for (int code = 0; code < GlyphBitmaps::kGlyphCount; ++code) {
+        GlyphBitmaps::Glyph& glyph = glyphs[std::size_t(code)];
+        if (IsControlCode(code))
+            continue;
+        const QChar ch{char16_t(code)};
+        const int advance = metrics.horizontalAdvance(ch);
+        const int width = advance + 2 * kLeftMargin;
+
+        QImage image(width, height, QImage::Format_Grayscale8);
+        image.fill(0);
+        {
+            QPainter painter(&image);
+            painter.setFont(font);
+            painter.setPen(Qt::white);
+            painter.drawText(kLeftMargin, ascent, QString(ch));
+        }
+
+        const int rowBytes = (width + 7) / 8;
+        glyph.width = width;
+        glyph.height = height;
+        glyph.xOrigin = float(kLeftMargin);
+        glyph.yOrigin = float(descent);
+        glyph.advance = float(advance);
+        glyph.bits.assign(std::size_t(rowBytes) * std::size_t(height), 0);
+        for (int y = 0; y < height; ++y) {
+            const uchar* line = image.constScanLine(height - 1 - y); // bottom row first
+            std::uint8_t* out = glyph.bits.data() + std::size_t(y) * std::size_t(rowBytes);
+            for (int x = 0; x < width; ++x) {
+                if (line[x] >= 128) {
+                    out[x / 8] |= std::uint8_t(0x80u >> (x % 8));
+                    anyInk = true;
+                }
+            }
+        }
+    }
+    if (!anyInk)
+        return {};
+    return glyphs;
+}
+
+} // namespace
+
+const std::vector<GlyphBitmaps::Glyph>& GlyphBitmaps::Get()
+{
+    static const std::vector<Glyph> glyphs = Rasterise();
+    return glyphs;
+}
