@@ -1,0 +1,101 @@
+#include "app/CInfoCommand.h"
+
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+struct Outcome {
+    int code;
+    std::string out;
+    std::string err;
+};
+
+Outcome RunInfo(std::vector<std::string> args)
+{
+    args.insert(args.begin(), {"kordane", "--info"});
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    std::ostringstream out, err;
+    const int code = CInfoCommand::Run(int(argv.size()), argv.data(), out, err);
+    return {code, out.str(), err.str()};
+}
+
+} // namespace
+
+TEST(InfoCommand, PrintsCountsAndRanges)
+{
+    TempDir dir;
+    struct Row {
+        std::string bytes;
+        Outcome expected;
+    };
+    const Row rows[] = {
+        {"x y z\n1.5, 2, -3e-1\n0.25 4 7\n",
+         {0, "points 2\ndimensions 3\ndim 1 min 0.25 max 1.5\ndim 2 min 2 max 4\ndim 3 min -0.3 max 7\n", ""}},
+        {"0.1\n-1e-7\n3.4028235e38\n", {0, "points 3\ndimensions 1\ndim 1 min -1e-07 max 3.4028235e+38\n", ""}},
+        {"", {1, "", "No data read from file. Abandoning file.\n"}},
+        {"1 2 3\n4 5 6 7\n", {1, "", "Error: expected to read 3 * 2 = 6 numbers, read 7 instead\n"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.bytes);
+        const Outcome outcome = RunInfo({dir.Write("t.txt", row.bytes)});
+        EXPECT_EQ(outcome.code, row.expected.code);
+        EXPECT_EQ(outcome.out, row.expected.out);
+        EXPECT_EQ(outcome.err, row.expected.err);
+    }
+}
+
+TEST(InfoCommand, UnopenableFileAndUsage)
+{
+    const Outcome missing = RunInfo({"/nonexistent/file.txt"});
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_EQ(missing.err, "Couldn't open file\n");
+
+    const Outcome none = RunInfo({});
+    EXPECT_EQ(none.code, 2);
+    EXPECT_NE(none.err.find("usage"), std::string::npos);
+}
+
+TEST(InfoCommand, ProgramRunsWithoutADisplay)
+{
+    const char* binary = std::getenv("KORDANE_BINARY");
+    if (binary == nullptr)
+        GTEST_SKIP() << "KORDANE_BINARY not set (run through ctest)";
+    TempDir dir;
+    const std::string good = dir.Write("good.txt", "1 2\n3 4\n");
+    const std::string bad = dir.Write("bad.txt", "1 2\n3\n");
+    struct Row {
+        std::string path;
+        int code;
+        std::string out;
+    };
+    const Row rows[] = {
+        {good, 0, "points 2\ndimensions 2\ndim 1 min 1 max 3\ndim 2 min 2 max 4\n"},
+        {bad, 1, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path);
+        const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '" + std::string(binary) +
+                                    "' --info '" + row.path + "' 2>/dev/null";
+        FILE* pipe = ::popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string out;
+        char chunk[256];
+        while (std::size_t n = std::fread(chunk, 1, sizeof chunk, pipe))
+            out.append(chunk, n);
+        const int status = ::pclose(pipe);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), row.code);
+        EXPECT_EQ(out, row.out);
+    }
+}
