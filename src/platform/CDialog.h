@@ -85,14 +85,16 @@ public:
     explicit CDialog(const CDialogTemplate& dialogTemplate, QWidget* parent = nullptr);
     ~CDialog() override;
 
-    // Builds the controls and runs OnInitDialog; false if OnInitDialog did.
+    // Runs OnInitDialog and puts the focus on the first control that takes
+    // it; false if OnInitDialog returned false.
     // Does nothing the second time. Does not show the dialog.
     bool Create();
     // Create (if not done), then runs modally; the value given to EndDialog.
     int DoModal();
     void EndDialog(int result);
 
-    // The control with this id, or null (also for IDC_STATIC and before Create).
+    // The control with this id, or null (also for IDC_STATIC). The controls
+    // exist from construction on.
     QWidget* GetDlgItem(int id) const;
     // Puts `widget` in place of control id (its rectangle, visibility, enabled
     // state, tab position, handlers); the dialog takes it as a child but does
@@ -110,6 +112,8 @@ public:
     void ShowItem(int id, bool show);
     // Focus to the control; an edit gets all its text selected.
     void GotoDlgCtrl(QWidget* control);
+    // Checks button `index` of the radio group starting at firstId (-1: none).
+    void CheckRadio(int firstId, int index);
 
     // Handlers by control id; a later registration for the same id replaces
     // the earlier one. They may be registered before or after Create.
@@ -190,5 +194,4 @@ private:
     int m_refocusing = 0;
     int m_failures = 0;
     int m_failuresAtPress = -1;
-    bool m_inFocusDispatch = false;
 };

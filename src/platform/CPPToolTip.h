@@ -2,6 +2,7 @@
 
 #include "platform/CTipTimer.h"
 
+#include <QLabel>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -11,7 +12,6 @@
 #include <vector>
 
 class QEvent;
-class QLabel;
 class QWidget;
 
 // The tooltip of a dialog: registered controls show their help text in a tip
@@ -67,7 +67,7 @@ private:
     void HideAndSuppress();
 
     QPointer<QWidget> m_owner;
-    QLabel* m_tip = nullptr;
+    QPointer<QLabel> m_tip;
     bool m_balloon = true;
     std::vector<Tool> m_tools;
     QPointer<QWidget> m_current;    // tool under the pointer
