@@ -1,5 +1,6 @@
 // Entry point: batch forms first (they need no dialog), then the viewer.
 #include "app/CInfoCommand.h"
+#include "app/CKordaneApp.h"
 
 #include <cstring>
 
@@ -7,7 +8,5 @@ int main(int argc, char** argv)
 {
     if (argc >= 2 && std::strcmp(argv[1], "--info") == 0)
         return CInfoCommand::Run(argc, argv);
-    (void)argc;
-    (void)argv;
-    return 0;
+    return CKordaneApp::Run(argc, argv);
 }

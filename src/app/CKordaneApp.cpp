@@ -1,0 +1,136 @@
+#include "app/CKordaneApp.h"
+
+#include "app/CAutomationServer.h"
+#include "app/CHelpWindow.h"
+#include "app/CKordaneArt.h"
+#include "app/CKordaneDlg.h"
+#include "app/CommandLineInfo.h"
+#include "app/ServiceRegistration.h"
+#include "platform/CPlatform.h"
+#include "platform/CQtPlatform.h"
+#include "view/COpenGLWnd.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+int CKordaneApp::s_lockCount = 0;
+CKordaneDlg* CKordaneApp::s_mainDialog = nullptr;
+
+namespace {
+
+std::filesystem::path ExecutablePath(const char* argv0)
+{
+    std::error_code ec;
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec)
+        return self;
+    return std::filesystem::absolute(argv0 ? argv0 : "kordane", ec);
+}
+
+ServiceRegistration MakeRegistration(const char* argv0)
+{
+    return ServiceRegistration(ServiceRegistration::DataHome(), ExecutablePath(argv0));
+}
+
+} // namespace
+
+int CKordaneApp::Run(int argc, char** argv)
+{
+    const CommandLineInfo info = CommandLineInfo::Parse(argc, argv);
+    const bool served = info.runEmbedded || info.runAutomated;
+    if (!served && (info.shellCommand == CommandLineInfo::ShellCommand::AppRegister ||
+                    info.shellCommand == CommandLineInfo::ShellCommand::AppUnregister)) {
+        // Registration needs no window, so it works without a display.
+        const ServiceRegistration registration = MakeRegistration(argc > 0 ? argv[0] : nullptr);
+        std::string error;
+        const bool ok = info.shellCommand == CommandLineInfo::ShellCommand::AppRegister
+                            ? registration.Register(&error)
+                            : registration.Unregister(&error);
+        if (!ok)
+            std::fprintf(stderr, "kordane: %s\n", error.c_str());
+        return ok ? 0 : 1;
+    }
+
+    COpenGLWnd::SetDefaultSurfaceFormat();
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Kordane");
+    QApplication::setWindowIcon(CKordaneArt::AppIcon());
+    CQtPlatform platform;
+    CPlatform::Install(&platform);
+    CKordaneApp kordane;
+    const int code = kordane.InitInstance(argc, argv);
+    CPlatform::Install(nullptr);
+    return code;
+}
+
+int CKordaneApp::InitInstance(int argc, char** argv)
+{
+    const CommandLineInfo info = CommandLineInfo::Parse(argc, argv);
+
+    std::unique_ptr<CAutomationServer> server;
+    if (info.runEmbedded || info.runAutomated) {
+        server = std::make_unique<CAutomationServer>(QDBusConnection::sessionBus());
+        QString error;
+        if (!server->Start(&error)) {
+            CPlatform::Get().MessageBox("Kordane could not offer Kordane.Application on the session bus: " +
+                                            error.toStdString(),
+                                        MessageIcon::Error);
+            return 1;
+        }
+    } else {
+        // Every ordinary start renews the registration; a failure only means
+        // that clients cannot start us, which the viewer itself does not need.
+        MakeRegistration(argc > 0 ? argv[0] : nullptr).Register();
+    }
+
+    // A hidden dialog must not end the program: only the dialog's own end does.
+    QApplication::setQuitOnLastWindowClosed(false);
+    CKordaneDlg dialog;
+    dialog.m_startFile = info.fileName;
+    SetMainDialog(&dialog);
+    QObject::connect(&dialog, &QDialog::finished, qApp, [] { QCoreApplication::quit(); });
+    if (dialog.Create()) {
+        dialog.show();
+        if (dialog.result() == 0 || dialog.isVisible())
+            QApplication::exec();
+    }
+    SetMainDialog(nullptr);
+    server.reset();
+    return 0;
+}
+
+void CKordaneApp::OnHelp(QWidget* parent)
+{
+    CHelpWindow help(parent);
+    help.exec();
+}
+
+void CKordaneApp::LockApp()
+{
+    ++s_lockCount;
+}
+
+void CKordaneApp::UnlockApp()
+{
+    if (s_lockCount > 0 && --s_lockCount == 0 && s_mainDialog)
+        s_mainDialog->OnLastHoldReleased();
+}
+
+int CKordaneApp::LockCount()
+{
+    return s_lockCount;
+}
+
+CKordaneDlg* CKordaneApp::MainDialog()
+{
+    return s_mainDialog;
+}
+
+void CKordaneApp::SetMainDialog(CKordaneDlg* dialog)
+{
+    s_mainDialog = dialog;
+}
