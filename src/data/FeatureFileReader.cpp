@@ -285,29 +285,30 @@ FeatureFileReader::Result FeatureFileReader::ReadNumbers(const Layout& layout, F
 
     // Skips white space and commas and reads one number; false at a character
     // that starts no number, at the end of the file, and for a number too long
-    // for the buffer.
+    // for the buffer. Short numbers never reach the end of the buffer: it is
+    // refilled while fewer than kMargin bytes are left.
+    constexpr std::size_t kMargin = 256;
     auto next = [&](float& value) -> bool {
         for (;;) {
             while (pos < end && (NumberForm::IsSpace(static_cast<unsigned char>(buffer[pos])) || buffer[pos] == ','))
                 ++pos;
-            if (pos < end)
+            if (end - pos < kMargin && !eof)
+                refill();
+            if (pos < end && !(NumberForm::IsSpace(static_cast<unsigned char>(buffer[pos])) || buffer[pos] == ','))
                 break;
-            if (!refill())
+            if (pos == end && eof)
                 return false;
         }
-        std::size_t length = 0;
         for (;;) {
             bool atEnd = false;
-            length = NumberForm::Measure(buffer + pos, buffer + end, &atEnd);
-            if (!atEnd || eof)
-                break;
+            const std::size_t length = NumberForm::Parse(buffer + pos, buffer + end, value, &atEnd);
+            if (!atEnd || eof) {
+                pos += length;
+                return length != 0;
+            }
             if (!refill() && !eof)
                 return false;
         }
-        if (length == 0 || !NumberForm::Value(buffer + pos, buffer + pos + length, value))
-            return false;
-        pos += length;
-        return true;
     };
 
     float value = 0.0f;

@@ -1,5 +1,6 @@
 #include "data/NumberForm.h"
 
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <system_error>
@@ -49,6 +50,10 @@ std::int64_t Magnitude(const char* first, const char* last)
     }
     return position + exponent;
 }
+
+// Powers of ten that a double holds exactly.
+constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 } // namespace
 
@@ -129,4 +134,79 @@ bool NumberForm::Value(const char* first, const char* last, float& value)
     }
     value = parsed;
     return true;
+}
+
+std::size_t NumberForm::Parse(const char* first, const char* last, float& value, bool* atEnd)
+{
+    const char* p = first;
+    if (atEnd)
+        *atEnd = false;
+    bool negative = false;
+    if (p < last && (*p == '+' || *p == '-'))
+        negative = *p++ == '-';
+
+    // Up to 19 digits (leading zeros included) fit the 64-bit mantissa; longer
+    // mantissas go the slow way.
+    std::uint64_t mantissa = 0;
+    int scale = 0; // power of ten the mantissa is to be multiplied by
+    const char* digitsStart = p;
+    for (unsigned d; p < last && (d = unsigned(static_cast<unsigned char>(*p)) - '0') < 10; ++p)
+        mantissa = mantissa * 10 + d;
+    std::size_t digits = std::size_t(p - digitsStart);
+    bool ranOut = p == last;
+    if (!ranOut && *p == '.') {
+        const char* fractionStart = ++p;
+        for (unsigned d; p < last && (d = unsigned(static_cast<unsigned char>(*p)) - '0') < 10; ++p)
+            mantissa = mantissa * 10 + d;
+        scale = -int(p - fractionStart);
+        digits += std::size_t(p - fractionStart);
+        ranOut = p == last;
+    }
+    const bool exactMantissa = digits <= 19;
+    if (digits == 0) {
+        if (atEnd)
+            *atEnd = ranOut;
+        return 0;
+    }
+    if (!ranOut && (*p == 'e' || *p == 'E')) {
+        const char* q = p + 1;
+        bool negativeExponent = false;
+        if (q < last && (*q == '+' || *q == '-'))
+            negativeExponent = *q++ == '-';
+        int exponent = 0;
+        const char* exponentStart = q;
+        for (; q < last && IsDigit(static_cast<unsigned char>(*q)); ++q)
+            if (exponent < 100000)
+                exponent = exponent * 10 + (*q - '0');
+        if (q == last)
+            ranOut = true;
+        if (q != exponentStart) {
+            p = q;
+            scale += negativeExponent ? -exponent : exponent;
+        }
+    }
+    if (atEnd)
+        *atEnd = ranOut;
+    const std::size_t length = std::size_t(p - first);
+
+    if (exactMantissa && mantissa == 0) {
+        value = negative ? -0.0f : 0.0f;
+        return length;
+    }
+    if (exactMantissa && mantissa <= (std::uint64_t(1) << 53) && scale >= -22 && scale <= 22) {
+        // One correctly rounded double operation on exact operands. Rounding
+        // that double to float again is exact unless it fell on a float
+        // midpoint (low 29 bits of the double's mantissa 1000...0); such rare
+        // values take the slow way. The range is within the normal floats.
+        const double exact = double(mantissa);
+        const double d = scale >= 0 ? exact * kExactPowers[scale] : exact / kExactPowers[-scale];
+        const std::uint64_t bits = std::bit_cast<std::uint64_t>(d);
+        constexpr std::uint64_t kLow = (std::uint64_t(1) << 29) - 1;
+        if ((bits & kLow) != (std::uint64_t(1) << 28)) {
+            const float f = float(d);
+            value = negative ? -f : f;
+            return length;
+        }
+    }
+    return Value(first, p, value) ? length : 0;
 }

@@ -23,6 +23,12 @@ public:
     // too small reads as a zero of its sign.
     static std::size_t Read(const char* first, const char* last, float& value);
 
+    // Measure and Read in one pass, for the readers' inner loops: the length of
+    // the number at the start of [first, last) and, when it is not 0, its value.
+    // Sets *atEnd as Measure does; the value is then only good if the text
+    // really ends at last. A number too large for a float gives 0.
+    static std::size_t Parse(const char* first, const char* last, float& value, bool* atEnd = nullptr);
+
     // The value of [first, last), a text Measure has found to be exactly one
     // number; false when it is too large for a 32-bit float.
     static bool Value(const char* first, const char* last, float& value);

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <random>
 #include <string>
+#include <vector>
 
 TEST(NumberForm, ReadsTheLongestNumberAtTheStart)
 {
@@ -63,6 +68,63 @@ TEST(NumberForm, ReadsTheLongestNumberAtTheStart)
             EXPECT_EQ(std::signbit(value), std::signbit(row.value));
         } else {
             EXPECT_EQ(value, 12345.0f) << "the value is left alone when there is no number";
+        }
+        float parsed = 12345.0f;
+        EXPECT_EQ(NumberForm::Parse(row.text.data(), row.text.data() + row.text.size(), parsed), row.length);
+        if (row.length != 0) {
+            EXPECT_EQ(parsed, row.value);
+            EXPECT_EQ(std::signbit(parsed), std::signbit(row.value));
+        }
+    }
+}
+
+TEST(NumberForm, ParseAgreesWithTheCorrectlyRoundedConversion)
+{
+    // The one-pass parser takes a fast way for short mantissas; whatever way it
+    // takes, the float must be the one from_chars gives (nearest, ties to even),
+    // float midpoints and many-digit mantissas included.
+    std::mt19937_64 random(7);
+    std::uniform_int_distribution<int> digitCount(1, 24);
+    std::uniform_int_distribution<int> digit(0, 9);
+    std::uniform_int_distribution<int> exponent(-45, 40);
+    std::uniform_int_distribution<int> shape(0, 5);
+    std::vector<std::string> texts = {"16777217", "16777219", "33554433", "0.500000029802322387695312",
+                                      "1.00000005960464477539062", "8388608.5", "4294967296.5e-3"};
+    for (int i = 0; i < 200000; ++i) {
+        std::string text;
+        if (shape(random) == 0)
+            text += '-';
+        const int n = digitCount(random);
+        const int point = shape(random) < 3 ? int(random() % std::uint64_t(n + 1)) : -1;
+        for (int k = 0; k < n; ++k) {
+            if (k == point)
+                text += '.';
+            text += char('0' + digit(random));
+        }
+        if (shape(random) < 2)
+            text += "e" + std::to_string(exponent(random));
+        texts.push_back(text);
+    }
+    // Float midpoints written out exactly: (2k+1) * 2^(e-1) for a 24-bit k.
+    for (int i = 0; i < 2000; ++i) {
+        const double mid = (double(random() % (1u << 24) | (1u << 23)) * 2.0 + 1.0) * std::ldexp(1.0, int(random() % 40) - 20);
+        char text[80];
+        std::snprintf(text, sizeof text, "%.40g", mid);
+        texts.push_back(text);
+    }
+    int mismatches = 0;
+    for (const std::string& text : texts) {
+        float expected = 0.0f, parsed = 0.0f;
+        const char* first = text.data();
+        const char* last = first + text.size();
+        const std::size_t length = NumberForm::Measure(first, last);
+        const bool valid = length != 0 && NumberForm::Value(first, first + length, expected);
+        const std::size_t parsedLength = NumberForm::Parse(first, last, parsed);
+        EXPECT_EQ(parsedLength, valid ? length : 0) << text;
+        if (valid && std::bit_cast<std::uint32_t>(parsed) != std::bit_cast<std::uint32_t>(expected)) {
+            ADD_FAILURE() << text << ": " << parsed << " instead of " << expected;
+            if (++mismatches > 10)
+                break;
         }
     }
 }
