@@ -1,0 +1,132 @@
+#include "data/ClipboardImporter.h"
+
+#include "data/NumberForm.h"
+
+#include <algorithm>
+#include <array>
+#include <cinttypes>
+#include <cstdio>
+#include <limits>
+
+namespace {
+
+using SeparatorTable = std::array<bool, 256>;
+
+SeparatorTable MakeSeparatorTable(std::string_view separators)
+{
+    SeparatorTable table{};
+    for (const char c : separators)
+        table[static_cast<unsigned char>(c)] = true;
+    return table;
+}
+
+// Calls f(value) for every token of text that is a number, in order, until f
+// returns false. Leading white space of a token (a CR left by CR LF, say) is
+// skipped before the number.
+template <typename F>
+void ForEachNumber(std::string_view text, const SeparatorTable& separator, F f)
+{
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end) {
+        while (p < end && separator[static_cast<unsigned char>(*p)])
+            ++p;
+        if (p == end)
+            break;
+        const char* tokenEnd = p;
+        while (tokenEnd < end && !separator[static_cast<unsigned char>(*tokenEnd)])
+            ++tokenEnd;
+        const char* q = p;
+        while (q < tokenEnd && NumberForm::IsSpace(static_cast<unsigned char>(*q)))
+            ++q;
+        float value = 0.0f;
+        if (q < tokenEnd && NumberForm::Parse(q, tokenEnd, value) != 0 && !f(value))
+            return;
+        p = tokenEnd;
+    }
+}
+
+ClipboardImporter::Result Failure(ClipboardImporter::Status status, std::string message)
+{
+    ClipboardImporter::Result result;
+    result.status = status;
+    result.message = std::move(message);
+    return result;
+}
+
+} // namespace
+
+std::int64_t ClipboardImporter::CountNumbers(std::string_view text, std::string_view separators)
+{
+    std::int64_t count = 0;
+    ForEachNumber(text, MakeSeparatorTable(separators), [&count](float) {
+        ++count;
+        return true;
+    });
+    return count;
+}
+
+std::string_view ClipboardImporter::SkipHeaderLines(std::string_view text, bool& found)
+{
+    found = false;
+    while (!text.empty()) {
+        const std::size_t lf = text.find('\n');
+        const std::string_view line = text.substr(0, lf);
+        const bool data = std::all_of(line.begin(), line.end(),
+                                      [](char c) { return NumberForm::IsDataChar(static_cast<unsigned char>(c)); });
+        if (data) {
+            found = true;
+            return text;
+        }
+        text = lf == std::string_view::npos ? std::string_view() : text.substr(lf + 1);
+    }
+    return text;
+}
+
+ClipboardImporter::Result ClipboardImporter::Import(std::string_view text, FeatureTable& table)
+{
+    table.Release();
+    const char kTooFew[] = "ERROR: Less than 4 data items read from file.";
+
+    bool found = false;
+    text = SkipHeaderLines(text, found);
+    if (!found)
+        return Failure(Status::TooFewItems, kTooFew);
+    const std::int64_t dims = CountNumbers(text.substr(0, text.find('\n')), kSeparators);
+    const std::int64_t total = CountNumbers(text, kSeparators);
+
+    if (dims == 0)
+        return Failure(Status::NoDimension, "Dimension count = 0. Abandoning.");
+    if (total < 4)
+        return Failure(Status::TooFewItems, kTooFew);
+    if (total % dims != 0) {
+        char message[160];
+        std::snprintf(message, sizeof message,
+                      "Missing items. There are %" PRId64 " items in first data line, but %" PRId64
+                      " total items; abandoning",
+                      dims, total);
+        return Failure(Status::MissingItems, message);
+    }
+    const std::int64_t points = total / dims;
+    constexpr std::int64_t kMax32 = std::numeric_limits<std::int32_t>::max();
+    if (dims > kMax32 || points > kMax32)
+        return Failure(Status::TooLarge, "Too many items to hold. Abandoning.");
+    if (!table.Allocate(std::int32_t(dims), std::int32_t(points)))
+        return Failure(Status::OutOfMemory, "Not enough memory for the pasted table. Abandoning.");
+
+    // The same tokens as counted, so exactly points x dims values arrive; the
+    // loop still stops at the table's end whatever the counts say.
+    const std::size_t d = std::size_t(dims);
+    const std::size_t n = std::size_t(points);
+    std::size_t k = 0;
+    std::size_t i = 0;
+    ForEachNumber(text, MakeSeparatorTable(kSeparators), [&](float value) {
+        table.columns[k][i] = value;
+        if (++k == d) {
+            k = 0;
+            ++i;
+        }
+        return i < n;
+    });
+    return Result{};
+}

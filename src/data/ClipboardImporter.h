@@ -1,0 +1,39 @@
+#pragma once
+
+#include "data/FeatureTable.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Turns a table pasted as text into a FeatureTable. Unlike the file reader it
+// is forgiving after the header lines: line breaks carry no meaning, tokens that
+// are not numbers are passed over, and the point count is the number of numbers
+// divided by the numbers of the first data line, which must divide exactly.
+// Numbers have the reader's strict C-locale form (NumberForm); a token counts as
+// a number when one starts it after any leading white space ("12abc" is 12).
+class ClipboardImporter {
+public:
+    enum class Status { Ok, NoDimension, TooFewItems, MissingItems, TooLarge, OutOfMemory };
+
+    struct Result {
+        Status status = Status::Ok;
+        std::string message; // shown without an icon; empty on success
+        bool Ok() const { return status == Status::Ok; }
+    };
+
+    // The separators of pasted tables: comma, blank, tab, line feed.
+    static constexpr std::string_view kSeparators = ", \t\n";
+
+    // The number of tokens of text (maximal runs of characters not in
+    // separators) that are numbers.
+    static std::int64_t CountNumbers(std::string_view text, std::string_view separators);
+
+    // Reads text into table. The table is released first; on success it holds
+    // the new table with its counts, on failure nothing.
+    static Result Import(std::string_view text, FeatureTable& table);
+
+    // text without its header lines: from the first line (split at LF only)
+    // whose characters are all data characters, or empty when there is none.
+    static std::string_view SkipHeaderLines(std::string_view text, bool& found);
+};
