@@ -1,0 +1,98 @@
+#pragma once
+
+#include "app/CKordaneDlg.h"
+#include "graph/CGLSelectableScatterGraph.h"
+#include "support/GuiTestEnvironment.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+// A shown main dialog with the default data, the scripted platform cleared,
+// and a temporary folder for feature files.
+class KordaneDlgFixture : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetPlatform();
+        char pattern[] = "/tmp/kordane-app-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_dir = pattern;
+    }
+
+    void TearDown() override
+    {
+        m_dlg.reset();
+        std::filesystem::remove_all(m_dir);
+    }
+
+public:
+    static CScriptedPlatform& P() { return GuiTestEnvironment::Platform(); }
+
+    static void ResetPlatform()
+    {
+        CScriptedPlatform& p = P();
+        p.messages.clear();
+        p.answers.clear();
+        p.openFiles.clear();
+        p.colours.clear();
+        p.colourDialogInitials.clear();
+        p.clipboardDibOut.reset();
+    }
+
+    // Makes (or remakes) the dialog, loading startFile when given.
+    void Open(const std::string& startFile = "")
+    {
+        m_dlg.reset();
+        m_dlg = std::make_unique<CKordaneDlg>();
+        m_dlg->m_startFile = startFile;
+        ASSERT_TRUE(m_dlg->Create());
+        m_dlg->show();
+        m_dlg->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_dlg.get()));
+    }
+
+    std::string WriteFile(const std::string& name, const std::string& text)
+    {
+        const std::filesystem::path path = m_dir / name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path.string();
+    }
+
+    CGLSelectableScatterGraph& Graph() { return *m_dlg->m_graph; }
+    QWidget* Item(int id) { return m_dlg->GetDlgItem(id); }
+    QLineEdit* Edit(int id) { return qobject_cast<QLineEdit*>(Item(id)); }
+    std::string Text(int id) { return m_dlg->GetDlgItemText(id); }
+
+    // Types text into an edit as a user would: focus it, replace its text.
+    void Type(int id, const std::string& text)
+    {
+        QLineEdit* edit = Edit(id);
+        ASSERT_NE(edit, nullptr);
+        edit->setFocus(Qt::TabFocusReason);
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::fromStdString(text));
+    }
+
+    // Moves the focus to the Load button, so the edit that had it loses it.
+    void Leave() { Item(CKordaneDlg::IDC_LOAD)->setFocus(Qt::TabFocusReason); }
+
+    void Click(int id)
+    {
+        QWidget* w = Item(id);
+        ASSERT_NE(w, nullptr);
+        QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(4, w->height() / 2));
+    }
+
+    std::unique_ptr<CKordaneDlg> m_dlg;
+    std::filesystem::path m_dir;
+};
