@@ -1,5 +1,340 @@
 #include "graph/CGLSelectableScatterGraph.h"
 
+#include "graph/AxisRange.h"
+#include "graph/FeedbackRecords.h"
+#include "graph/LassoRegion.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+
+static_assert(FeedbackRecords::kPassThroughToken == GL_PASS_THROUGH_TOKEN);
+static_assert(FeedbackRecords::kPointToken == GL_POINT_TOKEN);
+static_assert(FeedbackRecords::kLineToken == GL_LINE_TOKEN);
+static_assert(FeedbackRecords::kPolygonToken == GL_POLYGON_TOKEN);
+static_assert(FeedbackRecords::kBitmapToken == GL_BITMAP_TOKEN);
+static_assert(FeedbackRecords::kDrawPixelToken == GL_DRAW_PIXEL_TOKEN);
+static_assert(FeedbackRecords::kCopyPixelToken == GL_COPY_PIXEL_TOKEN);
+static_assert(FeedbackRecords::kLineResetToken == GL_LINE_RESET_TOKEN);
+
 CGLSelectableScatterGraph::CGLSelectableScatterGraph(QWidget* parent) : CGLScatterGraph(parent) {}
 
 CGLSelectableScatterGraph::~CGLSelectableScatterGraph() = default;
+
+COLORREF CGLSelectableScatterGraph::LassoColour(COLORREF background)
+{
+    const bool light = GetRValue(background) >= 0x80 || GetGValue(background) >= 0x80 ||
+                       GetBValue(background) >= 0x80;
+    return light ? RGB(0, 0, 0) : RGB(255, 255, 255);
+}
+
+void CGLSelectableScatterGraph::DrawScene()
+{
+    if (m_bTaggedPass)
+        DrawTaggedScene();
+    else
+        CGLScatterGraph::DrawScene();
+    DrawLasso();
+}
+
+// The view rotation of the scene: about X first in the call order, so that a
+// vertex turns about Y first and tilts about X second.
+void CGLSelectableScatterGraph::ApplyViewRotation()
+{
+    glRotatef(m_fAngleX, 1.0f, 0.0f, 0.0f);
+    glRotatef(m_fAngleY, 0.0f, 1.0f, 0.0f);
+}
+
+// The scene of the feedback pass: the box, then every point in range in index
+// order, each preceded by a pass-through record carrying its index. Colours do
+// not matter here, nothing is rasterised.
+void CGLSelectableScatterGraph::DrawTaggedScene()
+{
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    ApplyViewRotation();
+    if (m_nBoxList != 0)
+        glCallList(m_nBoxList);
+    if (m_pPoints != nullptr && m_nPoints > 0) {
+        const AxisRange x(m_fMinX, m_fMaxX), y(m_fMinY, m_fMaxY), z(m_fMinZ, m_fMaxZ);
+        for (int i = 0; i < m_nPoints; ++i) {
+            const PlotPoint& p = m_pPoints[i];
+            if (!AxisRange::InRange(p, x, y, z))
+                continue;
+            const PlotPoint c = AxisRange::MapToCube(p, x, y, z);
+            // A pass-through is not allowed between glBegin and glEnd.
+            glPassThrough(GLfloat(i));
+            glBegin(GL_POINTS);
+            glVertex3f(c.x, c.y, c.z);
+            glEnd();
+        }
+    }
+    glPopMatrix();
+}
+
+void CGLSelectableScatterGraph::DrawLasso()
+{
+    GLint viewport[4];
+    GLdouble modelView[16], projection[16];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+
+    const COLORREF colour = LassoColour(m_crBackground);
+    glColor3f(GetRValue(colour) / 255.0f, GetGValue(colour) / 255.0f, GetBValue(colour) / 255.0f);
+    if (m_lasso.size() < 3)
+        return;
+    const double h = viewport[3];
+    auto vertex = [&](QPoint p) {
+        GLdouble ox = 0, oy = 0, oz = 0;
+        // Depth 0 is the near plane: the outline lies in front of the scene.
+        if (gluUnProject(p.x(), h - p.y() - 1.0, 0.0, modelView, projection, viewport, &ox, &oy, &oz) == GL_TRUE)
+            glVertex3f(GLfloat(ox), GLfloat(oy), GLfloat(oz));
+    };
+    glBegin(GL_LINE_STRIP);
+    for (const QPoint& p : m_lasso)
+        vertex(p);
+    vertex(m_lasso.front());
+    glEnd();
+}
+
+void CGLSelectableScatterGraph::OnLButtonDown(QPoint point)
+{
+    if (m_bSelecting != 0) {
+        // A press while drawing means the release went unseen: start afresh.
+        if (!m_lasso.empty()) {
+            DropLasso();
+            Invalidate();
+        }
+        m_lasso.push_back(point);
+    } else if (m_nRotationMode == ROT_NONE) {
+        const int index = PickPoint(point.x(), point.y());
+        if (index >= 0)
+            emit PointClicked(index);
+    }
+    CGLScatterGraph::OnLButtonDown(point);
+}
+
+void CGLSelectableScatterGraph::OnMouseMove(QPoint point)
+{
+    if (m_bSelecting != 0 && !m_lasso.empty()) {
+        m_lasso.push_back(point);
+        Invalidate();
+    }
+    CGLScatterGraph::OnMouseMove(point);
+}
+
+void CGLSelectableScatterGraph::OnLButtonUp(QPoint point)
+{
+    if (m_bSelecting == 1 && !m_lasso.empty()) {
+        m_bSelecting = 0;
+        emit LassoDone();
+    }
+    CGLScatterGraph::OnLButtonUp(point);
+}
+
+void CGLSelectableScatterGraph::StartSelection()
+{
+    m_bSelecting = 1;
+    if (m_bSelectionOpen)
+        return;
+    m_bSelectionOpen = true;
+    m_nSavedRotationMode = m_nRotationMode;
+    SetRotationMode(ROT_NONE);
+}
+
+void CGLSelectableScatterGraph::EndSelection()
+{
+    m_bSelecting = 0;
+    DropLasso();
+    // Only a selection that is open has a saved mode to give back; restoring
+    // an old one here would leave the dialog's rotation radios out of step.
+    if (m_bSelectionOpen) {
+        m_bSelectionOpen = false;
+        SetRotationMode(m_nSavedRotationMode);
+    }
+    Invalidate();
+}
+
+void CGLSelectableScatterGraph::DropLasso()
+{
+    m_lasso.clear();
+    m_lasso.shrink_to_fit();
+}
+
+bool CGLSelectableScatterGraph::ProjectDrawnPoints(std::vector<ProjectedPoint>& drawn, int& viewportHeight,
+                                                   Projection how)
+{
+    drawn.clear();
+    viewportHeight = 0;
+    if (!HasContext())
+        return false;
+    return how == Projection::Feedback ? ProjectByFeedback(drawn, viewportHeight)
+                                       : ProjectDirectly(drawn, viewportHeight);
+}
+
+bool CGLSelectableScatterGraph::ProjectDirectly(std::vector<ProjectedPoint>& drawn, int& viewportHeight)
+{
+    GLint viewport[4];
+    GLdouble modelView[16], projection[16];
+    const bool made = BeginGL();
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    ApplyViewRotation();
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
+    glPopMatrix();
+    EndGL(made);
+
+    viewportHeight = viewport[3];
+    if (m_pPoints == nullptr || m_nPoints <= 0)
+        return true;
+    const PointProjector projector(modelView, projection, viewport);
+    projector.ProjectInRange(m_pPoints, m_nPoints, AxisRange(m_fMinX, m_fMaxX), AxisRange(m_fMinY, m_fMaxY),
+                             AxisRange(m_fMinZ, m_fMaxZ), drawn);
+    return true;
+}
+
+bool CGLSelectableScatterGraph::ProjectByFeedback(std::vector<ProjectedPoint>& drawn, int& viewportHeight)
+{
+    const int n = (m_pPoints != nullptr && m_nPoints > 0) ? m_nPoints : 0;
+    if (n > FeedbackRecords::kMaxTag)
+        return false; // a float tag could no longer tell neighbouring points apart
+    // Lasso segments (token and two vertices), a tag and a point record per data
+    // point, and room for the box and its letters.
+    const std::size_t size = 7 * m_lasso.size() + 6 * std::size_t(n) + 200;
+    if (size > std::size_t(INT32_MAX))
+        return false;
+    std::vector<GLfloat> buffer(size);
+
+    bool made = BeginGL();
+    glFeedbackBuffer(GLsizei(size), GL_3D, buffer.data());
+    glRenderMode(GL_FEEDBACK);
+    EndGL(made);
+
+    // The paint cycle draws the whole scene, recorded instead of rasterised.
+    // Nothing else may paint with this context until render mode is back.
+    m_bTaggedPass = true;
+    PaintNow();
+    m_bTaggedPass = false;
+
+    GLint viewport[4];
+    made = BeginGL();
+    const GLint count = glRenderMode(GL_RENDER);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EndGL(made);
+    viewportHeight = viewport[3];
+
+    const bool ok = FeedbackRecords::ReadTaggedPoints(buffer.data(), count, n, drawn);
+    if (!ok)
+        drawn.clear();
+    // The pass cleared nothing and drew nothing, but it did end with a frame;
+    // paint the picture again so the screen and a copy show the scene.
+    PaintNow();
+    return ok;
+}
+
+int CGLSelectableScatterGraph::FlagsInsideLasso(std::vector<int>& flags)
+{
+    const int n = (m_pPoints != nullptr && m_nPoints > 0) ? m_nPoints : 0;
+    flags.assign(std::size_t(n), 0);
+    std::vector<ProjectedPoint> drawn;
+    int h = 0;
+    if (!ProjectDrawnPoints(drawn, h, m_projection))
+        return -1;
+    std::vector<LassoRegion::Vertex> vertices;
+    vertices.reserve(m_lasso.size());
+    for (const QPoint& p : m_lasso)
+        vertices.push_back({p.x(), p.y()});
+    // Rows beyond the window hold no drawn point; a lasso dragged far outside
+    // costs no more than one inside.
+    const LassoRegion region(vertices, -1, h);
+    int inside = 0;
+    for (const ProjectedPoint& p : drawn) {
+        const int px = int(std::trunc(p.x));
+        const int py = int(std::trunc(double(h) - p.y - 1.0));
+        if (region.Contains(px, py)) {
+            flags[std::size_t(p.index)] = 1;
+            ++inside;
+        }
+    }
+    return inside;
+}
+
+int CGLSelectableScatterGraph::GetSelection(int* flags)
+{
+    if (m_lasso.size() < 3) {
+        EndSelection();
+        return 0;
+    }
+    std::vector<int> inside;
+    const int count = FlagsInsideLasso(inside);
+    std::copy(inside.begin(), inside.end(), flags);
+    return count < 0 ? 0 : count;
+}
+
+int CGLSelectableScatterGraph::ZoomToSelection()
+{
+    if (m_lasso.size() < 3) {
+        EndSelection();
+        return 1;
+    }
+    std::vector<int> flags;
+    const int count = FlagsInsideLasso(flags);
+    m_bAutoX = m_bAutoY = m_bAutoZ = 0;
+    if (count > 0) {
+        float maxX = -FLT_MAX, maxY = -FLT_MAX, maxZ = -FLT_MAX;
+        float minX = FLT_MAX, minY = FLT_MAX, minZ = FLT_MAX;
+        for (std::size_t i = 0; i < flags.size(); ++i) {
+            if (flags[i] == 0)
+                continue;
+            const PlotPoint& p = m_pPoints[i];
+            if (p.x > maxX)
+                maxX = p.x;
+            if (p.x < minX)
+                minX = p.x;
+            if (p.y > maxY)
+                maxY = p.y;
+            if (p.y < minY)
+                minY = p.y;
+            if (p.z > maxZ)
+                maxZ = p.z;
+            if (p.z < minZ)
+                minZ = p.z;
+        }
+        m_fMaxX = AxisRange::RoundRangeUp(maxX);
+        m_fMinX = AxisRange::RoundRangeDown(minX);
+        m_fMaxY = AxisRange::RoundRangeUp(maxY);
+        m_fMinY = AxisRange::RoundRangeDown(minY);
+        m_fMaxZ = AxisRange::RoundRangeUp(maxZ);
+        m_fMinZ = AxisRange::RoundRangeDown(minZ);
+    }
+    Invalidate();
+    EndSelection();
+    return 1;
+}
+
+int CGLSelectableScatterGraph::PickPoint(int x, int y)
+{
+    std::vector<ProjectedPoint> drawn;
+    int h = 0;
+    if (!ProjectDrawnPoints(drawn, h, m_projection) || drawn.empty())
+        return -1;
+    double best = DBL_MAX;
+    int bestIndex = -1;
+    for (const ProjectedPoint& p : drawn) {
+        const double dx = double(x) - p.x;
+        const double dy = double(y) - (double(h) - p.y - 1.0);
+        const double d = dx * dx + dy * dy;
+        if (d < best || (d == best && p.index < bestIndex)) {
+            best = d;
+            bestIndex = p.index;
+        }
+    }
+    return bestIndex;
+}

@@ -1,18 +1,97 @@
 #pragma once
 
 #include "graph/CGLScatterGraph.h"
+#include "graph/PointProjector.h"
+
+#include <QPoint>
+
+#include <vector>
 
 // The scatter graph with lasso selection and point picking.
+//
+// A selection opens with StartSelection (rotation stopped, the mode saved),
+// records one lasso from the mouse and is used once by GetSelection (colouring)
+// or ZoomToSelection; EndSelection closes it and gives the rotation back. With
+// the rotation mode ROT_NONE and no lasso being drawn, a left click picks the
+// nearest drawn point and reports it with PointClicked.
+//
+// Which points lie inside the lasso, or nearest a click, is decided from their
+// window positions in the picture as it would be drawn now (ProjectDrawnPoints).
 class CGLSelectableScatterGraph : public CGLScatterGraph {
     Q_OBJECT
 
 public:
+    // How ProjectDrawnPoints finds the window positions: by projecting the points
+    // with the scene's matrices (fast), or by rendering the scene once in OpenGL
+    // feedback mode, each point tagged with its index.
+    enum class Projection { Direct, Feedback };
+
     explicit CGLSelectableScatterGraph(QWidget* parent = nullptr);
     ~CGLSelectableScatterGraph() override;
+
+    // The base scene, then the lasso on top.
+    void DrawScene() override;
+
+    void OnLButtonDown(QPoint point) override;
+    void OnMouseMove(QPoint point) override;
+    void OnLButtonUp(QPoint point) override;
+
+    // Opens a selection: lasso recording on, the rotation mode saved and set to
+    // ROT_NONE (spin stopped). A second call while one is open changes nothing.
+    void StartSelection();
+    // Drops the lasso and closes the selection, restoring the rotation mode saved
+    // by StartSelection. With no selection open the rotation is left alone.
+    void EndSelection();
+
+    // The window position of every data point the scene draws now, each tagged
+    // with its point index, in index order; points outside the axis ranges, with
+    // a NaN coordinate or clipped by the view volume are absent. viewportHeight
+    // receives H for turning window y (origin bottom left) into widget rows:
+    // row = H - y - 1. False (drawn empty) without a context, or when the
+    // feedback buffer overflowed or the feedback pass could not tag the points.
+    // The feedback pass repaints afterwards, so neither the screen nor a copy of
+    // the picture keeps the blank pass.
+    bool ProjectDrawnPoints(std::vector<ProjectedPoint>& drawn, int& viewportHeight, Projection how);
+
+    // flags[i] := 1 for each of the m_nPoints points inside the lasso, 0 for the
+    // others; returns how many are inside. A lasso of fewer than three vertices
+    // ends the selection and returns 0 without writing flags.
+    int GetSelection(int* flags);
+    // Sets the three axis ranges (autoscale off) to the rounded extent of the
+    // points inside the lasso and ends the selection. Ranges stay as they were
+    // when nothing is inside; with fewer than three lasso vertices only the
+    // selection ends. Returns 1.
+    int ZoomToSelection();
+    // The index of the drawn point nearest the framebuffer pixel (x, y), of equal
+    // distances the lower index; -1 when no point is drawn.
+    int PickPoint(int x, int y);
+
+    // The lasso is black over a background with any byte of 128 or more, else white.
+    static COLORREF LassoColour(COLORREF background);
+
+    int m_bSelecting = 0;
+    int m_nSavedRotationMode = ROT_NONE;
+    std::vector<QPoint> m_lasso; // vertices in framebuffer pixels, in the order drawn
+    // The method GetSelection, ZoomToSelection and PickPoint use.
+    Projection m_projection = Projection::Direct;
 
 signals:
     // A click picked the point with this index (counted from 0); emitted synchronously.
     void PointClicked(int index);
     // A lasso has been drawn.
     void LassoDone();
+
+private:
+    void ApplyViewRotation();
+    void DrawTaggedScene();
+    void DrawLasso();
+    bool ProjectDirectly(std::vector<ProjectedPoint>& drawn, int& viewportHeight);
+    bool ProjectByFeedback(std::vector<ProjectedPoint>& drawn, int& viewportHeight);
+    // Flags of the points inside the lasso (m_nPoints entries) and their number;
+    // -1 when the positions could not be found.
+    int FlagsInsideLasso(std::vector<int>& flags);
+    void DropLasso();
+
+    bool m_bSelectionOpen = false;
+    bool m_bTaggedPass = false; // the paint under way is the feedback pass
 };

@@ -31,3 +31,17 @@ bool PointProjector::Project(double x, double y, double z, float& wx, float& wy,
     depth = float((nz + 1.0) * 0.5);
     return true;
 }
+
+void PointProjector::ProjectInRange(const PlotPoint* points, int count, const AxisRange& x, const AxisRange& y,
+                                    const AxisRange& z, std::vector<ProjectedPoint>& drawn) const
+{
+    for (int i = 0; i < count; ++i) {
+        const PlotPoint& p = points[i];
+        if (!AxisRange::InRange(p, x, y, z))
+            continue;
+        const PlotPoint c = AxisRange::MapToCube(p, x, y, z);
+        ProjectedPoint out{i, 0.0f, 0.0f, 0.0f};
+        if (Project(c.x, c.y, c.z, out.x, out.y, out.depth))
+            drawn.push_back(out);
+    }
+}

@@ -1,5 +1,10 @@
 #pragma once
 
+#include "data/PlotPoint.h"
+#include "graph/AxisRange.h"
+
+#include <vector>
+
 // Window position of a drawn point, tagged with the index of the point it
 // belongs to, so that points that are not drawn never shift the pairing.
 // x and y are window coordinates with the origin at the bottom left of the
@@ -24,6 +29,12 @@ public:
     // with w > 0), where OpenGL would clip the point away, or when a coordinate
     // is not a number; wx, wy and depth are then left alone.
     bool Project(double x, double y, double z, float& wx, float& wy, float& depth) const;
+
+    // Appends, in index order, every one of the count points that passes the
+    // in-range test of the three axes and survives the clip test, projected from
+    // its position in the drawing cube (the vertex the scene draws for it).
+    void ProjectInRange(const PlotPoint* points, int count, const AxisRange& x, const AxisRange& y,
+                        const AxisRange& z, std::vector<ProjectedPoint>& drawn) const;
 
     // The combined projection * modelView matrix, column-major.
     const double* Matrix() const { return m_m; }

@@ -114,3 +114,40 @@ TEST(PointProjector, ProjectsAndClipsLikeOpenGL)
 }
 
 } // namespace
+
+namespace {
+
+TEST(PointProjector, DrawnPointsKeepTheirIndices)
+{
+    // Ranges 0..10 on each axis map onto the cube -0.5..0.5 (Z turned round).
+    // Identity matrices and a 100 x 100 viewport: window = 50 + 50 * cube.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const PlotPoint points[] = {
+        {0, 0, 0},     // 0: corner
+        {11, 5, 5},    // 1: beyond the X range
+        {5, nan, 5},   // 2: not a number
+        {10, 10, 10},  // 3: far corner, ends included
+        {5, 5, -0.1f}, // 4: below the Z range
+        {2.5f, 7.5f, 5},
+    };
+    const Matrix identity = Identity();
+    const int viewport[4] = {0, 0, 100, 100};
+    const PointProjector projector(identity.data(), identity.data(), viewport);
+    std::vector<ProjectedPoint> drawn;
+    projector.ProjectInRange(points, 6, AxisRange(0, 10), AxisRange(0, 10), AxisRange(0, 10), drawn);
+    struct Row {
+        int index;
+        float x, y, depth;
+    };
+    const Row expected[] = {{0, 25, 25, 0.75f}, {3, 75, 75, 0.25f}, {5, 37.5f, 62.5f, 0.5f}};
+    ASSERT_EQ(drawn.size(), std::size(expected));
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(drawn[i].index, expected[i].index);
+        EXPECT_NEAR(drawn[i].x, expected[i].x, 1e-4);
+        EXPECT_NEAR(drawn[i].y, expected[i].y, 1e-4);
+        EXPECT_NEAR(drawn[i].depth, expected[i].depth, 1e-6);
+    }
+}
+
+} // namespace
