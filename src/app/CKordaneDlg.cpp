@@ -6,6 +6,9 @@
 #include "app/CKordaneDlgAutoProxy.h"
 #include "app/DialogTemplates.h"
 #include "app/HelpTexts.h"
+#include "data/COutputList.h"
+#include "data/ClipboardImporter.h"
+#include "data/ColourList.h"
 #include "data/FeatureFileReader.h"
 #include "data/PlotArrays.h"
 #include "graph/CGLSelectableScatterGraph.h"
@@ -481,6 +484,31 @@ void CKordaneDlg::dropEvent(QDropEvent* event)
 
 void CKordaneDlg::OnPaste()
 {
+    CPlatform& platform = CPlatform::Get();
+    ClipboardText clipboard = platform.GetClipboardText();
+    if (clipboard.status == ClipboardText::Status::CannotAttach) {
+        platform.MessageBox("Couldn't attach clipboard");
+        return; // the data held so far stay
+    }
+    if (clipboard.status == ClipboardText::Status::GetFailed)
+        platform.MessageBox("COleDataObject::GetData failed in Paste operation");
+    if (clipboard.status != ClipboardText::Status::Ok)
+        clipboard.text.clear(); // goes on with no text, to the "less than 4" message
+
+    ReleaseData();
+    ClipboardImporter::Result result = ClipboardImporter::Import(clipboard.text, m_table);
+    if (result.Ok() && SetupPlotArrays()) {
+        UpdatePlotPoints();
+        UpdatePointColours();
+        return;
+    }
+    if (result.Ok()) // the table came in but the display arrays did not fit
+        result = {ClipboardImporter::Status::OutOfMemory, "Not enough memory for the data."};
+    platform.MessageBox(result.message);
+    ReleaseData();
+    SetDefaultData();
+    if (m_graph)
+        m_graph->Invalidate();
 }
 
 void CKordaneDlg::OnCopy()
@@ -491,6 +519,10 @@ void CKordaneDlg::OnCopy()
 
 void CKordaneDlg::OnListCols()
 {
+    COutputList dialog;
+    dialog.m_text = ColourList::Text(std::min<int>(m_table.pointCount, int(m_pointColours.size())),
+                                     m_pointColours.data());
+    dialog.DoModal();
 }
 
 void CKordaneDlg::OnMake()
