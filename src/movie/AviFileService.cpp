@@ -3,10 +3,15 @@
 #include "movie/Rle8Codec.h"
 #include "platform/CPlatform.h"
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 constexpr HRESULT CO_E_NOTINITIALIZED = HRESULT(0x800401F0u);
 const std::uint32_t kChunkUncompressed = MakeFourCC('0', '0', 'd', 'b');
@@ -34,6 +39,8 @@ std::string AviFileService::s_failingCall;
 HRESULT AviFileService::s_failure = AVIERR_FILEWRITE;
 int AviFileService::s_initCount = 0;
 int AviFileService::s_openFiles = 0;
+double AviFileService::s_encodeSeconds = 0;
+double AviFileService::s_writeSeconds = 0;
 
 void AviFileService::Reset()
 {
@@ -42,6 +49,8 @@ void AviFileService::Reset()
     s_failingCall.clear();
     s_failure = AVIERR_FILEWRITE;
     s_initCount = 0;
+    s_encodeSeconds = 0;
+    s_writeSeconds = 0;
 }
 
 // An open movie file with its one stream's description.
@@ -151,7 +160,10 @@ HRESULT AviStreamObject::Write(std::int32_t start, const std::uint8_t* data, std
         return AVIERR_BADPARAM;
     HRESULT hr = AVIERR_OK;
     if (file) {
-        if (!file->writer.WriteFrame(data, size, keyFrame))
+        const auto writeStart = Clock::now();
+        const bool written = file->writer.WriteFrame(data, size, keyFrame);
+        AviFileService::s_writeSeconds += SecondsSince(writeStart);
+        if (!written)
             return AVIERR_FILEWRITE;
     } else if (handler == kHandlerRle8) {
         if (size != header.biSizeImage)
@@ -159,6 +171,7 @@ HRESULT AviStreamObject::Write(std::int32_t start, const std::uint8_t* data, std
         const int width = header.biWidth;
         const int height = header.biHeight;
         const std::size_t stride = (std::size_t(width) + 3) & ~std::size_t(3);
+        const auto encodeStart = Clock::now();
         encoded.clear();
         if (stride == std::size_t(width)) {
             Rle8Codec::Encode(data, width, height, encoded);
@@ -168,6 +181,7 @@ HRESULT AviStreamObject::Write(std::int32_t start, const std::uint8_t* data, std
                 std::memcpy(packed.data() + std::size_t(y) * width, data + y * stride, width);
             Rle8Codec::Encode(packed.data(), width, height, encoded);
         }
+        AviFileService::s_encodeSeconds += SecondsSince(encodeStart);
         hr = source->Write(start, encoded.data(), encoded.size(), keyFrame);
     } else {
         if (size != header.biSizeImage)

@@ -52,6 +52,9 @@ public:
     static HRESULT s_failure;
     static int s_initCount; // AVIFileInit calls not yet matched by AVIFileExit
     static int s_openFiles; // files not yet completed
+    // Time spent run-length encoding frames and writing them, in seconds.
+    static double s_encodeSeconds;
+    static double s_writeSeconds;
 
     static void Reset();
 };

@@ -1,5 +1,7 @@
 #include "view/CRotatableGLWnd.h"
 
+#include "movie/CMovieRecorder.h"
+
 #include <QMouseEvent>
 #include <QTimerEvent>
 
@@ -105,4 +107,10 @@ void CRotatableGLWnd::timerEvent(QTimerEvent* event)
     OnTimer(id);
     if (!spin)
         COpenGLWnd::timerEvent(event);
+}
+
+void CRotatableGLWnd::MakeMovie(int framesPerSecond, int framesPer360, int axis)
+{
+    CMovieRecorder recorder(*this);
+    recorder.Record(framesPerSecond, framesPer360, axis);
 }

@@ -31,6 +31,10 @@ public:
     // A timer tick; only the spin timer's id turns the plot.
     virtual void OnTimer(int id);
 
+    // Records one full turn as an AVI movie (axis 0: about Y, 1: the X angle);
+    // asks for the file and the compressor and shows every outcome itself.
+    void MakeMovie(int framesPerSecond, int framesPer360, int axis);
+
     float m_fAngleX = 10.0f;
     float m_fAngleY = -15.0f;
     int m_nTimerInterval = 20;

@@ -1,0 +1,47 @@
+#pragma once
+
+// Records one full turn of a rotatable GL window as an AVI movie: stops the
+// spin, turns the view step by step, repaints, reads each picture back, reduces
+// it to the 256 colours of one table (built from the picture before the first
+// step) and writes it through CConstructVideo, which asks for the file and the
+// compressor. A progress window ("frame i of N") offers Cancel, which ends the
+// recording like a failed write: the frames so far stay in a complete file.
+// Every outcome is shown to the user; nothing is thrown.
+class CRotatableGLWnd;
+
+class CMovieRecorder {
+public:
+    enum class Outcome {
+        Completed,     // every frame written
+        TooSmall,      // the window has no picture to record (width < 4 or height 0)
+        NoMemory,      // the frame buffers could not be had
+        NotCreated,    // file dialog cancelled or the file could not be set up
+        WriteFailed,   // a frame write failed; the frames before it are in the file
+        Cancelled,     // the user stopped it; the frames so far are in the file
+    };
+
+    // Time spent in each part of the frame loop, in seconds, over all frames.
+    struct Timings {
+        double render = 0;
+        double readBack = 0;
+        double reduction = 0;
+        double encoding = 0;
+        double writing = 0;
+    };
+
+    explicit CMovieRecorder(CRotatableGLWnd& wnd);
+
+    // axis 0 turns the Y angle, 1 the X angle (the "Auto X" spin's axis).
+    void Record(int framesPerSecond, int framesPer360, int axis);
+
+    bool m_bShowProgress = true;    // off for the batch form
+    bool m_bMeasureQuality = false; // PSNR of every frame against its own capture
+
+    Outcome m_outcome = Outcome::NotCreated;
+    int m_nFramesWritten = 0;
+    double m_dMeanPsnr = 0; // when measured
+    Timings m_timings;
+
+private:
+    CRotatableGLWnd& m_wnd;
+};
