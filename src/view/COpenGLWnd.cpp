@@ -143,14 +143,16 @@ void COpenGLWnd::BuildFontLists()
     const std::vector<GlyphBitmaps::Glyph>& glyphs = GlyphBitmaps::Get();
     m_bFontsReady = false;
     if (!glyphs.empty()) {
+        // Errors left over from earlier calls are not ours to report.
+        for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
+        }
         GLint alignment = 4;
         glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1); // glyph rows are packed to whole bytes
         for (int c = 0; c < GlyphBitmaps::kGlyphCount; ++c) {
             const GlyphBitmaps::Glyph& g = glyphs[std::size_t(c)];
             glNewList(GLuint(m_nFontBase + c), GL_COMPILE);
-            glBitmap(g.width, g.height, g.xOrigin, g.yOrigin, g.advance, 0.0f,
-                     g.bits.empty() ? nullptr : g.bits.data());
+            glBitmap(g.width, g.height, g.xOrigin, g.yOrigin, g.advance, 0.0f, g.bits.data());
             glEndList();
         }
         glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);

@@ -53,8 +53,13 @@ std::vector<GlyphBitmaps::Glyph> Rasterise()
     bool anyInk = false;
     for (int code = 0; code < GlyphBitmaps::kGlyphCount; ++code) {
         GlyphBitmaps::Glyph& glyph = glyphs[std::size_t(code)];
-        if (IsControlCode(code))
+        if (IsControlCode(code)) {
+            // One blank pixel: some GL drivers refuse to compile an empty bitmap
+            // into a list (Mesa reports it as out of memory).
+            glyph.width = glyph.height = 1;
+            glyph.bits.assign(1, 0);
             continue;
+        }
         const QChar ch{char16_t(code)};
         const int advance = metrics.horizontalAdvance(ch);
         const int width = advance + 2 * kLeftMargin;

@@ -6,7 +6,7 @@
 // Monochrome bitmaps of the character codes 0 to 254 (Latin-1), rasterised once
 // per process from the DejaVu font that the set-up installs, in the layout that
 // glBitmap takes: rows bottom-up, most significant bit first, each row padded to
-// a whole byte. Control codes get empty glyphs that do not move the pen.
+// a whole byte. Control codes get blank glyphs that do not move the pen.
 class GlyphBitmaps {
 public:
     struct Glyph {
