@@ -12,6 +12,7 @@
 #include "data/FeatureFileReader.h"
 #include "data/PlotArrays.h"
 #include "graph/CGLSelectableScatterGraph.h"
+#include "movie/CVideoProps.h"
 #include "platform/CDataExchange.h"
 #include "platform/CPlatform.h"
 
@@ -552,6 +553,10 @@ void CKordaneDlg::OnClickActionChanged()
 
 void CKordaneDlg::OnMakeAvi()
 {
+    CVideoProps props(this);
+    if (props.DoModal() != IDOK || !m_graph)
+        return;
+    m_graph->MakeMovie(props.m_nFrameRate, props.m_nFramesPer360, props.m_nAxis);
 }
 
 // ---- Window services ---------------------------------------------------------
