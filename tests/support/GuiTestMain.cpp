@@ -10,6 +10,9 @@
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
+    // Listing the tests (ctest's discovery at build time) needs no display.
+    if (testing::GTEST_FLAG(list_tests))
+        return RUN_ALL_TESTS();
     GuiTestEnvironment::SetUpSurfaceFormat();
     QApplication app(argc, argv);
     GuiTestEnvironment::InstallPlatform();
