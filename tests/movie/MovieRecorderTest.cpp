@@ -1,0 +1,274 @@
+// Recording a turn of a real scatter graph under Xvfb, the file read back by
+// ffprobe and ffmpeg.
+#include "data/TempDir.h"
+#include "movie/AviFileService.h"
+#include "movie/CMovieRecorder.h"
+#include "movie/ColourReducer.h"
+#include "movie/MovieFileCheck.h"
+#include "movie/MovieSceneData.h"
+#include "movie/MovieTurn.h"
+#include "support/GuiTestEnvironment.h"
+
+#include <QApplication>
+#include <QProgressDialog>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+namespace {
+
+using Check = MovieFileCheck;
+
+class MovieRecorderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        CScriptedPlatform& p = P();
+        p.messages.clear();
+        p.saveFiles.clear();
+        p.saveFilters.clear();
+        p.compressors.clear();
+        AviFileService::Reset();
+        m_graph.resize(401, 300);
+        m_graph.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_graph));
+        ASSERT_TRUE(m_graph.HasContext());
+        m_path = (m_dir.Path() / "turn.avi").string();
+    }
+    void TearDown() override { AviFileService::Reset(); }
+
+    static CScriptedPlatform& P() { return GuiTestEnvironment::Platform(); }
+
+    // The window's 24-bit picture at the given angles, as top-down RGB rows of
+    // the capture width.
+    std::vector<std::uint8_t> RenderRgb(float angleX, float angleY, int width, int height)
+    {
+        m_graph.m_fAngleX = angleX;
+        m_graph.m_fAngleY = angleY;
+        m_graph.PaintNow();
+        std::vector<std::uint8_t> bgr(std::size_t(width) * height * 3);
+        m_graph.CaptureFrame(bgr.data(), width, height);
+        std::vector<std::uint8_t> rgb;
+        for (int row = height - 1; row >= 0; --row)
+            for (int x = 0; x < width; ++x) {
+                const std::uint8_t* p = bgr.data() + (std::size_t(row) * width + x) * 3;
+                rgb.insert(rgb.end(), {p[2], p[1], p[0]});
+            }
+        return rgb;
+    }
+
+    static double Psnr(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b)
+    {
+        if (a.size() != b.size() || a.empty())
+            return 0;
+        double sum = 0;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            sum += double(a[i] - b[i]) * double(a[i] - b[i]);
+        return sum == 0 ? 100.0 : 10.0 * std::log10(255.0 * 255.0 * double(a.size()) / sum);
+    }
+
+    CGLScatterGraph m_graph;
+    TempDir m_dir;
+    std::string m_path;
+};
+
+TEST_F(MovieRecorderTest, RecordsAWholeTurnThatToolsPlayBack)
+{
+    struct Row {
+        const char* name;
+        bool colouredTable;
+        VideoCompressor compressor;
+        int frames;
+        int fps;
+        const char* codec;
+    };
+    const Row rows[] = {
+        {"default data, uncompressed", false, VideoCompressor::FullFrames, 10, 25, "rawvideo"},
+        {"100,000 coloured points, RLE8", true, VideoCompressor::Rle8, 12, 4, "msrle"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        MovieSceneData data = row.colouredTable ? MovieSceneData::Coloured(100000, 5) : MovieSceneData::Default();
+        data.AttachTo(m_graph);
+        m_graph.m_fAngleX = 10.0f;
+        m_graph.m_fAngleY = -15.0f;
+        m_graph.SetRotationMode(CRotatableGLWnd::ROT_AUTO_Y);
+        P().saveFiles.push_back(m_path);
+        P().compressors.push_back(row.compressor);
+
+        CMovieRecorder recorder(m_graph);
+        recorder.m_bMeasureQuality = true;
+        recorder.Record(row.fps, row.frames, 0);
+
+        EXPECT_EQ(recorder.m_outcome, CMovieRecorder::Outcome::Completed);
+        EXPECT_EQ(recorder.m_nFramesWritten, row.frames);
+        EXPECT_TRUE(P().messages.empty());
+        EXPECT_GE(recorder.m_dMeanPsnr, 35.0);
+        // The spin stops and stays stopped; the mode still says automatic.
+        EXPECT_EQ(m_graph.m_nTimerID, 0);
+        EXPECT_EQ(m_graph.m_nRotationMode, CRotatableGLWnd::ROT_AUTO_Y);
+        // A whole turn brings the view back; the other angle is untouched.
+        EXPECT_NEAR(m_graph.m_fAngleY, -15.0f, 1e-3f);
+        EXPECT_EQ(m_graph.m_fAngleX, 10.0f);
+
+        auto probe = Check::Probe(m_path);
+        EXPECT_EQ(probe["error"], "");
+        EXPECT_EQ(probe["format_name"], "avi");
+        EXPECT_EQ(probe["codec_name"], row.codec);
+        EXPECT_EQ(probe["width"], "400"); // 401 rounded down to a multiple of 4
+        EXPECT_EQ(probe["height"], "300");
+        EXPECT_EQ(probe["r_frame_rate"], std::to_string(row.fps) + "/1");
+        EXPECT_EQ(probe["nb_read_frames"], std::to_string(row.frames));
+        std::string errors;
+        EXPECT_TRUE(Check::DecodesCleanly(m_path, errors)) << errors;
+
+        // Frame 0 is the view one step on from the start; the last frame is the
+        // start again. Both, decoded, are close to a fresh 24-bit picture.
+        const float step = MovieTurn::Step(row.frames);
+        const auto first = Check::DecodeFrameRgb(m_path, 0);
+        EXPECT_GE(Psnr(first, RenderRgb(10.0f, MovieTurn::Next(-15.0f, step), 400, 300)), 35.0);
+        const auto last = Check::DecodeFrameRgb(m_path, row.frames - 1);
+        EXPECT_GE(Psnr(last, RenderRgb(10.0f, -15.0f, 400, 300)), 35.0);
+        EXPECT_LT(Psnr(first, last), 100.0); // the frames do differ
+        m_graph.m_nPoints = 0;
+        m_graph.m_pPoints = nullptr;
+        m_graph.m_pColours = nullptr;
+        m_graph.PointsChanged();
+    }
+}
+
+TEST_F(MovieRecorderTest, CancelledDialogsLeaveTheAnglesAndStopTheSpin)
+{
+    struct Row {
+        const char* name;
+        bool saveCancelled;
+        std::vector<std::string> messages;
+        bool fileAfter;
+    };
+    const Row rows[] = {
+        {"save dialog cancelled", true, {}, false},
+        {"compressor dialog cancelled", false, {"Got an error in ConstructVideo::Create"}, true},
+    };
+    MovieSceneData data = MovieSceneData::Default();
+    data.AttachTo(m_graph);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::filesystem::remove(m_path);
+        P().messages.clear();
+        P().saveFiles.push_back(row.saveCancelled ? std::nullopt : std::optional<std::string>(m_path));
+        P().compressors.push_back(std::nullopt);
+        m_graph.m_fAngleX = 10.0f;
+        m_graph.m_fAngleY = -15.0f;
+        m_graph.SetRotationMode(CRotatableGLWnd::ROT_AUTO_X);
+
+        m_graph.MakeMovie(25, 120, 0);
+
+        EXPECT_EQ(P().MessageTexts(), row.messages);
+        EXPECT_EQ(m_graph.m_nTimerID, 0);
+        EXPECT_EQ(m_graph.m_nRotationMode, CRotatableGLWnd::ROT_AUTO_X);
+        EXPECT_EQ(m_graph.m_fAngleX, 10.0f);
+        EXPECT_EQ(m_graph.m_fAngleY, -15.0f);
+        EXPECT_EQ(std::filesystem::exists(m_path), row.fileAfter);
+        if (row.fileAfter)
+            EXPECT_EQ(Check::U32(Check::ReadFile(m_path), 140), 0u); // no frames
+    }
+}
+
+TEST_F(MovieRecorderTest, AGraphWithoutAreaIsRefusedBeforeTheFileDialog)
+{
+    struct Row {
+        int width, height;
+    };
+    const Row rows[] = {{3, 100}, {100, 0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(::testing::Message() << row.width << " x " << row.height);
+        P().messages.clear();
+        P().saveFilters.clear();
+        m_graph.resize(row.width, row.height);
+        QApplication::processEvents();
+        ASSERT_EQ(m_graph.ClientSize(), QSize(row.width, row.height));
+        CMovieRecorder recorder(m_graph);
+        recorder.Record(25, 120, 0);
+        EXPECT_EQ(recorder.m_outcome, CMovieRecorder::Outcome::TooSmall);
+        EXPECT_EQ(P().MessageTexts(), std::vector<std::string>{"The graph window is too small to record a movie."});
+        EXPECT_TRUE(P().saveFilters.empty());
+        EXPECT_TRUE(AviFileService::s_calls.empty());
+    }
+}
+
+// A full disk, simulated by capping the room the file service may fill.
+TEST_F(MovieRecorderTest, AFailedFrameWriteKeepsAPlayableFileOfTheFramesSoFar)
+{
+    MovieSceneData data = MovieSceneData::Default();
+    data.AttachTo(m_graph);
+    AviFileService::s_limits.diskBytes = 6000 + 4 * (8 + 400 * 300) + 1000;
+    P().saveFiles.push_back(m_path);
+    P().compressors.push_back(VideoCompressor::FullFrames);
+    CMovieRecorder recorder(m_graph);
+    recorder.Record(25, 10, 0);
+
+    EXPECT_EQ(recorder.m_outcome, CMovieRecorder::Outcome::WriteFailed);
+    EXPECT_EQ(recorder.m_nFramesWritten, 4);
+    EXPECT_EQ(P().MessageTexts(), std::vector<std::string>{"error writing video frame"});
+    EXPECT_EQ(P().messages[0].icon, MessageIcon::None);
+    // The plot stays at the angle the loop reached: 5 steps were taken.
+    float angle = -15.0f;
+    for (int i = 0; i < 5; ++i)
+        angle = MovieTurn::Next(angle, MovieTurn::Step(10));
+    EXPECT_EQ(m_graph.m_fAngleY, angle);
+    auto probe = Check::Probe(m_path);
+    EXPECT_EQ(probe["error"], "");
+    EXPECT_EQ(probe["nb_read_frames"], "4");
+    std::string errors;
+    EXPECT_TRUE(Check::DecodesCleanly(m_path, errors)) << errors;
+}
+
+TEST_F(MovieRecorderTest, CancelInTheProgressWindowEndsWithAPlayableFile)
+{
+    MovieSceneData data = MovieSceneData::Default();
+    data.AttachTo(m_graph);
+    m_graph.m_fAngleX = 10.0f;
+    m_graph.m_fAngleY = -15.0f;
+    P().saveFiles.push_back(m_path);
+    P().compressors.push_back(VideoCompressor::Rle8);
+
+    // Press Cancel once the progress window says three frames are done.
+    QString labelSeen;
+    std::function<void()> watch = [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* progress = qobject_cast<QProgressDialog*>(w);
+            if (progress && progress->isVisible() && progress->value() >= 3) {
+                labelSeen = progress->labelText();
+                progress->cancel();
+                return;
+            }
+        }
+        QTimer::singleShot(0, watch);
+    };
+    QTimer::singleShot(0, watch);
+
+    CMovieRecorder recorder(m_graph);
+    recorder.Record(25, 40, 1);
+
+    EXPECT_EQ(recorder.m_outcome, CMovieRecorder::Outcome::Cancelled);
+    EXPECT_EQ(recorder.m_nFramesWritten, 3);
+    EXPECT_EQ(labelSeen, "frame 3 of 40");
+    EXPECT_TRUE(P().messages.empty());
+    // Axis 1 turns the X angle; Y stays.
+    float angle = 10.0f;
+    for (int i = 0; i < 3; ++i)
+        angle = MovieTurn::Next(angle, MovieTurn::Step(40));
+    EXPECT_EQ(m_graph.m_fAngleX, angle);
+    EXPECT_EQ(m_graph.m_fAngleY, -15.0f);
+    auto probe = Check::Probe(m_path);
+    EXPECT_EQ(probe["error"], "");
+    EXPECT_EQ(probe["nb_read_frames"], "3");
+    std::string errors;
+    EXPECT_TRUE(Check::DecodesCleanly(m_path, errors)) << errors;
+}
+
+} // namespace

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "data/ColourScale.h"
+#include "data/FeatureTable.h"
+#include "data/PlotArrays.h"
+#include "graph/CGLScatterGraph.h"
+
+#include <random>
+#include <vector>
+
+// Points and colours for a recorded scene, held for as long as a graph shows them.
+struct MovieSceneData {
+    std::vector<PlotPoint> points;
+    std::vector<COLORREF> colours;
+
+    // The built-in default table, coloured as the dialog colours it.
+    static MovieSceneData Default()
+    {
+        FeatureTable table;
+        PlotArrays::FillDefaultTable(table);
+        return FromTable(table, 0);
+    }
+
+    // n random points in 4 dimensions, the fourth as colour index.
+    static MovieSceneData Coloured(int n, unsigned seed)
+    {
+        FeatureTable table;
+        table.Allocate(4, n);
+        std::mt19937 gen(seed);
+        std::normal_distribution<float> normal(0.0f, 1.0f);
+        for (auto& column : table.columns)
+            for (float& v : column)
+                v = normal(gen);
+        return FromTable(table, 4);
+    }
+
+    static MovieSceneData FromTable(const FeatureTable& table, int colourDim)
+    {
+        MovieSceneData d;
+        d.points.resize(std::size_t(table.pointCount));
+        d.colours.resize(std::size_t(table.pointCount));
+        PlotArrays::FillPlotPoints(table, 1, 2, 3, d.points.data());
+        PlotArrays::FillColours(table, colourDim, d.colours.data());
+        return d;
+    }
+
+    void AttachTo(CGLScatterGraph& graph)
+    {
+        graph.m_nPoints = int(points.size());
+        graph.m_pPoints = points.data();
+        graph.m_pColours = colours.data();
+        graph.PointsChanged();
+        graph.AutoScale();
+    }
+};
