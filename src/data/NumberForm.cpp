@@ -3,6 +3,7 @@
 #include <bit>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <system_error>
 
 namespace {
@@ -54,6 +55,43 @@ std::int64_t Magnitude(const char* first, const char* last)
 // Powers of ten that a double holds exactly.
 constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+constexpr std::uint64_t kPowers10[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
+// Reads the run of digits at p into mantissa (mantissa * 10^n + digits; it
+// wraps when the run is long, which the caller sees from the digit count).
+// Eight bytes at a time where eight can be read: a number's digit runs take
+// one or two steps without a branch per digit.
+inline const char* DigitRun(const char* p, const char* last, std::uint64_t& mantissa)
+{
+    while (last - p >= 8) {
+        std::uint64_t bytes;
+        std::memcpy(&bytes, p, 8);
+        if constexpr (std::endian::native != std::endian::little)
+            bytes = __builtin_bswap64(bytes);
+        // A byte is a digit when neither byte - '0' nor byte + ('9' ^ 0x7F)
+        // sets its top bit; borrows and carries only reach bytes after the
+        // first non-digit, which are not used.
+        const std::uint64_t values = bytes - 0x3030303030303030ull;
+        const std::uint64_t nonDigit = ((bytes + 0x4646464646464646ull) | values) & 0x8080808080808080ull;
+        const int n = nonDigit ? std::countr_zero(nonDigit) / 8 : 8;
+        if (n == 0)
+            return p;
+        // Keep the n digits, as the last n of eight (leading zeros in front).
+        std::uint64_t v = n == 8 ? values : values << (8 * (8 - n));
+        v = (v * 10) + (v >> 8);
+        v = (((v & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
+             (((v >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >>
+            32;
+        mantissa = mantissa * kPowers10[n] + v;
+        p += n;
+        if (n < 8)
+            return p;
+    }
+    for (unsigned d; p < last && (d = unsigned(static_cast<unsigned char>(*p)) - '0') < 10; ++p)
+        mantissa = mantissa * 10 + d;
+    return p;
+}
 
 } // namespace
 
@@ -150,14 +188,12 @@ std::size_t NumberForm::Parse(const char* first, const char* last, float& value,
     std::uint64_t mantissa = 0;
     int scale = 0; // power of ten the mantissa is to be multiplied by
     const char* digitsStart = p;
-    for (unsigned d; p < last && (d = unsigned(static_cast<unsigned char>(*p)) - '0') < 10; ++p)
-        mantissa = mantissa * 10 + d;
+    p = DigitRun(p, last, mantissa);
     std::size_t digits = std::size_t(p - digitsStart);
     bool ranOut = p == last;
     if (!ranOut && *p == '.') {
         const char* fractionStart = ++p;
-        for (unsigned d; p < last && (d = unsigned(static_cast<unsigned char>(*p)) - '0') < 10; ++p)
-            mantissa = mantissa * 10 + d;
+        p = DigitRun(p, last, mantissa);
         scale = -int(p - fractionStart);
         digits += std::size_t(p - fractionStart);
         ranOut = p == last;
