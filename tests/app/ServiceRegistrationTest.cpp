@@ -77,6 +77,28 @@ TEST_F(ServiceRegistrationTest, FailsWhenFolderCannotBeMade)
     EXPECT_NE(error.find("dbus-1"), std::string::npos);
 }
 
+TEST_F(ServiceRegistrationTest, ViewerRegistersAndUnregistersWithoutADisplay)
+{
+    const char* binary = std::getenv("KORDANE_BINARY");
+    if (!binary)
+        GTEST_SKIP() << "KORDANE_BINARY not set (run through ctest)";
+    const std::string env = "env -u DISPLAY -u WAYLAND_DISPLAY XDG_DATA_HOME='" + m_home.string() + "' '" + binary + "'";
+    ASSERT_EQ(std::system((env + " --register").c_str()), 0);
+    const fs::path service = m_home / "dbus-1/services/Kordane.Application.service";
+    const fs::path desktop = m_home / "applications/kordane.desktop";
+    ASSERT_TRUE(fs::exists(service));
+    ASSERT_TRUE(fs::exists(desktop));
+    const std::string text = ReadAll(service);
+    EXPECT_NE(text.find("Name=Kordane.Application\n"), std::string::npos);
+    // The service starts the very program that registered it.
+    const std::string exec = "Exec=" + fs::canonical(binary).string() + " --automation\n";
+    EXPECT_NE(text.find(exec), std::string::npos) << text;
+
+    ASSERT_EQ(std::system((env + " --unregister").c_str()), 0);
+    EXPECT_FALSE(fs::exists(service));
+    EXPECT_FALSE(fs::exists(desktop));
+}
+
 TEST(ServiceRegistrationDataHome, FollowsXdgThenHome)
 {
     const std::string savedXdg = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";

@@ -1,0 +1,230 @@
+#include "KordaneDlgFixture.h"
+
+#include "app/CAboutDlg.h"
+#include "app/CHelpWindow.h"
+#include "app/HelpTexts.h"
+
+#include <QAction>
+#include <QDropEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+using D = CKordaneDlg;
+
+const char* kTwoPoints = "x y z\n1.5, 2, -3e-1\n0.25 4 7\n";
+
+void Drop(QWidget* target, const QList<QUrl>& urls)
+{
+    QMimeData mime;
+    mime.setUrls(urls);
+    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    // Straight to the window's event handler: outside a real drag Qt's event
+    // dispatch drops the event before any widget sees it.
+    static_cast<QObject*>(target)->event(&drop);
+    EXPECT_TRUE(drop.isAccepted());
+}
+
+TEST_F(KordaneDlgFixture, DroppedFilesLoadTheFirstOnly)
+{
+    struct Row {
+        const char* name;
+        std::function<QList<QUrl>(KordaneDlgFixture&)> urls;
+        int points;             // afterwards
+        const char* message;    // shown, or nullptr
+    };
+    const Row rows[] = {
+        {"one file", [](KordaneDlgFixture& f) {
+             return QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(f.WriteFile("a.txt", kTwoPoints)))};
+         }, 2, nullptr},
+        {"two files: the first", [](KordaneDlgFixture& f) {
+             return QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(f.WriteFile("a.txt", "1 2\n3 4\n5 6\n"))),
+                                QUrl::fromLocalFile(QString::fromStdString(f.WriteFile("b.txt", kTwoPoints)))};
+         }, 3, nullptr},
+        {"a web address", [](KordaneDlgFixture&) { return QList<QUrl>{QUrl("https://example.com/data.txt")}; },
+         4, "Couldn't open file"},
+        {"a folder", [](KordaneDlgFixture& f) {
+             return QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(f.m_dir.string()))};
+         }, 4, "Couldn't open file"},
+        {"a missing file", [](KordaneDlgFixture& f) {
+             return QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString((f.m_dir / "none.txt").string()))};
+         }, 4, "Couldn't open file"},
+        {"a file that fails to read", [](KordaneDlgFixture& f) {
+             return QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(f.WriteFile("bad.txt", "1 2\n3\n")))};
+         }, 4, "Error reading feature file, too few numbers, or non-number in file"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Open();
+        ResetPlatform();
+        Drop(m_dlg.get(), row.urls(*this));
+        EXPECT_EQ(m_dlg->m_table.pointCount, row.points);
+        EXPECT_EQ(Graph().m_nPoints, row.points);
+        EXPECT_EQ(m_dlg->m_plotPoints.size(), std::size_t(row.points));
+        if (row.message) {
+            ASSERT_EQ(P().messages.size(), 1u);
+            EXPECT_EQ(P().messages[0].text, row.message);
+        } else {
+            EXPECT_TRUE(P().messages.empty());
+        }
+    }
+}
+
+TEST_F(KordaneDlgFixture, DroppedPathIsTakenWholeHoweverLong)
+{
+    // Over a thousand characters of path: a cut-off path would name a folder.
+    std::filesystem::path dir = m_dir;
+    for (int i = 0; i < 6; ++i)
+        dir /= std::string(180, char('a' + i));
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path file = dir / "points.txt";
+    std::ofstream(file) << kTwoPoints;
+    ASSERT_GT(file.string().size(), 1000u);
+    Open();
+    ResetPlatform();
+    Drop(m_dlg.get(), {QUrl::fromLocalFile(QString::fromStdString(file.string()))});
+    EXPECT_TRUE(P().messages.empty());
+    EXPECT_EQ(m_dlg->m_table.pointCount, 2);
+}
+
+TEST_F(KordaneDlgFixture, StartFileIsLoadedOrFallsBackToTheDefaultData)
+{
+    struct Row {
+        const char* name;
+        std::string text; // empty: no such file
+        int points, dims;
+        const char* message;
+    };
+    const Row rows[] = {
+        {"good file", kTwoPoints, 2, 3, nullptr},
+        {"header lines only", "a\nb\n", 4, 3, "No data read from file. Abandoning file."},
+        {"too many numbers", "1 2 3\n4 5 6 7\n", 4, 3, "Error: expected to read 3 * 2 = 6 numbers, read 7 instead"},
+        {"missing file", "", 4, 3, "Couldn't open file"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ResetPlatform();
+        const std::string path = row.text.empty() ? (m_dir / "missing.txt").string() : WriteFile("start.txt", row.text);
+        Open(path);
+        EXPECT_EQ(m_dlg->m_table.pointCount, row.points);
+        EXPECT_EQ(m_dlg->m_table.dimCount, row.dims);
+        EXPECT_EQ(Text(D::IDC_NUMPOINTS), std::to_string(row.points));
+        EXPECT_EQ(Graph().m_nPoints, row.points);
+        EXPECT_EQ(m_dlg->m_spinX.GetPos(), 1);
+        EXPECT_EQ(m_dlg->m_spinZ.GetPos(), 3);
+        if (row.message)
+            EXPECT_EQ(P().MessageTexts(), std::vector<std::string>{row.message});
+        else
+            EXPECT_TRUE(P().messages.empty());
+    }
+}
+
+TEST_F(KordaneDlgFixture, HugeDimensionCountLoads)
+{
+    std::string line;
+    const int dims = 40000;
+    for (int i = 0; i < dims; ++i)
+        line += std::to_string(i % 7) + " ";
+    Open(WriteFile("wide.txt", line + "\n" + line + "\n"));
+    EXPECT_TRUE(P().messages.empty());
+    EXPECT_EQ(m_dlg->m_table.dimCount, dims);
+    int lo = 0, hi = 0;
+    m_dlg->m_spinColour.GetRange(lo, hi);
+    EXPECT_EQ(hi, dims);
+    m_dlg->m_spinColour.SetPos(dims - 1);
+    m_dlg->m_spinColour.Step(+1);
+    EXPECT_EQ(m_dlg->m_spinColour.GetPos(), dims);
+}
+
+TEST_F(KordaneDlgFixture, FortyEightTipsRegisteredAndKeptByTheColourButtons)
+{
+    Open();
+    EXPECT_EQ(m_dlg->m_tooltip.GetToolCount(), 48);
+    for (const HelpTexts::Entry& entry : HelpTexts::kMainDialog) {
+        SCOPED_TRACE(entry.id);
+        EXPECT_EQ(m_dlg->m_tooltip.GetToolText(Item(entry.id)), entry.text);
+    }
+    EXPECT_EQ(Item(D::IDC_BACKCOL), &m_dlg->m_backColourButton);
+    EXPECT_EQ(m_dlg->m_tooltip.GetToolText(&m_dlg->m_selColourButton), "Show/set the selection colour.");
+    EXPECT_EQ(m_dlg->m_tooltip.GetToolText(m_dlg->m_graph), "");
+}
+
+TEST_F(KordaneDlgFixture, ContextMenuEndsWithAboutAfterASeparator)
+{
+    Open();
+    std::unique_ptr<QMenu> menu(m_dlg->CreateSystemMenu(nullptr));
+    const QList<QAction*> actions = menu->actions();
+    ASSERT_GE(actions.size(), 2);
+    EXPECT_EQ(actions.last()->text(), "&About Kordane...");
+    EXPECT_TRUE(actions[actions.size() - 2]->isSeparator());
+
+    // Choosing it runs the About box modally; close it from a timer.
+    bool sawAbout = false;
+    QTimer::singleShot(200, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* about = qobject_cast<CAboutDlg*>(w); about && about->isVisible()) {
+                sawAbout = true;
+                about->EndDialog(IDOK);
+            }
+    });
+    actions.last()->trigger();
+    EXPECT_TRUE(sawAbout);
+}
+
+TEST_F(KordaneDlgFixture, AboutBoxShowsNameVersionAndPictureWithoutTips)
+{
+    CAboutDlg about;
+    ASSERT_TRUE(about.Create());
+    EXPECT_EQ(about.windowTitle(), "About Kordane");
+    bool version = false, picture = false;
+    for (QLabel* label : about.findChildren<QLabel*>()) {
+        version = version || label->text() == "Kordane Version 2.0";
+        if (!label->pixmap().isNull()) {
+            picture = true;
+            EXPECT_EQ(label->pixmap().size(), QSize(48, 64));
+            EXPECT_EQ(label->geometry().topLeft(), about.MapDialogRect(QRect(7, 7, 1, 1)).topLeft());
+        }
+    }
+    EXPECT_TRUE(version);
+    EXPECT_TRUE(picture);
+    EXPECT_EQ(about.m_tooltip.GetToolCount(), 0);
+    EXPECT_EQ(about.GetDlgItem(IDOK)->geometry(), about.MapDialogRect(QRect(178, 7, 50, 16)));
+    EXPECT_FALSE(about.windowIcon().isNull());
+}
+
+TEST_F(KordaneDlgFixture, HelpWindowListsTheFormatAndEveryControlText)
+{
+    const QString html = CHelpWindow::HelpHtml();
+    EXPECT_TRUE(html.contains("feature file"));
+    EXPECT_TRUE(html.contains("1.5, 2, -3e-1"));
+    for (const HelpTexts::Entry& entry : HelpTexts::kMainDialog) {
+        SCOPED_TRACE(entry.id);
+        EXPECT_TRUE(html.contains(QString::fromUtf8(entry.text).toHtmlEscaped()));
+    }
+    // The "?" button opens it.
+    Open();
+    bool sawHelp = false;
+    QTimer::singleShot(200, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* help = qobject_cast<CHelpWindow*>(w); help && help->isVisible()) {
+                sawHelp = true;
+                help->reject();
+            }
+    });
+    m_dlg->SendCommand(D::ID_HELP);
+    EXPECT_TRUE(sawHelp);
+}
+
+TEST_F(KordaneDlgFixture, IconIsOurOwn)
+{
+    Open();
+    EXPECT_FALSE(m_dlg->m_icon.isNull());
+    EXPECT_FALSE(m_dlg->windowIcon().isNull());
+    EXPECT_FALSE(m_dlg->OnQueryDragIcon().isNull());
+}
+
+} // namespace
