@@ -1,6 +1,7 @@
 // Entry point: batch forms first (they need no dialog), then the viewer.
 #include "app/CInfoCommand.h"
 #include "app/CKordaneApp.h"
+#include "app/CSnapshotCommand.h"
 
 #include <cstring>
 
@@ -8,5 +9,7 @@ int main(int argc, char** argv)
 {
     if (argc >= 2 && std::strcmp(argv[1], "--info") == 0)
         return CInfoCommand::Run(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "--snapshot") == 0)
+        return CSnapshotCommand::Run(argc, argv);
     return CKordaneApp::Run(argc, argv);
 }
