@@ -59,7 +59,7 @@ void CGLSelectableScatterGraph::DrawTaggedScene()
     ApplyViewRotation();
     if (m_nBoxList != 0)
         glCallList(m_nBoxList);
-    if (m_pPoints != nullptr && m_nPoints > 0) {
+    if (HasPointsToDraw()) {
         const AxisRange x(m_fMinX, m_fMaxX), y(m_fMinY, m_fMaxY), z(m_fMinZ, m_fMaxZ);
         for (int i = 0; i < m_nPoints; ++i) {
             const PlotPoint& p = m_pPoints[i];
@@ -160,6 +160,12 @@ void CGLSelectableScatterGraph::EndSelection()
     Invalidate();
 }
 
+// The scene draws points only when both arrays are there.
+bool CGLSelectableScatterGraph::HasPointsToDraw() const
+{
+    return m_pPoints != nullptr && m_pColours != nullptr && m_nPoints > 0;
+}
+
 void CGLSelectableScatterGraph::DropLasso()
 {
     m_lasso.clear();
@@ -192,8 +198,9 @@ bool CGLSelectableScatterGraph::ProjectDirectly(std::vector<ProjectedPoint>& dra
     EndGL(made);
 
     viewportHeight = viewport[3];
-    if (m_pPoints == nullptr || m_nPoints <= 0)
+    if (!HasPointsToDraw())
         return true;
+    drawn.reserve(std::size_t(m_nPoints));
     const PointProjector projector(modelView, projection, viewport);
     projector.ProjectInRange(m_pPoints, m_nPoints, AxisRange(m_fMinX, m_fMaxX), AxisRange(m_fMinY, m_fMaxY),
                              AxisRange(m_fMinZ, m_fMaxZ), drawn);
@@ -202,7 +209,7 @@ bool CGLSelectableScatterGraph::ProjectDirectly(std::vector<ProjectedPoint>& dra
 
 bool CGLSelectableScatterGraph::ProjectByFeedback(std::vector<ProjectedPoint>& drawn, int& viewportHeight)
 {
-    const int n = (m_pPoints != nullptr && m_nPoints > 0) ? m_nPoints : 0;
+    const int n = HasPointsToDraw() ? m_nPoints : 0;
     if (n > FeedbackRecords::kMaxTag)
         return false; // a float tag could no longer tell neighbouring points apart
     // Lasso segments (token and two vertices), a tag and a point record per data
@@ -239,14 +246,12 @@ bool CGLSelectableScatterGraph::ProjectByFeedback(std::vector<ProjectedPoint>& d
     return ok;
 }
 
-int CGLSelectableScatterGraph::FlagsInsideLasso(std::vector<int>& flags)
+bool CGLSelectableScatterGraph::CollectInside()
 {
-    const int n = (m_pPoints != nullptr && m_nPoints > 0) ? m_nPoints : 0;
-    flags.assign(std::size_t(n), 0);
-    std::vector<ProjectedPoint> drawn;
+    m_inside.clear();
     int h = 0;
-    if (!ProjectDrawnPoints(drawn, h, m_projection))
-        return -1;
+    if (!ProjectDrawnPoints(m_drawn, h, m_projection))
+        return false;
     std::vector<LassoRegion::Vertex> vertices;
     vertices.reserve(m_lasso.size());
     for (const QPoint& p : m_lasso)
@@ -254,16 +259,13 @@ int CGLSelectableScatterGraph::FlagsInsideLasso(std::vector<int>& flags)
     // Rows beyond the window hold no drawn point; a lasso dragged far outside
     // costs no more than one inside.
     const LassoRegion region(vertices, -1, h);
-    int inside = 0;
-    for (const ProjectedPoint& p : drawn) {
+    for (const ProjectedPoint& p : m_drawn) {
         const int px = int(std::trunc(p.x));
         const int py = int(std::trunc(double(h) - p.y - 1.0));
-        if (region.Contains(px, py)) {
-            flags[std::size_t(p.index)] = 1;
-            ++inside;
-        }
+        if (region.Contains(px, py))
+            m_inside.push_back(p.index);
     }
-    return inside;
+    return true;
 }
 
 int CGLSelectableScatterGraph::GetSelection(int* flags)
@@ -272,10 +274,14 @@ int CGLSelectableScatterGraph::GetSelection(int* flags)
         EndSelection();
         return 0;
     }
-    std::vector<int> inside;
-    const int count = FlagsInsideLasso(inside);
-    std::copy(inside.begin(), inside.end(), flags);
-    return count < 0 ? 0 : count;
+    const bool found = CollectInside();
+    if (m_pPoints != nullptr && m_nPoints > 0)
+        std::fill(flags, flags + m_nPoints, 0);
+    if (!found)
+        return 0;
+    for (const int i : m_inside)
+        flags[i] = 1;
+    return int(m_inside.size());
 }
 
 int CGLSelectableScatterGraph::ZoomToSelection()
@@ -284,15 +290,12 @@ int CGLSelectableScatterGraph::ZoomToSelection()
         EndSelection();
         return 1;
     }
-    std::vector<int> flags;
-    const int count = FlagsInsideLasso(flags);
+    const bool found = CollectInside();
     m_bAutoX = m_bAutoY = m_bAutoZ = 0;
-    if (count > 0) {
+    if (found && !m_inside.empty()) {
         float maxX = -FLT_MAX, maxY = -FLT_MAX, maxZ = -FLT_MAX;
         float minX = FLT_MAX, minY = FLT_MAX, minZ = FLT_MAX;
-        for (std::size_t i = 0; i < flags.size(); ++i) {
-            if (flags[i] == 0)
-                continue;
+        for (const int i : m_inside) {
             const PlotPoint& p = m_pPoints[i];
             if (p.x > maxX)
                 maxX = p.x;
@@ -321,13 +324,12 @@ int CGLSelectableScatterGraph::ZoomToSelection()
 
 int CGLSelectableScatterGraph::PickPoint(int x, int y)
 {
-    std::vector<ProjectedPoint> drawn;
     int h = 0;
-    if (!ProjectDrawnPoints(drawn, h, m_projection) || drawn.empty())
+    if (!ProjectDrawnPoints(m_drawn, h, m_projection) || m_drawn.empty())
         return -1;
     double best = DBL_MAX;
     int bestIndex = -1;
-    for (const ProjectedPoint& p : drawn) {
+    for (const ProjectedPoint& p : m_drawn) {
         const double dx = double(x) - p.x;
         const double dy = double(y) - (double(h) - p.y - 1.0);
         const double d = dx * dx + dy * dy;

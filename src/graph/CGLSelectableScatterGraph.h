@@ -87,11 +87,16 @@ private:
     void DrawLasso();
     bool ProjectDirectly(std::vector<ProjectedPoint>& drawn, int& viewportHeight);
     bool ProjectByFeedback(std::vector<ProjectedPoint>& drawn, int& viewportHeight);
-    // Flags of the points inside the lasso (m_nPoints entries) and their number;
-    // -1 when the positions could not be found.
-    int FlagsInsideLasso(std::vector<int>& flags);
+    // Fills m_inside with the indices of the points inside the lasso, in index
+    // order; false when the positions could not be found.
+    bool CollectInside();
     void DropLasso();
+    bool HasPointsToDraw() const;
 
     bool m_bSelectionOpen = false;
     bool m_bTaggedPass = false; // the paint under way is the feedback pass
+    // Scratch arrays kept between commands: at a million points, fresh ones
+    // would cost more in page faults than the projection itself.
+    std::vector<ProjectedPoint> m_drawn;
+    std::vector<int> m_inside;
 };
