@@ -432,3 +432,25 @@ TEST_F(KordaneDlgFixture, EscWithALetterInARangeEditShowsTheMessageAndStays)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(KordaneDlgFixture, TinyThenLargeWindowStillDrawsThePlot)
+{
+    Open();
+    for (QSize size : {QSize(30, 20), QSize(1, 1), QSize(2400, 1800), QSize(900, 700)}) {
+        SCOPED_TRACE(size.width());
+        m_dlg->resize(size);
+        QApplication::processEvents();
+    }
+    const QSize fb = Graph().ClientSize();
+    ASSERT_GT(fb.width(), 100);
+    Graph().PaintNow();
+    const int w = fb.width() / 4 * 4, h = fb.height();
+    std::vector<std::uint8_t> pixels(std::size_t(w) * h * 3, 0);
+    Graph().CaptureFrame(pixels.data(), w, h);
+    const auto lit = std::count_if(pixels.begin(), pixels.end(), [](std::uint8_t b) { return b > 60; });
+    EXPECT_GT(lit, 100); // the box and the points are there on the black background
+}
+
+} // namespace
