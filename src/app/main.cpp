@@ -1,6 +1,7 @@
 // Entry point: batch forms first (they need no dialog), then the viewer.
 #include "app/CInfoCommand.h"
 #include "app/CKordaneApp.h"
+#include "app/CMovieCommand.h"
 #include "app/CSnapshotCommand.h"
 
 #include <cstring>
@@ -11,5 +12,7 @@ int main(int argc, char** argv)
         return CInfoCommand::Run(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "--snapshot") == 0)
         return CSnapshotCommand::Run(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "--movie") == 0)
+        return CMovieCommand::Run(argc, argv);
     return CKordaneApp::Run(argc, argv);
 }

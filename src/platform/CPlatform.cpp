@@ -21,3 +21,8 @@ void CPlatform::Install(CPlatform* platform)
 {
     g_platform = platform;
 }
+
+CPlatform* CPlatform::Installed()
+{
+    return g_platform;
+}

@@ -38,6 +38,9 @@ public:
     // The process-wide platform; the application or a test installs it first.
     static CPlatform& Get();
     static void Install(CPlatform* platform);
+    // The installed platform, or null (for a batch run that puts in its own
+    // for a while and then gives the previous one back).
+    static CPlatform* Installed();
 
     virtual MessageAnswer MessageBox(const std::string& text, MessageIcon icon = MessageIcon::None,
                                      MessageButtons buttons = MessageButtons::Ok) = 0;
