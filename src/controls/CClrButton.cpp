@@ -105,6 +105,7 @@ void CClrButton::DrawItem(QPainter& painter, const QRect& rect, unsigned state)
     if (!caption.isEmpty()) {
         const int flags = Qt::AlignCenter | Qt::TextSingleLine | Qt::TextShowMnemonic;
         const QPen previous = painter.pen();
+        painter.setFont(font());
         if (state & ODS_DISABLED) {
             painter.setPen(ToQColor(RGB(255, 255, 255)));
             painter.drawText(whole, flags, caption);

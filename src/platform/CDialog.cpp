@@ -668,6 +668,13 @@ void CDialog::reject()
     DispatchClicked(IDCANCEL);
 }
 
+void CDialog::ForgetPress()
+{
+    // Once this release (and the click it makes) is through, later clicks owe
+    // nothing to that press.
+    QTimer::singleShot(0, this, [this] { m_failuresAtPress = -1; });
+}
+
 bool CDialog::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == windowHandle()) {
@@ -677,6 +684,8 @@ bool CDialog::eventFilter(QObject* watched, QEvent* event)
             m_failuresAtPress = m_failures;
         else if (event->type() == QEvent::KeyPress)
             m_failuresAtPress = -1;
+        else if (event->type() == QEvent::MouseButtonRelease)
+            ForgetPress();
         return false;
     }
     if (!watched->isWidgetType())
@@ -686,8 +695,13 @@ bool CDialog::eventFilter(QObject* watched, QEvent* event)
         return false;
     if (PreTranslateMessage(watched, event))
         return true;
+    if (event->type() == QEvent::MouseButtonRelease)
+        ForgetPress();
     if (event->type() == QEvent::FocusOut) {
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        // A press moves the focus before the pressed control sees the press.
+        if (reason == Qt::MouseFocusReason && m_failuresAtPress < 0)
+            m_failuresAtPress = m_failures;
         // The window going inactive (a message box, another application) is
         // no leaving of the field; the user comes back to it.
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {

@@ -180,6 +180,7 @@ private:
     void DispatchClicked(int id);
     void DispatchKillFocus(int id);
     void NoteExchangeFailure(QWidget* control);
+    void ForgetPress();
 
     CDialogTemplate m_template;
     QFont m_font;

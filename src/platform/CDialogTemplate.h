@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 // A dialog described as data: caption, size and font, and its controls in
@@ -40,6 +41,13 @@ enum ControlStyle : unsigned {
 };
 
 struct ControlSpec {
+    ControlSpec() = default;
+    ControlSpec(int id, ControlKind kind, std::string text, int x, int y, int w, int h, unsigned style = CS_NONE,
+                std::vector<std::string> items = {})
+        : id(id), kind(kind), text(std::move(text)), x(x), y(y), w(w), h(h), style(style), items(std::move(items))
+    {
+    }
+
     int id = IDC_STATIC;
     ControlKind kind = ControlKind::Static;
     std::string text;

@@ -4,6 +4,7 @@
 #include <QCursor>
 #include <QEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QTimer>
 #include <QToolTip>
@@ -182,7 +183,16 @@ void CPPToolTip::RelayEvent(QObject* target, QEvent* event)
     switch (event->type()) {
     case QEvent::MouseMove:
     case QEvent::Enter: {
-        Tool* tool = ToolAt(target);
+        // A move a control does not take goes on to its parent; what counts
+        // is the control under the pointer, not who got the event.
+        QObject* over = target;
+        if (event->type() == QEvent::MouseMove && target && target->isWidgetType()) {
+            QWidget* window = static_cast<QWidget*>(target)->window();
+            const QPointF global = static_cast<QMouseEvent*>(event)->globalPosition();
+            QWidget* under = window->childAt(window->mapFromGlobal(global.toPoint()));
+            over = under ? static_cast<QObject*>(under) : window;
+        }
+        Tool* tool = ToolAt(over);
         QWidget* widget = tool ? tool->widget.data() : nullptr;
         if (widget != m_current) {
             PointerOver(tool);
