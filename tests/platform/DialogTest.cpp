@@ -424,6 +424,19 @@ TEST_F(DialogTest, SpinArrowsAndKeysMoveWithinTheRangeAndNotify)
     QTest::keyClick(buddy, Qt::Key_Up);
     EXPECT_EQ(spin.GetPos(), 2);
 
+    // A held arrow repeats, and ends once when let go.
+    spin.SetRange(0, 100);
+    spin.SetPos(10);
+    dlg.vscrolls.clear();
+    QTest::mousePress(&spin, Qt::LeftButton, {}, up);
+    QTest::qWait(650); // 400 ms before the first repeat, then every 100 ms
+    QTest::mouseRelease(&spin, Qt::LeftButton, {}, up);
+    EXPECT_GE(spin.GetPos(), 12);
+    EXPECT_EQ(int(dlg.vscrolls.size()), spin.GetPos() - 10 + 1);
+    const int held = spin.GetPos();
+    QTest::qWait(150);
+    EXPECT_EQ(spin.GetPos(), held); // stopped with the release
+
     // A new range clamps the position.
     spin.SetRange(0, 1);
     EXPECT_EQ(spin.GetPos(), 1);
