@@ -26,7 +26,9 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <charconv>
 #include <new>
+#include <string>
 
 CKordaneDlg::CKordaneDlg(QWidget* parent)
     : CExTooltipDialog(DialogTemplates::MainDialog(), parent), m_icon(CKordaneArt::AppIcon())
@@ -526,29 +528,180 @@ void CKordaneDlg::OnListCols()
     dialog.DoModal();
 }
 
+namespace {
+
+const char kNothingSelected[] = "No data points are selected for colouring. Use Make.";
+const char kSwapQuestion[] =
+    "Are you sure you want to change all points with this colour into the selected coour?";
+
+// A value as "%f" writes it (six decimals), but always with a decimal point:
+// the process locale may ask for a comma.
+std::string Fixed6(double value)
+{
+    char text[400];
+    const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6);
+    return result.ec == std::errc() ? std::string(text, result.ptr) : std::string();
+}
+
+} // namespace
+
 void CKordaneDlg::OnMake()
 {
+    if (!m_graph)
+        return;
+    static constexpr int kRotationRadios[] = {IDC_ROT_NONE, IDC_ROT_MOUSE, IDC_ROT_AUTOY, IDC_ROT_AUTOX};
+    if (!m_selectionMode) {
+        m_graph->StartSelection();
+        m_savedRotation = m_rotation;
+        m_rotation = CRotatableGLWnd::ROT_NONE;
+        UpdateData(false);
+        for (const int id : kRotationRadios)
+            EnableItem(id, false);
+        SetDlgItemText(IDC_MAKE, "Cancel");
+        m_selectionMode = true;
+    } else {
+        m_graph->EndSelection();
+        m_rotation = m_savedRotation;
+        UpdateData(false);
+        for (const int id : kRotationRadios)
+            EnableItem(id, true);
+        SetDlgItemText(IDC_MAKE, "Make");
+        m_selectionMode = false;
+    }
 }
 
 void CKordaneDlg::OnZoom()
 {
+    // With no selection open there is nothing to zoom to. Going on would give
+    // the graph an old saved rotation and open selection mode while the radios
+    // still show the rotation chosen.
+    if (!m_graph || !m_selectionMode)
+        return;
+    m_graph->ZoomToSelection();
+    // Also when the lasso was too short for the graph to act: the boxes and
+    // the graph must not disagree about autoscaling.
+    m_graph->m_bAutoX = m_graph->m_bAutoY = m_graph->m_bAutoZ = 0;
+    m_autoX = m_autoY = m_autoZ = 0;
+    OnMake(); // leaves selection mode as Cancel does
+    m_maxX = m_graph->m_fMaxX;
+    m_minX = m_graph->m_fMinX;
+    m_maxY = m_graph->m_fMaxY;
+    m_minY = m_graph->m_fMinY;
+    m_maxZ = m_graph->m_fMaxZ;
+    m_minZ = m_graph->m_fMinZ;
+    UpdateData(false);
+    SetReadOnly(IDC_MINX, m_autoX != 0);
+    SetReadOnly(IDC_MAXX, m_autoX != 0);
+    SetReadOnly(IDC_MINY, m_autoY != 0);
+    SetReadOnly(IDC_MAXY, m_autoY != 0);
+    SetReadOnly(IDC_MINZ, m_autoZ != 0);
+    SetReadOnly(IDC_MAXZ, m_autoZ != 0);
 }
 
 void CKordaneDlg::OnColourSel()
 {
+    // Without an open selection only the warning: the rotation stays as shown.
+    if (!m_graph || !m_selectionMode) {
+        CPlatform::Get().MessageBox(kNothingSelected, MessageIcon::Warning);
+        return;
+    }
+    const std::size_t n = std::size_t(std::max(0, m_graph->m_nPoints));
+    std::vector<int> flags;
+    try {
+        flags.assign(n, 0);
+    } catch (const std::bad_alloc&) {
+        return; // nothing has been changed; the selection stays open for another try
+    }
+    if (m_graph->GetSelection(flags.data()) == 0) {
+        CPlatform::Get().MessageBox(kNothingSelected, MessageIcon::Warning);
+        return;
+    }
+    const std::size_t count = std::min(n, m_pointColours.size());
+    for (std::size_t i = 0; i < count; ++i)
+        if (flags[i] != 0)
+            m_pointColours[i] = m_selColour;
+    m_graph->PointsChanged();
+    m_graph->Invalidate();
+    OnMake(); // leaves selection mode
 }
 
 void CKordaneDlg::OnSelColour()
 {
+    COLORREF chosen = 0;
+    if (!CPlatform::Get().ChooseColour(0, chosen))
+        return;
+    m_selColour = chosen;
+    m_selColourButton.SetColour(m_selColour);
 }
 
 void CKordaneDlg::OnPointClicked(int index)
 {
-    (void)index;
+    UpdateData(true);
+    // A click that raced a change of the data names no point of the arrays held now.
+    if (index < 0 || std::size_t(index) >= m_plotPoints.size() || std::size_t(index) >= m_pointColours.size())
+        return;
+    const std::size_t i = std::size_t(index);
+    switch (m_onClick) {
+    case 1: { // show dim
+        SetDlgItemText(IDC_CLICKX, Fixed6(m_plotPoints[i].x));
+        SetDlgItemText(IDC_CLICKY, Fixed6(m_plotPoints[i].y));
+        SetDlgItemText(IDC_CLICKZ, Fixed6(m_plotPoints[i].z));
+        const int k = m_spinColour.GetPos();
+        const bool hasColumn = k > 0 && std::size_t(k) <= m_table.columns.size() &&
+                               i < m_table.columns[std::size_t(k - 1)].size();
+        SetDlgItemText(IDC_CLICKCOL, hasColumn ? Fixed6(m_table.columns[std::size_t(k - 1)][i]) : "");
+        SetDlgItemText(IDC_CLICKID, std::to_string(unsigned(index) + 1u));
+        break;
+    }
+    case 2: // pick col
+        m_selColour = m_pointColours[i];
+        m_selColourButton.SetColour(m_selColour);
+        m_onClick = 0;
+        UpdateData(false);
+        break;
+    case 3: { // swap col
+        const COLORREF clicked = m_pointColours[i];
+        if (CPlatform::Get().MessageBox(kSwapQuestion, MessageIcon::Question, MessageButtons::YesNo) ==
+            MessageAnswer::Yes) {
+            for (COLORREF& colour : m_pointColours)
+                if (colour == clicked)
+                    colour = m_selColour;
+            if (m_graph) {
+                m_graph->PointsChanged();
+                m_graph->Invalidate();
+            }
+        }
+        m_onClick = 0;
+        UpdateData(false);
+        break;
+    }
+    default: // ignore
+        break;
+    }
 }
 
 void CKordaneDlg::OnClickActionChanged()
 {
+    UpdateData(true);
+    // While a selection is open the rotation is the selection's: it was saved
+    // by Make and comes back with its end. Taking it here as well would let a
+    // lasso drag turn the plot, or bring back None when the selection ends.
+    if (!m_selectionMode) {
+        if (m_onClick >= 1 && m_onClick <= 3) {
+            m_savedRotation = m_rotation;
+            m_rotation = CRotatableGLWnd::ROT_NONE;
+            if (m_graph)
+                m_graph->SetRotationMode(CRotatableGLWnd::ROT_NONE);
+        } else {
+            m_rotation = m_savedRotation;
+            if (m_graph)
+                m_graph->SetRotationMode(m_rotation);
+        }
+    }
+    UpdateData(false);
+    SetDlgItemText(IDC_CLICKX, "");
+    SetDlgItemText(IDC_CLICKY, "");
+    SetDlgItemText(IDC_CLICKZ, "");
 }
 
 void CKordaneDlg::OnMakeAvi()
