@@ -40,7 +40,7 @@ int CInfoCommand::Run(int argc, char** argv, std::ostream& out, std::ostream& er
     text += "points " + std::to_string(table.pointCount) + '\n';
     text += "dimensions " + std::to_string(table.dimCount) + '\n';
     for (std::size_t d = 0; d < table.columns.size(); ++d) {
-        const std::vector<float>& column = table.columns[d];
+        const FeatureTable::Column& column = table.columns[d];
         // The reader admits no NaN or infinity, so plain comparisons find the ends.
         float lo = column.front();
         float hi = column.front();

@@ -63,7 +63,7 @@ void FeatureFileReader::Close()
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
-    std::vector<char>().swap(m_buffer);
+    decltype(m_buffer)().swap(m_buffer);
 }
 
 FeatureFileReader::Result FeatureFileReader::Failure(Status status, std::string message)

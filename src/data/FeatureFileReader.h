@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/ColumnAllocator.h"
 #include "data/FeatureTable.h"
 #include "platform/CPlatform.h"
 
@@ -62,5 +63,5 @@ private:
     static Result Failure(Status status, std::string message);
 
     int m_fd = -1;
-    std::vector<char> m_buffer;
+    std::vector<char, ColumnAllocator<char>> m_buffer;
 };

@@ -22,5 +22,5 @@ bool FeatureTable::Allocate(std::int32_t dims, std::int32_t points)
 
 void FeatureTable::Release()
 {
-    std::vector<std::vector<float>>().swap(columns);
+    std::vector<Column>().swap(columns);
 }

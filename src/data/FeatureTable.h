@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/ColumnAllocator.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -9,9 +11,11 @@
 // counts) decide what is freed, so stale counts can never free the wrong amount.
 class FeatureTable {
 public:
+    using Column = std::vector<float, ColumnAllocator<float>>;
+
     std::int32_t dimCount = 3;
     std::int32_t pointCount = 4;
-    std::vector<std::vector<float>> columns;
+    std::vector<Column> columns;
 
     // Allocates dims columns of points zeroed floats, dropping whatever was held.
     // Returns false (holding nothing) when the memory cannot be had.

@@ -56,6 +56,9 @@ std::int64_t Magnitude(const char* first, const char* last)
 constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+// Powers of ten that a float holds exactly.
+constexpr float kExactFloatPowers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+
 constexpr std::uint64_t kPowers10[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
 
 // Reads the run of digits at p into mantissa (mantissa * 10^n + digits; it
@@ -227,6 +230,14 @@ std::size_t NumberForm::Parse(const char* first, const char* last, float& value,
 
     if (exactMantissa && mantissa == 0) {
         value = negative ? -0.0f : 0.0f;
+        return length;
+    }
+    if (exactMantissa && mantissa <= (std::uint64_t(1) << 24) && scale >= -10 && scale <= 10) {
+        // Mantissa and power of ten are exact floats: one correctly rounded
+        // float operation gives the nearest float.
+        const float exact = float(mantissa);
+        const float f = scale >= 0 ? exact * kExactFloatPowers[scale] : exact / kExactFloatPowers[-scale];
+        value = negative ? -f : f;
         return length;
     }
     if (exactMantissa && mantissa <= (std::uint64_t(1) << 53) && scale >= -22 && scale <= 22) {

@@ -101,8 +101,10 @@ TEST(NumberForm, ParseAgreesWithTheCorrectlyRoundedConversion)
                 text += '.';
             text += char('0' + digit(random));
         }
-        if (shape(random) < 2)
-            text += "e" + std::to_string(exponent(random));
+        if (shape(random) < 2) {
+            text += 'e';
+            text += std::to_string(exponent(random));
+        }
         texts.push_back(text);
     }
     // Float midpoints written out exactly: (2k+1) * 2^(e-1) for a 24-bit k.

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstddef>
+#include <limits>
+#include <memory>
+#include <new>
+
+#include <sys/mman.h>
+
+// The allocator of the table's columns and the reader's block buffer. Large
+// blocks (1 MiB and up) are mapped with all their pages made present in one
+// call, instead of taking one page fault per 4 KiB on first touch; that fault
+// storm was the largest single cost of loading a big table. Smaller blocks come
+// from the ordinary heap. Memory from either side is returned to the same side.
+template <typename T>
+class ColumnAllocator {
+public:
+    using value_type = T;
+
+    static constexpr std::size_t kMappedBytes = std::size_t(1) << 20;
+
+    ColumnAllocator() noexcept = default;
+    template <typename U>
+    ColumnAllocator(const ColumnAllocator<U>&) noexcept
+    {
+    }
+
+    T* allocate(std::size_t n)
+    {
+        if (n > std::numeric_limits<std::size_t>::max() / sizeof(T))
+            throw std::bad_alloc();
+        const std::size_t bytes = n * sizeof(T);
+        if (bytes < kMappedBytes)
+            return std::allocator<T>().allocate(n);
+        void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        if (p == MAP_FAILED)
+            throw std::bad_alloc();
+        return static_cast<T*>(p);
+    }
+
+    void deallocate(T* p, std::size_t n) noexcept
+    {
+        const std::size_t bytes = n * sizeof(T);
+        if (bytes < kMappedBytes)
+            std::allocator<T>().deallocate(p, n);
+        else
+            ::munmap(p, bytes);
+    }
+
+    template <typename U>
+    bool operator==(const ColumnAllocator<U>&) const noexcept
+    {
+        return true;
+    }
+};
