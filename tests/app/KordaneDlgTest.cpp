@@ -378,9 +378,9 @@ TEST_F(KordaneDlgFixture, ClosingWithABadEditStaysOpen)
     EXPECT_EQ(Graph().m_nPoints, 4);
     EXPECT_EQ(QApplication::focusWidget(), Item(D::IDC_MAXX));
 
-    // Corrected, Close ends the dialog and releases the data.
+    // Corrected, Enter (the Close button's key) ends the dialog and releases the data.
     Edit(D::IDC_MAXX)->setText("2");
-    m_dlg->SendCommand(IDOK);
+    QTest::keyClick(Edit(D::IDC_MAXX), Qt::Key_Return);
     ASSERT_EQ(finished.count(), 1);
     EXPECT_EQ(finished.at(0).at(0).toInt(), IDOK);
     EXPECT_TRUE(m_dlg->m_plotPoints.empty());

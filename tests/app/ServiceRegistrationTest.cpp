@@ -80,8 +80,12 @@ TEST_F(ServiceRegistrationTest, FailsWhenFolderCannotBeMade)
 TEST_F(ServiceRegistrationTest, ViewerRegistersAndUnregistersWithoutADisplay)
 {
     const char* binary = std::getenv("KORDANE_BINARY");
+#ifdef KORDANE_BINARY_PATH
     if (!binary)
-        GTEST_SKIP() << "KORDANE_BINARY not set (run through ctest)";
+        binary = KORDANE_BINARY_PATH;
+#endif
+    if (!binary)
+        GTEST_SKIP() << "KORDANE_BINARY not set";
     const std::string env = "env -u DISPLAY -u WAYLAND_DISPLAY XDG_DATA_HOME='" + m_home.string() + "' '" + binary + "'";
     ASSERT_EQ(std::system((env + " --register").c_str()), 0);
     const fs::path service = m_home / "dbus-1/services/Kordane.Application.service";
