@@ -10,13 +10,20 @@
 
 namespace {
 
-using SeparatorTable = std::array<bool, 256>;
+struct Separators {
+    std::array<bool, 256> is{};
+    bool endNumbers = true; // no separator could be part of a number
+};
 
-SeparatorTable MakeSeparatorTable(std::string_view separators)
+Separators MakeSeparators(std::string_view separators)
 {
-    SeparatorTable table{};
-    for (const char c : separators)
-        table[static_cast<unsigned char>(c)] = true;
+    Separators table;
+    for (const char c : separators) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        table.is[u] = true;
+        if (NumberForm::IsDigit(u) || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E')
+            table.endNumbers = false;
+    }
     return table;
 }
 
@@ -24,8 +31,9 @@ SeparatorTable MakeSeparatorTable(std::string_view separators)
 // returns false. Leading white space of a token (a CR left by CR LF, say) is
 // skipped before the number.
 template <typename F>
-void ForEachNumber(std::string_view text, const SeparatorTable& separator, F f)
+void ForEachNumber(std::string_view text, const Separators& separators, F f)
 {
+    const auto& separator = separators.is;
     const char* p = text.data();
     const char* const end = p + text.size();
     while (p < end) {
@@ -33,16 +41,29 @@ void ForEachNumber(std::string_view text, const SeparatorTable& separator, F f)
             ++p;
         if (p == end)
             break;
-        const char* tokenEnd = p;
-        while (tokenEnd < end && !separator[static_cast<unsigned char>(*tokenEnd)])
-            ++tokenEnd;
         const char* q = p;
-        while (q < tokenEnd && NumberForm::IsSpace(static_cast<unsigned char>(*q)))
+        while (q < end && !separator[static_cast<unsigned char>(*q)] && NumberForm::IsSpace(static_cast<unsigned char>(*q)))
             ++q;
         float value = 0.0f;
-        if (q < tokenEnd && NumberForm::Parse(q, tokenEnd, value) != 0 && !f(value))
+        std::size_t length = 0;
+        if (separators.endNumbers) {
+            // A separator stops a number anyway: read it straight from the text,
+            // then pass over whatever else the token holds.
+            if (q < end && !separator[static_cast<unsigned char>(*q)])
+                length = NumberForm::Parse(q, end, value);
+            p = q + length;
+            while (p < end && !separator[static_cast<unsigned char>(*p)])
+                ++p;
+        } else {
+            const char* tokenEnd = q;
+            while (tokenEnd < end && !separator[static_cast<unsigned char>(*tokenEnd)])
+                ++tokenEnd;
+            if (q < tokenEnd)
+                length = NumberForm::Parse(q, tokenEnd, value);
+            p = tokenEnd;
+        }
+        if (length != 0 && !f(value))
             return;
-        p = tokenEnd;
     }
 }
 
@@ -59,7 +80,7 @@ ClipboardImporter::Result Failure(ClipboardImporter::Status status, std::string 
 std::int64_t ClipboardImporter::CountNumbers(std::string_view text, std::string_view separators)
 {
     std::int64_t count = 0;
-    ForEachNumber(text, MakeSeparatorTable(separators), [&count](float) {
+    ForEachNumber(text, MakeSeparators(separators), [&count](float) {
         ++count;
         return true;
     });
@@ -120,7 +141,7 @@ ClipboardImporter::Result ClipboardImporter::Import(std::string_view text, Featu
     const std::size_t n = std::size_t(points);
     std::size_t k = 0;
     std::size_t i = 0;
-    ForEachNumber(text, MakeSeparatorTable(kSeparators), [&](float value) {
+    ForEachNumber(text, MakeSeparators(kSeparators), [&](float value) {
         table.columns[k][i] = value;
         if (++k == d) {
             k = 0;

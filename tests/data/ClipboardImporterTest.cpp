@@ -44,6 +44,10 @@ TEST(ClipboardImporter, CountNumbers)
         {"2,5", ", \t\n", 2},
         {"2,5", " ", 1},
         {"1;2;3", ";", 3},
+        {"1.5.2", ".", 3},
+        {"1e2e-3", "e", 3},
+        {"-1-2", "-", 2},
+        {"12abc,3x 4", ", ", 3},
         {"caf\xC3\xA9 \xC3\xA9" "5 5\xC3\xA9", ", \t\n", 1},
     };
     for (const Row& row : rows) {
