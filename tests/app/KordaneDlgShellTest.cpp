@@ -228,3 +228,33 @@ TEST_F(KordaneDlgFixture, IconIsOurOwn)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(KordaneDlgFixture, RestingOnLoadShowsItsTip)
+{
+    Open();
+    QWidget* load = Item(D::IDC_LOAD);
+    QTest::mouseMove(load, QPoint(5, 5));
+    QTest::mouseMove(load, QPoint(6, 6));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_dlg->m_tooltip.IsTipShown(); }, 2000));
+    EXPECT_EQ(m_dlg->m_tooltip.ShownTool(), load);
+    // Over the graph no tip comes.
+    QTest::mouseMove(m_dlg->m_graph, QPoint(30, 30));
+    QTest::qWait(800);
+    EXPECT_NE(m_dlg->m_tooltip.ShownTool(), m_dlg->m_graph);
+}
+
+TEST_F(KordaneDlgFixture, DraggedFilesAreWelcome)
+{
+    Open();
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile("/tmp/x.txt")});
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    enter.ignore();
+    static_cast<QObject*>(m_dlg.get())->event(&enter);
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_TRUE(m_dlg->acceptDrops());
+}
+
+} // namespace
