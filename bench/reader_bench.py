@@ -5,7 +5,9 @@
 
 Generates the 1,000,000 x 8 table with bench_reader_gen when FILE is missing,
 then runs each reader N times as its own process under /usr/bin/time -v and
-prints the best wall time and the peak resident memory of each, plus the time
+prints the best wall time with its CPU time (user + system; on a busy
+shared machine the wall time mostly measures waiting) and the peak resident
+memory of each, plus the time
 the Python readers spent inside the load call alone (interpreter start and
 imports excluded), and the ratios the reader is meant to reach.
 """
@@ -33,7 +35,7 @@ print('load', time.perf_counter() - t, a.shape)
 
 
 def timed(command):
-    """Runs command under /usr/bin/time -v: (wall seconds, peak RSS KiB, stdout)."""
+    """Runs command under /usr/bin/time -v: (wall s, peak RSS KiB, stdout, CPU s)."""
     run = subprocess.run(['/usr/bin/time', '-v'] + command, capture_output=True, text=True)
     if run.returncode != 0:
         sys.exit('failed: %s\n%s' % (' '.join(command), run.stderr))
@@ -42,7 +44,9 @@ def timed(command):
     for part in wall.split(':'):
         seconds = seconds * 60 + float(part)
     rss = int(re.search(r'Maximum resident set size \(kbytes\): (\d+)', run.stderr).group(1))
-    return seconds, rss, run.stdout
+    cpu = sum(float(re.search(r'%s time \(seconds\): (\S+)' % kind, run.stderr).group(1))
+              for kind in ('User', 'System'))
+    return seconds, rss, run.stdout, cpu
 
 
 def main():
@@ -69,18 +73,20 @@ def main():
     for name, command in readers:
         best = None
         for _ in range(args.runs):
-            seconds, rss, out = timed(command)
+            seconds, rss, out, cpu = timed(command)
             load = re.search(r'^load (\S+)', out, re.M)
-            run = (seconds, rss, float(load.group(1)) if load else None)
+            run = (seconds, rss, float(load.group(1)) if load else None, cpu)
             best = run if best is None or run[0] < best[0] else best
         results[name] = best
 
-    print('%-18s %10s %12s %14s' % ('reader', 'wall s', 'peak RSS MiB', 'load call s'))
-    for name, (seconds, rss, load) in results.items():
-        print('%-18s %10.3f %12.1f %14s' % (name, seconds, rss / 1024.0, '%.3f' % load if load else '-'))
+    print('%-18s %10s %10s %12s %14s' % ('reader', 'wall s', 'CPU s', 'peak RSS MiB', 'load call s'))
+    for name, (seconds, rss, load, cpu) in results.items():
+        print('%-18s %10.3f %10.3f %12.1f %14s'
+              % (name, seconds, cpu, rss / 1024.0, '%.3f' % load if load else '-'))
     k = results['kordane --info']
-    print('numpy.loadtxt / kordane wall:   %.1fx (goal >= 10x)' % (results['numpy.loadtxt'][0] / k[0]))
-    print('pandas.read_csv / kordane wall: %.1fx (goal >= 3x)' % (results['pandas.read_csv'][0] / k[0]))
+    for name, goal in (('numpy.loadtxt', 10), ('pandas.read_csv', 3)):
+        print('%s / kordane: wall %.1fx, CPU %.1fx (goal >= %dx)'
+              % (name, results[name][0] / k[0], results[name][3] / k[3], goal))
     print('kordane peak RSS %.1f MiB, limit table %.1f MiB + 64 MiB = %.1f MiB'
           % (k[1] / 1024.0, table_bytes / 1048576.0, table_bytes / 1048576.0 + 64))
 
