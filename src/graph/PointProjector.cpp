@@ -1,5 +1,7 @@
 #include "graph/PointProjector.h"
 
+#include <cmath>
+
 PointProjector::PointProjector(const double modelView[16], const double projection[16], const int viewport[4])
 {
     for (int col = 0; col < 4; ++col)
@@ -23,9 +25,10 @@ bool PointProjector::Project(double x, double y, double z, float& wx, float& wy,
     // Written so that a NaN anywhere fails the test.
     if (!(cw > 0.0 && cx >= -cw && cx <= cw && cy >= -cw && cy <= cw && cz >= -cw && cz <= cw))
         return false;
-    const double nx = cx / cw;
-    const double ny = cy / cw;
-    const double nz = cz / cw;
+    const double inverse = 1.0 / cw;
+    const double nx = cx * inverse;
+    const double ny = cy * inverse;
+    const double nz = cz * inverse;
     wx = float(m_viewport[0] + (nx + 1.0) * 0.5 * m_viewport[2]);
     wy = float(m_viewport[1] + (ny + 1.0) * 0.5 * m_viewport[3]);
     depth = float((nz + 1.0) * 0.5);
@@ -35,11 +38,25 @@ bool PointProjector::Project(double x, double y, double z, float& wx, float& wy,
 void PointProjector::ProjectInRange(const PlotPoint* points, int count, const AxisRange& x, const AxisRange& y,
                                     const AxisRange& z, std::vector<ProjectedPoint>& drawn) const
 {
+    // With ordinary spans the in-range test and the cube mapping are written
+    // out here, the very float operations of AxisRange, so that a million
+    // points cost no function calls; a test holds both to the same bits.
+    const auto plain = [](const AxisRange& r) { return r.span != 0.0f && std::isfinite(r.span); };
+    const bool fast = plain(x) && plain(y) && plain(z);
     for (int i = 0; i < count; ++i) {
         const PlotPoint& p = points[i];
-        if (!AxisRange::InRange(p, x, y, z))
-            continue;
-        const PlotPoint c = AxisRange::MapToCube(p, x, y, z);
+        PlotPoint c;
+        if (fast) {
+            if (!(x.min <= p.x && p.x <= x.max && y.min <= p.y && p.y <= y.max && z.min <= p.z && p.z <= z.max))
+                continue;
+            c.x = (p.x - x.min) / x.span - 0.5f;
+            c.y = (p.y - y.min) / y.span - 0.5f;
+            c.z = -((p.z - z.min) / z.span - 0.5f);
+        } else {
+            if (!AxisRange::InRange(p, x, y, z))
+                continue;
+            c = AxisRange::MapToCube(p, x, y, z);
+        }
         ProjectedPoint out{i, 0.0f, 0.0f, 0.0f};
         if (Project(c.x, c.y, c.z, out.x, out.y, out.depth))
             drawn.push_back(out);

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <random>
 #include <string>
 
 namespace {
@@ -147,6 +149,49 @@ TEST(PointProjector, DrawnPointsKeepTheirIndices)
         EXPECT_NEAR(drawn[i].x, expected[i].x, 1e-4);
         EXPECT_NEAR(drawn[i].y, expected[i].y, 1e-4);
         EXPECT_NEAR(drawn[i].depth, expected[i].depth, 1e-6);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The drawn points must sit at the very vertices the scene draws: the cube
+// positions of AxisRange::MapToCube, bit for bit, whatever the ranges.
+TEST(PointProjector, UsesTheScenesCubePositionsExactly)
+{
+    // A viewport of 2^20 pixels and identity matrices turn cube positions into
+    // window positions exactly enough to tell single-precision neighbours apart.
+    const Matrix identity = Identity();
+    const int viewport[4] = {-(1 << 19), -(1 << 19), 1 << 20, 1 << 20};
+    const PointProjector projector(identity.data(), identity.data(), viewport);
+    struct Row {
+        const char* name;
+        float lo, hi;
+    };
+    const Row rows[] = {{"unit", 0.0f, 1.0f},          {"odd ends", -3.3f, 7.123457f}, {"tiny span", 1.0f, 1.0000001f},
+                        {"zero span", 2.0f, 2.0f},      {"huge span", -3.0e38f, 3.0e38f}, {"negative", -9.7f, -0.13f}};
+    std::mt19937 random(5);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const AxisRange range(row.lo, row.hi);
+        std::uniform_real_distribution<double> inside(row.lo, row.hi);
+        auto value = [&] { return std::clamp(float(inside(random)), row.lo, row.hi); };
+        std::vector<PlotPoint> points;
+        for (int i = 0; i < 2000; ++i)
+            points.push_back({value(), value(), value()});
+        points.push_back({row.lo, row.hi, row.lo});
+        std::vector<ProjectedPoint> drawn;
+        projector.ProjectInRange(points.data(), int(points.size()), range, range, range, drawn);
+        ASSERT_EQ(drawn.size(), points.size());
+        for (const ProjectedPoint& p : drawn) {
+            const PlotPoint c = AxisRange::MapToCube(points[std::size_t(p.index)], range, range, range);
+            float wx = 0, wy = 0, depth = 0;
+            ASSERT_TRUE(projector.Project(c.x, c.y, c.z, wx, wy, depth));
+            ASSERT_EQ(p.x, wx) << p.index;
+            ASSERT_EQ(p.y, wy) << p.index;
+            ASSERT_EQ(p.depth, depth) << p.index;
+        }
     }
 }
 
