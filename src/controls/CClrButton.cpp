@@ -36,14 +36,10 @@ void Line(QPainter& painter, int x0, int y0, int x1, int y1, COLORREF colour)
 } // namespace
 
 CClrButton::CClrButton(QWidget* parent)
-    : QPushButton(parent),
-      m_clrText(SystemColour(QPalette::ButtonText)),
-      m_clrFace(SystemColour(QPalette::Button)),
-      m_clrDisabled(SystemColour(QPalette::Button)),
-      m_clrLight(SystemColour(QPalette::Midlight)),
-      m_clrHighlight(SystemColour(QPalette::Light)),
-      m_clrShadow(SystemColour(QPalette::Dark)),
-      m_clrDarkShadow(SystemColour(QPalette::Shadow))
+    : QPushButton(parent), m_clrText(SystemColour(QPalette::ButtonText)),
+      m_clrFace(SystemColour(QPalette::Button)), m_clrDisabled(SystemColour(QPalette::Button)),
+      m_clrLight(SystemColour(QPalette::Midlight)), m_clrHighlight(SystemColour(QPalette::Light)),
+      m_clrShadow(SystemColour(QPalette::Dark)), m_clrDarkShadow(SystemColour(QPalette::Shadow))
 {
     setAutoDefault(false);
 }

@@ -126,8 +126,8 @@ void CDataExchange::MinMaxFloat(float& value, float minimum, float maximum)
         return;
     if (m_lastKind == LastKind::Float && m_lastField == &value)
         value = m_lastFloat;
-    Fail(m_lastId, "Please enter a number between " + DialogText::FormatNumber(minimum, kFloatDigits) + " and " +
-                       DialogText::FormatNumber(maximum, kFloatDigits) + ".");
+    Fail(m_lastId, "Please enter a number between " + DialogText::FormatNumber(minimum, kFloatDigits) +
+                       " and " + DialogText::FormatNumber(maximum, kFloatDigits) + ".");
 }
 
 void CDataExchange::MinMaxDouble(double& value, double minimum, double maximum)
@@ -153,7 +153,9 @@ void CDataExchange::Check(int id, int& value)
     auto* tristate = qobject_cast<QCheckBox*>(box);
     if (m_bSaveAndValidate) {
         if (tristate)
-            value = tristate->checkState() == Qt::Checked ? 1 : tristate->checkState() == Qt::PartiallyChecked ? 2 : 0;
+            value = tristate->checkState() == Qt::Checked            ? 1
+                    : tristate->checkState() == Qt::PartiallyChecked ? 2
+                                                                     : 0;
         else
             value = box->isChecked() ? 1 : 0;
         return;

@@ -336,7 +336,8 @@ bool CDialog::SubclassDlgItem(int id, QWidget* widget)
         button->setDefault(isDefault);
     }
     for (const QButtonGroup* group : m_radioGroups)
-        if (auto* oldButton = qobject_cast<QAbstractButton*>(old); oldButton && group->buttons().contains(oldButton))
+        if (auto* oldButton = qobject_cast<QAbstractButton*>(old);
+            oldButton && group->buttons().contains(oldButton))
             if (auto* newButton = qobject_cast<QAbstractButton*>(widget)) {
                 const_cast<QButtonGroup*>(group)->removeButton(oldButton);
                 const_cast<QButtonGroup*>(group)->addButton(newButton);
@@ -408,7 +409,8 @@ bool CDialog::Create()
     if (result) {
         for (const Item& item : m_items) {
             QWidget* widget = item.widget;
-            if (widget && !widget->isHidden() && widget->isEnabled() && widget->focusPolicy() != Qt::NoFocus) {
+            if (widget && !widget->isHidden() && widget->isEnabled() &&
+                widget->focusPolicy() != Qt::NoFocus) {
                 widget->setFocus();
                 break;
             }
@@ -583,7 +585,9 @@ void CDialog::DispatchKillFocus(int id)
     --m_focusHandlerDepth;
 }
 
-void CDialog::DoDataExchange(CDataExchange&) {}
+void CDialog::DoDataExchange(CDataExchange&)
+{
+}
 
 bool CDialog::OnInitDialog()
 {
@@ -608,14 +612,18 @@ void CDialog::OnClose()
     OnCancel();
 }
 
-void CDialog::OnVScroll(int) {}
+void CDialog::OnVScroll(int)
+{
+}
 
 bool CDialog::PreTranslateMessage(QObject*, QEvent*)
 {
     return false;
 }
 
-void CDialog::OnItemReplaced(QWidget*, QWidget*) {}
+void CDialog::OnItemReplaced(QWidget*, QWidget*)
+{
+}
 
 void CDialog::keyPressEvent(QKeyEvent* event)
 {

@@ -22,12 +22,12 @@ enum class ControlKind {
     Edit,            // single line unless CS_MULTILINE
     Static,          // left-aligned label, wraps at its width; "&" marks no shortcut
     GroupBox,
-    BlackFrame,      // a one-pixel black rectangle, usually a placeholder
-    Picture,         // a QLabel the dialog puts a picture into
+    BlackFrame, // a one-pixel black rectangle, usually a placeholder
+    Picture,    // a QLabel the dialog puts a picture into
     CheckBox,
-    RadioButton,     // CS_GROUP starts a group; it runs over the radio buttons after it
-    DropDownList,    // items in ControlSpec::items; the height is the open list's
-    UpDown,          // spin control; its buddy is the edit just before it in the template
+    RadioButton,  // CS_GROUP starts a group; it runs over the radio buttons after it
+    DropDownList, // items in ControlSpec::items; the height is the open list's
+    UpDown,       // spin control; its buddy is the edit just before it in the template
 };
 
 // Style flags of a control, combined with |.
@@ -42,9 +42,10 @@ enum ControlStyle : unsigned {
 
 struct ControlSpec {
     ControlSpec() = default;
-    ControlSpec(int id, ControlKind kind, std::string text, int x, int y, int w, int h, unsigned style = CS_NONE,
-                std::vector<std::string> items = {})
-        : id(id), kind(kind), text(std::move(text)), x(x), y(y), w(w), h(h), style(style), items(std::move(items))
+    ControlSpec(int id, ControlKind kind, std::string text, int x, int y, int w, int h,
+                unsigned style = CS_NONE, std::vector<std::string> items = {})
+        : id(id), kind(kind), text(std::move(text)), x(x), y(y), w(w), h(h), style(style),
+          items(std::move(items))
     {
     }
 
@@ -60,10 +61,10 @@ class CDialogTemplate {
 public:
     int id = 0;
     std::string caption;
-    int width = 0, height = 0; // client area, dialog units
+    int width = 0, height = 0;             // client area, dialog units
     std::string fontName = "MS Shell Dlg"; // stood in for by DejaVu Sans
     int fontPoints = 8;
-    bool resizable = false; // sizing border; otherwise a fixed modal frame
+    bool resizable = false;            // sizing border; otherwise a fixed modal frame
     std::vector<ControlSpec> controls; // template order = tab order
 
     // The first control with this id, or null (IDC_STATIC is never found).

@@ -47,7 +47,8 @@ struct PixelRow {
     const char* name;
     unsigned state;
     int x, y;
-    char expected; // H highlight, L light, S shadow, D dark shadow, K black, F face, G disabled face, I inverted face
+    char expected; // H highlight, L light, S shadow, D dark shadow, K black, F face, G disabled face, I
+                   // inverted face
 };
 
 const PixelRow kPixelRows[] = {
@@ -107,14 +108,22 @@ protected:
     COLORREF Expected(char code) const
     {
         switch (code) {
-        case 'H': return button.m_clrHighlight;
-        case 'L': return button.m_clrLight;
-        case 'S': return button.m_clrShadow;
-        case 'D': return button.m_clrDarkShadow;
-        case 'K': return RGB(0, 0, 0);
-        case 'F': return kRed;
-        case 'G': return button.m_clrDisabled;
-        case 'I': return RGB(0, 255, 255);
+        case 'H':
+            return button.m_clrHighlight;
+        case 'L':
+            return button.m_clrLight;
+        case 'S':
+            return button.m_clrShadow;
+        case 'D':
+            return button.m_clrDarkShadow;
+        case 'K':
+            return RGB(0, 0, 0);
+        case 'F':
+            return kRed;
+        case 'G':
+            return button.m_clrDisabled;
+        case 'I':
+            return RGB(0, 255, 255);
         }
         return 0xFFFFFFFF;
     }
@@ -139,7 +148,8 @@ TEST_F(ClrButtonTest, SetColourMakesTheCaptionBlackAndTakesTheSystemFaceForDisab
     EXPECT_EQ(fresh.m_clrText, RGB(0, 0, 0));
     EXPECT_EQ(fresh.m_clrFace, RGB(0, 0, 255));
     const QColor face = QApplication::palette("QPushButton").color(QPalette::Button);
-    EXPECT_EQ(fresh.m_clrDisabled, RGB(std::uint8_t(face.red()), std::uint8_t(face.green()), std::uint8_t(face.blue())));
+    EXPECT_EQ(fresh.m_clrDisabled,
+              RGB(std::uint8_t(face.red()), std::uint8_t(face.green()), std::uint8_t(face.blue())));
 }
 
 TEST_F(ClrButtonTest, SystemColoursAreReadOnceAtConstruction)
@@ -188,7 +198,7 @@ TEST_F(ClrButtonTest, CaptionMovesOnePixelWhenPushedAndIsEmbossedWhenDisabled)
     const auto grey = BoxOf(disabled, RGB(128, 128, 128));
     const auto white = BoxOf(disabled, RGB(255, 255, 255));
     ASSERT_TRUE(grey && white);
-    EXPECT_EQ(grey->topLeft(), idle->topLeft());      // grey where the idle caption is
+    EXPECT_EQ(grey->topLeft(), idle->topLeft());                         // grey where the idle caption is
     EXPECT_EQ(white->bottomRight(), grey->bottomRight() + QPoint(1, 1)); // white edge below-right
     EXPECT_FALSE(BoxOf(disabled, RGB(0, 0, 0)).has_value());
 }
@@ -199,7 +209,8 @@ TEST_F(ClrButtonTest, TheLiveButtonPaintsItsState)
     t.caption = "Colours";
     t.width = 100;
     t.height = 40;
-    t.controls = {{7, ControlKind::Edit, "", 5, 5, 40, 12}, {1392, ControlKind::OwnerDrawButton, "", 60, 5, 15, 10}};
+    t.controls = {{7, ControlKind::Edit, "", 5, 5, 40, 12},
+                  {1392, ControlKind::OwnerDrawButton, "", 60, 5, 15, 10}};
     CDialog dlg(t);
     CClrButton swatch;
     ASSERT_TRUE(swatch.SubclassDlgItem(1392, &dlg));

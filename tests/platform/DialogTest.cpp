@@ -27,11 +27,11 @@
 namespace {
 
 enum : int {
-    ID_COUNT = 101,  // int, 0 to 9
-    ID_SPEED = 102,  // float, 0.1 to 30
-    ID_VALUE = 103,  // float, any
-    ID_NAME = 104,   // string
-    ID_BUDDY = 116,  // read-only edit showing the spin position
+    ID_COUNT = 101, // int, 0 to 9
+    ID_SPEED = 102, // float, 0.1 to 30
+    ID_VALUE = 103, // float, any
+    ID_NAME = 104,  // string
+    ID_BUDDY = 116, // read-only edit showing the spin position
     ID_SPIN = 105,
     ID_CHECK = 106,
     ID_RADIO_A = 107,
@@ -160,7 +160,8 @@ TEST_F(DialogTest, BaseUnitsComeFromTheDejaVuSansFont)
     EXPECT_EQ(units, QSize(7, 13));
     // x * cx / 4 and y * cy / 8, each rounded to nearest.
     EXPECT_EQ(dlg.MapDialogRect(QRect(4, 8, 40, 12)), QRect(7, 13, 70, 20));
-    EXPECT_EQ(dlg.MapDialogRect(QRect(1, 1, 3, 3)), QRect(2, 2, 5, 5)); // 1.5 -> 2, 1.625 -> 2, 4.5 -> 5, 4.875 -> 5
+    EXPECT_EQ(dlg.MapDialogRect(QRect(1, 1, 3, 3)),
+              QRect(2, 2, 5, 5)); // 1.5 -> 2, 1.625 -> 2, 4.5 -> 5, 4.875 -> 5
     EXPECT_EQ(dlg.size(), dlg.MapDialogRect(QRect(0, 0, 200, 160)).size());
 }
 
@@ -222,10 +223,9 @@ TEST_F(DialogTest, TabOrderIsTemplateOrder)
 {
     CTestDialog dlg;
     ShowActive(dlg);
-    const std::vector<int> order = {IDOK,        IDCANCEL,    ID_COUNT,    ID_SPEED,    ID_VALUE,
-                                    ID_NAME,     ID_BUDDY,    ID_CHECK,    ID_RADIO_A,  ID_RADIO_B,
-                                    ID_RADIO_C,  ID_RADIO_P,  ID_RADIO_Q,  ID_COMBO,    ID_SWATCH,
-                                    ID_NOTES,    ID_APPLY};
+    const std::vector<int> order = {IDOK,       IDCANCEL, ID_COUNT,   ID_SPEED,   ID_VALUE,   ID_NAME,
+                                    ID_BUDDY,   ID_CHECK, ID_RADIO_A, ID_RADIO_B, ID_RADIO_C, ID_RADIO_P,
+                                    ID_RADIO_Q, ID_COMBO, ID_SWATCH,  ID_NOTES,   ID_APPLY};
     EXPECT_EQ(QApplication::focusWidget(), dlg.GetDlgItem(IDOK)); // the first control takes the focus
     QWidget* widget = dlg.GetDlgItem(IDOK);
     for (std::size_t i = 1; i < order.size(); ++i) {
@@ -390,8 +390,10 @@ TEST_F(DialogTest, SpinArrowsAndKeysMoveWithinTheRangeAndNotify)
     // The arrows sit inside the buddy's right edge.
     const QRect buddyRect = dlg.MapDialogRect(QRect(40, 52, 30, 12));
     const int spinWidth = dlg.MapDialogRect(QRect(0, 0, 11, 0)).width();
-    EXPECT_EQ(spin.geometry(), QRect(buddyRect.right() + 1 - spinWidth, buddyRect.y(), spinWidth, buddyRect.height()));
-    EXPECT_EQ(buddy->geometry(), QRect(buddyRect.x(), buddyRect.y(), buddyRect.width() - spinWidth, buddyRect.height()));
+    EXPECT_EQ(spin.geometry(),
+              QRect(buddyRect.right() + 1 - spinWidth, buddyRect.y(), spinWidth, buddyRect.height()));
+    EXPECT_EQ(buddy->geometry(),
+              QRect(buddyRect.x(), buddyRect.y(), buddyRect.width() - spinWidth, buddyRect.height()));
 
     spin.SetRange(1, 4);
     spin.SetPos(2);
@@ -577,7 +579,10 @@ TEST_F(DialogTest, OneBadFieldShowsOneMessage)
     platform.messages.clear();
     platform.whileShown = nullptr;
     int applied = 0;
-    dlg.MapClicked(ID_APPLY, [&] { ++applied; dlg.UpdateData(true); });
+    dlg.MapClicked(ID_APPLY, [&] {
+        ++applied;
+        dlg.UpdateData(true);
+    });
     QTest::mouseClick(dlg.GetDlgItem(ID_APPLY), Qt::LeftButton);
     QApplication::processEvents();
     EXPECT_EQ(platform.MessageTexts(), std::vector<std::string>{"Please enter an integer."});
@@ -633,7 +638,8 @@ TEST_F(DialogTest, HelpersReachTheControls)
     EXPECT_TRUE(dlg.SendCommand(ID_APPLY));
     EXPECT_EQ(applied, 1);
     int chosen = -1;
-    dlg.MapSelEndOk(ID_COMBO, [&] { chosen = qobject_cast<QComboBox*>(dlg.GetDlgItem(ID_COMBO))->currentIndex(); });
+    dlg.MapSelEndOk(ID_COMBO,
+                    [&] { chosen = qobject_cast<QComboBox*>(dlg.GetDlgItem(ID_COMBO))->currentIndex(); });
     qobject_cast<QComboBox*>(dlg.GetDlgItem(ID_COMBO))->setCurrentIndex(1);
     emit qobject_cast<QComboBox*>(dlg.GetDlgItem(ID_COMBO))->activated(1);
     EXPECT_EQ(chosen, 1);

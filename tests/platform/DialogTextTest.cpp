@@ -62,7 +62,7 @@ const NumberRow kNumberRows[] = {
     {"1E-2", true, 0.01},
     {"  3.75\t", true, 3.75},
     {"3.4e38", true, 3.4e38},
-    {"1e-400", false, 0.0},   // too small reads as zero
+    {"1e-400", false, 0.0},         // too small reads as zero
     {"3.5e38", true, std::nullopt}, // beyond float
     {"3.5e38", false, 3.5e38},
     {"1e309", false, std::nullopt},
