@@ -455,7 +455,10 @@ void CKordaneDlg::OnLoad()
 
 void CKordaneDlg::OnDropFile(const QUrl& url)
 {
-    if (!url.isLocalFile()) {
+    // A file URL naming another host is no local file, although Qt would
+    // turn it into a path ("//host/x" reads as the local "/host/x").
+    const bool local = url.isLocalFile() && (url.host().isEmpty() || url.host() == "localhost");
+    if (!local) {
         CPlatform::Get().MessageBox("Couldn't open file", MessageIcon::Warning);
         return;
     }

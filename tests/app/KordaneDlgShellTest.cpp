@@ -47,6 +47,12 @@ TEST_F(KordaneDlgFixture, DroppedFilesLoadTheFirstOnly)
          }, 3, nullptr},
         {"a web address", [](KordaneDlgFixture&) { return QList<QUrl>{QUrl("https://example.com/data.txt")}; },
          4, "Couldn't open file"},
+        {"a file on another host", [](KordaneDlgFixture& f) {
+             // file://tmp/kordane-app-.../a.txt: host "tmp"; read as a path it
+             // would name our local file.
+             const std::string path = f.WriteFile("a.txt", kTwoPoints);
+             return QList<QUrl>{QUrl("file:/" + QString::fromStdString(path))};
+         }, 4, "Couldn't open file"},
         {"a folder", [](KordaneDlgFixture& f) {
              return QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(f.m_dir.string()))};
          }, 4, "Couldn't open file"},
