@@ -57,8 +57,14 @@ protected:
         graph->resize(w, h);
         QTest::qWait(50);
         graph->PaintNow();
-        ASSERT_EQ(graph->ClientSize(), QSize(w, h));
+        ASSERT_EQ(graph->ClientSize(), QSize(w, h) * Dpr());
     }
+
+    // Lasso vertices and picks are in framebuffer (device) pixels; QTest speaks
+    // in widget (logical) pixels. Run with QT_SCALE_FACTOR=2 they differ.
+    double Dpr() const { return graph->devicePixelRatioF(); }
+    QPoint ToLogical(QPointF device) const { return (device / Dpr()).toPoint(); }
+    QPoint ToDevice(QPoint logical) const { return (QPointF(logical) * Dpr()).toPoint(); }
 
     std::vector<ProjectedPoint> Project(Projection how)
     {
@@ -111,13 +117,14 @@ protected:
         }
         return out;
     }
-    // Draws a lasso with the mouse: press at the first vertex, moves, release.
+    // Draws a lasso (device pixels) with the mouse: press at the first vertex,
+    // moves, release.
     void DragLasso(const std::vector<QPoint>& lasso)
     {
-        QTest::mousePress(graph.get(), Qt::LeftButton, {}, lasso.front());
+        QTest::mousePress(graph.get(), Qt::LeftButton, {}, ToLogical(lasso.front()));
         for (std::size_t i = 1; i < lasso.size(); ++i)
-            QTest::mouseMove(graph.get(), lasso[i]);
-        QTest::mouseRelease(graph.get(), Qt::LeftButton, {}, lasso.back());
+            QTest::mouseMove(graph.get(), ToLogical(lasso[i]));
+        QTest::mouseRelease(graph.get(), Qt::LeftButton, {}, ToLogical(lasso.back()));
     }
 
     std::unique_ptr<CGLSelectableScatterGraph> graph;
@@ -297,7 +304,7 @@ TEST_F(SelectableGraph, ShortLassoEndsTheSelection)
         std::string name;
         std::vector<QPoint> lasso;
     };
-    const Row rows[] = {{"press without moving", {{100, 100}}}, {"two vertices", {{100, 100}, {200, 200}}}};
+    const Row rows[] = {{"press without moving", {{100, 100}}}, {"two vertices", {{100, 100}, {240, 240}}}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         graph->SetRotationMode(CGLSelectableScatterGraph::ROT_MOUSE);
@@ -337,7 +344,7 @@ TEST_F(SelectableGraph, PressStartsLassoAndNewPressStartsAfresh)
     EXPECT_EQ(graph->m_lasso.size(), 3u);
     // The release went unseen: a new press drops the old outline.
     QTest::mousePress(graph.get(), Qt::LeftButton, {}, QPoint(50, 50));
-    EXPECT_EQ(graph->m_lasso, (std::vector<QPoint>{{50, 50}}));
+    EXPECT_EQ(graph->m_lasso, (std::vector<QPoint>{ToDevice({50, 50})}));
     QTest::mouseRelease(graph.get(), Qt::LeftButton, {}, QPoint(50, 50));
     EXPECT_EQ(clicked.count(), 0);
     // Once complete, moves no longer extend it and a press picks.
@@ -357,7 +364,7 @@ TEST_F(SelectableGraph, ClickPicksTheNearestDrawnPoint)
         const std::map<int, QPointF> at = Pixels();
         QSignalSpy clicked(graph.get(), &CGLSelectableScatterGraph::PointClicked);
         for (int i = 0; i < 4; ++i) {
-            QTest::mouseClick(graph.get(), Qt::LeftButton, {}, (at.at(i) + QPointF(2, -1)).toPoint());
+            QTest::mouseClick(graph.get(), Qt::LeftButton, {}, ToLogical(at.at(i) + QPointF(2, -1)));
             ASSERT_EQ(clicked.count(), i + 1);
             EXPECT_EQ(clicked.at(i).at(0).toInt(), i);
         }
@@ -365,7 +372,7 @@ TEST_F(SelectableGraph, ClickPicksTheNearestDrawnPoint)
         EXPECT_GE(graph->PickPoint(0, 0), 0);
         // Mouse rotation: a click rotates and never picks.
         graph->SetRotationMode(CGLSelectableScatterGraph::ROT_MOUSE);
-        QTest::mouseClick(graph.get(), Qt::LeftButton, {}, at.at(0).toPoint());
+        QTest::mouseClick(graph.get(), Qt::LeftButton, {}, ToLogical(at.at(0)));
         EXPECT_EQ(clicked.count(), 4);
     }
 }
@@ -416,19 +423,20 @@ TEST_F(SelectableGraph, LassoColourFollowsTheBackground)
         EXPECT_EQ(CGLSelectableScatterGraph::LassoColour(row.background), row.lasso);
         graph->SetBackColour(row.background);
         graph->StartSelection();
-        graph->m_lasso = {{220, 40}, {280, 40}, {280, 100}, {220, 100}};
+        const int k = int(Dpr());
+        graph->m_lasso = {QPoint(220, 40) * k, QPoint(280, 40) * k, QPoint(280, 100) * k, QPoint(220, 100) * k};
         graph->PaintNow();
         const std::vector<std::uint8_t> picture = Capture();
         // Somewhere round the middle of the right edge lies the outline.
         bool found = false;
         for (int dx = -1; dx <= 1; ++dx)
             for (int dy = -1; dy <= 1; ++dy)
-                found = found || At(picture, 280 + dx, 70 + dy) == row.lasso;
+                found = found || At(picture, 280 * k + dx, 70 * k + dy) == row.lasso;
         EXPECT_TRUE(found);
-        EXPECT_EQ(At(picture, 250, 70), row.background);
+        EXPECT_EQ(At(picture, 250 * k, 70 * k), row.background);
         graph->EndSelection();
         graph->PaintNow();
-        EXPECT_EQ(At(Capture(), 280, 70), row.background) << "gone with the selection";
+        EXPECT_EQ(At(Capture(), 280 * k, 70 * k), row.background) << "gone with the selection";
     }
 }
 
