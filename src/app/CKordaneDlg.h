@@ -28,19 +28,56 @@ public:
 
     // Control ids of template 102 that the code names.
     enum : int {
-        IDC_ORTHO = 1001, IDC_PERSPECTIVE = 1002, IDC_LOAD = 1003, IDC_PASTE = 1004,
-        IDC_AUTOX = 1005, IDC_AUTOY = 1006, IDC_AUTOZ = 1007,
-        IDC_CLICKX = 1008, IDC_CLICKY = 1009, IDC_CLICKZ = 1010,
-        IDC_MINZ = 1011, IDC_MAXZ = 1012, IDC_NUMPOINTS = 1013, IDC_NUMDIM = 1014,
-        IDC_LISTCOLS = 1015, IDC_CLICKCOL = 1016, IDC_CLICKID = 1017, IDC_MAKEAVI = 1018,
-        IDC_ROT_NONE = 1020, IDC_ROT_MOUSE = 1021, IDC_ROT_AUTOY = 1022, IDC_ROT_AUTOX = 1023,
-        IDC_AUTOSPEED = 1025, IDC_VIEW_DEFAULT = 1026, IDC_VIEW_FRONT = 1027, IDC_VIEW_SIDE = 1028,
-        IDC_VIEW_TOP = 1029, IDC_SPINX = 1041, IDC_SPINZ = 1042, IDC_SPINY = 1043, IDC_SPINCOL = 1044,
-        IDC_COPY = 1132, IDC_ZOOM = 1139, IDC_POINTSIZE = 1262, IDC_DIMY = 1308, IDC_DIMX = 1309,
-        IDC_ONCLICK = 1310, IDC_DIMZ = 1311, IDC_DIMCOL = 1312, IDC_BACKCOL = 1392, IDC_SELCOL = 1394,
-        IDC_SELECTION = 1500, IDC_COLOURSEL = 1579, IDC_MAKE = 1587,
-        IDC_MAXY = 5001, IDC_MINY = 5002, IDC_MINX = 5003, IDC_MAXX = 5004,
-        IDC_GRAPH_PLACEHOLDER = 1000, ID_HELP = 57670,
+        IDC_ORTHO = 1001,
+        IDC_PERSPECTIVE = 1002,
+        IDC_LOAD = 1003,
+        IDC_PASTE = 1004,
+        IDC_AUTOX = 1005,
+        IDC_AUTOY = 1006,
+        IDC_AUTOZ = 1007,
+        IDC_CLICKX = 1008,
+        IDC_CLICKY = 1009,
+        IDC_CLICKZ = 1010,
+        IDC_MINZ = 1011,
+        IDC_MAXZ = 1012,
+        IDC_NUMPOINTS = 1013,
+        IDC_NUMDIM = 1014,
+        IDC_LISTCOLS = 1015,
+        IDC_CLICKCOL = 1016,
+        IDC_CLICKID = 1017,
+        IDC_MAKEAVI = 1018,
+        IDC_ROT_NONE = 1020,
+        IDC_ROT_MOUSE = 1021,
+        IDC_ROT_AUTOY = 1022,
+        IDC_ROT_AUTOX = 1023,
+        IDC_AUTOSPEED = 1025,
+        IDC_VIEW_DEFAULT = 1026,
+        IDC_VIEW_FRONT = 1027,
+        IDC_VIEW_SIDE = 1028,
+        IDC_VIEW_TOP = 1029,
+        IDC_SPINX = 1041,
+        IDC_SPINZ = 1042,
+        IDC_SPINY = 1043,
+        IDC_SPINCOL = 1044,
+        IDC_COPY = 1132,
+        IDC_ZOOM = 1139,
+        IDC_POINTSIZE = 1262,
+        IDC_DIMY = 1308,
+        IDC_DIMX = 1309,
+        IDC_ONCLICK = 1310,
+        IDC_DIMZ = 1311,
+        IDC_DIMCOL = 1312,
+        IDC_BACKCOL = 1392,
+        IDC_SELCOL = 1394,
+        IDC_SELECTION = 1500,
+        IDC_COLOURSEL = 1579,
+        IDC_MAKE = 1587,
+        IDC_MAXY = 5001,
+        IDC_MINY = 5002,
+        IDC_MINX = 5003,
+        IDC_MAXX = 5004,
+        IDC_GRAPH_PLACEHOLDER = 1000,
+        ID_HELP = 57670,
         IDM_ABOUTBOX = 0x0010,
     };
 
@@ -49,15 +86,15 @@ public:
     std::string m_startFile;                      // loaded at start-up when not empty
     CSpinButtonCtrl m_spinX, m_spinY, m_spinZ, m_spinColour;
     FeatureTable m_table;
-    int m_pointSize = 5;         // 0..9
+    int m_pointSize = 5; // 0..9
     COLORREF m_backColour = 0x000000;
     COLORREF m_selColour = 0x0000FF;
-    int m_projection = 0;        // 0 orthographic, 1 perspective
+    int m_projection = 0; // 0 orthographic, 1 perspective
     int m_autoX = 1, m_autoY = 1, m_autoZ = 1;
-    int m_rotation = 1;          // 0 None, 1 Mouse, 2 Auto Y, 3 Auto X
-    float m_autoSpeed = 1.0f;    // 0.1..30
+    int m_rotation = 1;       // 0 None, 1 Mouse, 2 Auto Y, 3 Auto X
+    float m_autoSpeed = 1.0f; // 0.1..30
     float m_maxX = 1.0f, m_minX = 1.0f, m_maxY = 1.0f, m_minY = 1.0f, m_maxZ = 1.0f, m_minZ = 1.0f;
-    int m_onClick = 0;           // 0 ignore, 1 show dim, 2 pick col, 3 swap col
+    int m_onClick = 0; // 0 ignore, 1 show dim, 2 pick col, 3 swap col
     std::vector<PlotPoint> m_plotPoints;
     std::vector<COLORREF> m_pointColours;
     CClrButton m_backColourButton, m_selColourButton;

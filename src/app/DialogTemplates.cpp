@@ -4,8 +4,8 @@ namespace {
 
 using K = ControlKind;
 
-ControlSpec C(int id, ControlKind kind, const char* text, int x, int y, int w, int h, unsigned style = CS_NONE,
-              std::vector<std::string> items = {})
+ControlSpec C(int id, ControlKind kind, const char* text, int x, int y, int w, int h,
+              unsigned style = CS_NONE, std::vector<std::string> items = {})
 {
     ControlSpec spec;
     spec.id = id;
@@ -83,7 +83,8 @@ CDialogTemplate MakeMainDialog()
         C(1579, K::PushButton, "Colour sel", 16, 215, 39, 11),
         C(1500, K::GroupBox, "Selection", 7, 185, 102, 116),
         L("On click", 14, 234, 31),
-        C(1310, K::DropDownList, "", 49, 231, 51, 49, CS_NONE, {"ignore", "show dim", "pick col", "swap col"}),
+        C(1310, K::DropDownList, "", 49, 231, 51, 49, CS_NONE,
+          {"ignore", "show dim", "pick col", "swap col"}),
         C(IDCANCEL, K::PushButton, "Cancel", 202, 252, 57, 14, CS_HIDDEN),
         C(1003, K::PushButton, "Load", 120, 18, 39, 11),
         C(1004, K::PushButton, "Paste", 121, 36, 39, 11),

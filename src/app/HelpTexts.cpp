@@ -7,7 +7,8 @@ const HelpTexts::Entry HelpTexts::kMainDialog[kMainDialogCount] = {
     {1001, "Ortho",
      "Orthographic projection: XY distance displays with the same screen distance whatever the Z value."},
     {1002, "Perspctv",
-     "Perspective projection: XY distance displays with a shorter screen distance for more distant Z values."},
+     "Perspective projection: XY distance displays with a shorter screen distance for more distant Z "
+     "values."},
     {1392, "Back col", "Show/set the background colour of the graph."},
     {1262, "Point size", "Set the relative symbol size."},
     {1005, "Autoscale X", "Autoscale the X axis."},

@@ -105,8 +105,11 @@ fs::path ServiceRegistration::DesktopFile() const
 std::string ServiceRegistration::ServiceFileText() const
 {
     return "[D-BUS Service]\n"
-           "Name=" + std::string(kServiceName) + "\n"
-           "Exec=" + QuoteExec(m_executable.string()) + " --automation\n";
+           "Name=" +
+           std::string(kServiceName) +
+           "\n"
+           "Exec=" +
+           QuoteExec(m_executable.string()) + " --automation\n";
 }
 
 std::string ServiceRegistration::DesktopFileText() const
@@ -115,7 +118,9 @@ std::string ServiceRegistration::DesktopFileText() const
            "Type=Application\n"
            "Name=Kordane\n"
            "Comment=Viewer for multi-dimensional point data\n"
-           "Exec=" + QuoteExec(m_executable.string()) + " -- %f\n"
+           "Exec=" +
+           QuoteExec(m_executable.string()) +
+           " -- %f\n"
            "Terminal=false\n"
            "Categories=Science;DataVisualization;\n"
            "MimeType=text/plain;text/csv;\n";

@@ -50,9 +50,9 @@ protected:
     // while the viewer's side runs in this thread's event loop.
     bool Call(const char* method)
     {
-        QDBusMessage call = QDBusMessage::createMethodCall(CAutomationServer::kServiceName,
-                                                           CAutomationServer::kObjectPath,
-                                                           CAutomationServer::kServiceName, method);
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(CAutomationServer::kServiceName, CAutomationServer::kObjectPath,
+                                           CAutomationServer::kServiceName, method);
         QDBusPendingCall pending = m_client->asyncCall(call);
         if (!QTest::qWaitFor([&] { return pending.isFinished(); }, 5000))
             return false;

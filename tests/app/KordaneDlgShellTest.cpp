@@ -34,34 +34,50 @@ TEST_F(KordaneDlgFixture, DroppedFilesLoadTheFirstOnly)
     struct Row {
         const char* name;
         std::function<QList<QUrl>(KordaneDlgFixture&)> urls;
-        int points;             // afterwards
-        const char* message;    // shown, or nullptr
+        int points;          // afterwards
+        const char* message; // shown, or nullptr
     };
     const Row rows[] = {
-        {"one file", [](KordaneDlgFixture& f) {
-             return QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(f.WriteFile("a.txt", kTwoPoints)))};
-         }, 2, nullptr},
-        {"two files: the first", [](KordaneDlgFixture& f) {
-             return QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(f.WriteFile("a.txt", "1 2\n3 4\n5 6\n"))),
-                                QUrl::fromLocalFile(QString::fromStdString(f.WriteFile("b.txt", kTwoPoints)))};
-         }, 3, nullptr},
-        {"a web address", [](KordaneDlgFixture&) { return QList<QUrl>{QUrl("https://example.com/data.txt")}; },
-         4, "Couldn't open file"},
-        {"a file on another host", [](KordaneDlgFixture& f) {
+        {"one file",
+         [](KordaneDlgFixture& f) {
+             return QList<QUrl>{
+                 QUrl::fromLocalFile(QString::fromStdString(f.WriteFile("a.txt", kTwoPoints)))};
+         },
+         2, nullptr},
+        {"two files: the first",
+         [](KordaneDlgFixture& f) {
+             return QList<QUrl>{
+                 QUrl::fromLocalFile(QString::fromStdString(f.WriteFile("a.txt", "1 2\n3 4\n5 6\n"))),
+                 QUrl::fromLocalFile(QString::fromStdString(f.WriteFile("b.txt", kTwoPoints)))};
+         },
+         3, nullptr},
+        {"a web address",
+         [](KordaneDlgFixture&) { return QList<QUrl>{QUrl("https://example.com/data.txt")}; }, 4,
+         "Couldn't open file"},
+        {"a file on another host",
+         [](KordaneDlgFixture& f) {
              // file://tmp/kordane-app-.../a.txt: host "tmp"; read as a path it
              // would name our local file.
              const std::string path = f.WriteFile("a.txt", kTwoPoints);
              return QList<QUrl>{QUrl("file:/" + QString::fromStdString(path))};
-         }, 4, "Couldn't open file"},
-        {"a folder", [](KordaneDlgFixture& f) {
+         },
+         4, "Couldn't open file"},
+        {"a folder",
+         [](KordaneDlgFixture& f) {
              return QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(f.m_dir.string()))};
-         }, 4, "Couldn't open file"},
-        {"a missing file", [](KordaneDlgFixture& f) {
+         },
+         4, "Couldn't open file"},
+        {"a missing file",
+         [](KordaneDlgFixture& f) {
              return QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString((f.m_dir / "none.txt").string()))};
-         }, 4, "Couldn't open file"},
-        {"a file that fails to read", [](KordaneDlgFixture& f) {
-             return QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(f.WriteFile("bad.txt", "1 2\n3\n")))};
-         }, 4, "Error reading feature file, too few numbers, or non-number in file"},
+         },
+         4, "Couldn't open file"},
+        {"a file that fails to read",
+         [](KordaneDlgFixture& f) {
+             return QList<QUrl>{
+                 QUrl::fromLocalFile(QString::fromStdString(f.WriteFile("bad.txt", "1 2\n3\n")))};
+         },
+         4, "Error reading feature file, too few numbers, or non-number in file"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -108,13 +124,15 @@ TEST_F(KordaneDlgFixture, StartFileIsLoadedOrFallsBackToTheDefaultData)
     const Row rows[] = {
         {"good file", kTwoPoints, 2, 3, nullptr},
         {"header lines only", "a\nb\n", 4, 3, "No data read from file. Abandoning file."},
-        {"too many numbers", "1 2 3\n4 5 6 7\n", 4, 3, "Error: expected to read 3 * 2 = 6 numbers, read 7 instead"},
+        {"too many numbers", "1 2 3\n4 5 6 7\n", 4, 3,
+         "Error: expected to read 3 * 2 = 6 numbers, read 7 instead"},
         {"missing file", "", 4, 3, "Couldn't open file"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         ResetPlatform();
-        const std::string path = row.text.empty() ? (m_dir / "missing.txt").string() : WriteFile("start.txt", row.text);
+        const std::string path =
+            row.text.empty() ? (m_dir / "missing.txt").string() : WriteFile("start.txt", row.text);
         Open(path);
         EXPECT_EQ(m_dlg->m_table.pointCount, row.points);
         EXPECT_EQ(m_dlg->m_table.dimCount, row.dims);

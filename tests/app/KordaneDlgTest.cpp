@@ -67,11 +67,20 @@ TEST_F(KordaneDlgFixture, OpensWithInitialValuesAndDefaultData)
         std::string text;
     };
     const Shown shown[] = {
-        {D::IDC_NUMPOINTS, "4"}, {D::IDC_NUMDIM, "3"},  {D::IDC_POINTSIZE, "5"}, {D::IDC_AUTOSPEED, "1"},
-        {D::IDC_DIMX, "1"},      {D::IDC_DIMY, "2"},    {D::IDC_DIMZ, "3"},      {D::IDC_DIMCOL, "0"},
-        {D::IDC_MINX, Num(Graph().m_fMinX)},            {D::IDC_MAXX, Num(Graph().m_fMaxX)},
-        {D::IDC_MINY, Num(Graph().m_fMinY)},            {D::IDC_MAXY, Num(Graph().m_fMaxY)},
-        {D::IDC_MINZ, Num(Graph().m_fMinZ)},            {D::IDC_MAXZ, Num(Graph().m_fMaxZ)},
+        {D::IDC_NUMPOINTS, "4"},
+        {D::IDC_NUMDIM, "3"},
+        {D::IDC_POINTSIZE, "5"},
+        {D::IDC_AUTOSPEED, "1"},
+        {D::IDC_DIMX, "1"},
+        {D::IDC_DIMY, "2"},
+        {D::IDC_DIMZ, "3"},
+        {D::IDC_DIMCOL, "0"},
+        {D::IDC_MINX, Num(Graph().m_fMinX)},
+        {D::IDC_MAXX, Num(Graph().m_fMaxX)},
+        {D::IDC_MINY, Num(Graph().m_fMinY)},
+        {D::IDC_MAXY, Num(Graph().m_fMaxY)},
+        {D::IDC_MINZ, Num(Graph().m_fMinZ)},
+        {D::IDC_MAXZ, Num(Graph().m_fMaxZ)},
     };
     for (const Shown& row : shown) {
         SCOPED_TRACE(row.id);
@@ -168,21 +177,48 @@ TEST_F(KordaneDlgFixture, EachControlReachesItsGraphMember)
 {
     const std::vector<HandlerRow> rows = {
         {"Front", [](KordaneDlgFixture& f) { f.Click(D::IDC_VIEW_FRONT); },
-         [](KordaneDlgFixture& f) { EXPECT_EQ(f.Graph().m_fAngleX, 0.0f); EXPECT_EQ(f.Graph().m_fAngleY, 0.0f); }},
+         [](KordaneDlgFixture& f) {
+             EXPECT_EQ(f.Graph().m_fAngleX, 0.0f);
+             EXPECT_EQ(f.Graph().m_fAngleY, 0.0f);
+         }},
         {"Side", [](KordaneDlgFixture& f) { f.Click(D::IDC_VIEW_SIDE); },
-         [](KordaneDlgFixture& f) { EXPECT_EQ(f.Graph().m_fAngleX, 0.0f); EXPECT_EQ(f.Graph().m_fAngleY, -90.0f); }},
+         [](KordaneDlgFixture& f) {
+             EXPECT_EQ(f.Graph().m_fAngleX, 0.0f);
+             EXPECT_EQ(f.Graph().m_fAngleY, -90.0f);
+         }},
         {"Top", [](KordaneDlgFixture& f) { f.Click(D::IDC_VIEW_TOP); },
-         [](KordaneDlgFixture& f) { EXPECT_EQ(f.Graph().m_fAngleX, 90.0f); EXPECT_EQ(f.Graph().m_fAngleY, 0.0f); }},
-        {"Default after Top", [](KordaneDlgFixture& f) { f.Click(D::IDC_VIEW_TOP); f.Click(D::IDC_VIEW_DEFAULT); },
-         [](KordaneDlgFixture& f) { EXPECT_EQ(f.Graph().m_fAngleX, 10.0f); EXPECT_EQ(f.Graph().m_fAngleY, -15.0f); }},
-        {"Top while Auto Y keeps spinning", [](KordaneDlgFixture& f) { f.Click(D::IDC_ROT_AUTOY); f.Click(D::IDC_VIEW_TOP); },
+         [](KordaneDlgFixture& f) {
+             EXPECT_EQ(f.Graph().m_fAngleX, 90.0f);
+             EXPECT_EQ(f.Graph().m_fAngleY, 0.0f);
+         }},
+        {"Default after Top",
+         [](KordaneDlgFixture& f) {
+             f.Click(D::IDC_VIEW_TOP);
+             f.Click(D::IDC_VIEW_DEFAULT);
+         },
+         [](KordaneDlgFixture& f) {
+             EXPECT_EQ(f.Graph().m_fAngleX, 10.0f);
+             EXPECT_EQ(f.Graph().m_fAngleY, -15.0f);
+         }},
+        {"Top while Auto Y keeps spinning",
+         [](KordaneDlgFixture& f) {
+             f.Click(D::IDC_ROT_AUTOY);
+             f.Click(D::IDC_VIEW_TOP);
+         },
          [](KordaneDlgFixture& f) {
              EXPECT_EQ(f.Graph().m_nRotationMode, CRotatableGLWnd::ROT_AUTO_Y);
              EXPECT_EQ(f.Graph().m_fAngleX, 90.0f);
          }},
         {"Perspctv", [](KordaneDlgFixture& f) { f.Click(D::IDC_PERSPECTIVE); },
-         [](KordaneDlgFixture& f) { EXPECT_EQ(f.Graph().m_bPerspective, 1); EXPECT_EQ(f.m_dlg->m_projection, 1); }},
-        {"Ortho after Perspctv", [](KordaneDlgFixture& f) { f.Click(D::IDC_PERSPECTIVE); f.Click(D::IDC_ORTHO); },
+         [](KordaneDlgFixture& f) {
+             EXPECT_EQ(f.Graph().m_bPerspective, 1);
+             EXPECT_EQ(f.m_dlg->m_projection, 1);
+         }},
+        {"Ortho after Perspctv",
+         [](KordaneDlgFixture& f) {
+             f.Click(D::IDC_PERSPECTIVE);
+             f.Click(D::IDC_ORTHO);
+         },
          [](KordaneDlgFixture& f) { EXPECT_EQ(f.Graph().m_bPerspective, 0); }},
         {"None", [](KordaneDlgFixture& f) { f.Click(D::IDC_ROT_NONE); },
          [](KordaneDlgFixture& f) {
@@ -190,7 +226,11 @@ TEST_F(KordaneDlgFixture, EachControlReachesItsGraphMember)
              EXPECT_EQ(f.m_dlg->m_onClick, 1);
              EXPECT_EQ(qobject_cast<QComboBox*>(f.Item(D::IDC_ONCLICK))->currentIndex(), 1);
          }},
-        {"Auto Y", [](KordaneDlgFixture& f) { f.Click(D::IDC_ROT_NONE); f.Click(D::IDC_ROT_AUTOY); },
+        {"Auto Y",
+         [](KordaneDlgFixture& f) {
+             f.Click(D::IDC_ROT_NONE);
+             f.Click(D::IDC_ROT_AUTOY);
+         },
          [](KordaneDlgFixture& f) {
              EXPECT_EQ(f.Graph().m_nRotationMode, CRotatableGLWnd::ROT_AUTO_Y);
              EXPECT_NE(f.Graph().m_nTimerID, 0);
@@ -214,13 +254,29 @@ TEST_F(KordaneDlgFixture, EachControlReachesItsGraphMember)
              for (int id : {D::IDC_CLICKX, D::IDC_CLICKY, D::IDC_CLICKZ})
                  EXPECT_EQ(f.Text(id), "");
          }},
-        {"Point size 7", [](KordaneDlgFixture& f) { f.Type(D::IDC_POINTSIZE, "7"); f.Leave(); },
+        {"Point size 7",
+         [](KordaneDlgFixture& f) {
+             f.Type(D::IDC_POINTSIZE, "7");
+             f.Leave();
+         },
          [](KordaneDlgFixture& f) { EXPECT_EQ(f.Graph().m_fPointSize, 7.0f); }},
-        {"Point size 0 accepted", [](KordaneDlgFixture& f) { f.Type(D::IDC_POINTSIZE, "0"); f.Leave(); },
+        {"Point size 0 accepted",
+         [](KordaneDlgFixture& f) {
+             f.Type(D::IDC_POINTSIZE, "0");
+             f.Leave();
+         },
          [](KordaneDlgFixture& f) { EXPECT_EQ(f.Graph().m_fPointSize, 0.0f); }},
-        {"Auto speed 30", [](KordaneDlgFixture& f) { f.Type(D::IDC_AUTOSPEED, "30"); f.Leave(); },
+        {"Auto speed 30",
+         [](KordaneDlgFixture& f) {
+             f.Type(D::IDC_AUTOSPEED, "30");
+             f.Leave();
+         },
          [](KordaneDlgFixture& f) { EXPECT_EQ(f.Graph().m_fAutoStep, -30.0f); }},
-        {"Auto speed left unchanged takes the shown 1", [](KordaneDlgFixture& f) { f.Edit(D::IDC_AUTOSPEED)->setFocus(); f.Leave(); },
+        {"Auto speed left unchanged takes the shown 1",
+         [](KordaneDlgFixture& f) {
+             f.Edit(D::IDC_AUTOSPEED)->setFocus();
+             f.Leave();
+         },
          [](KordaneDlgFixture& f) { EXPECT_EQ(f.Graph().m_fAutoStep, -1.0f); }},
         {"Unticking X unlocks its edits and keeps the range",
          [](KordaneDlgFixture& f) { f.Click(D::IDC_AUTOX); },
@@ -232,27 +288,48 @@ TEST_F(KordaneDlgFixture, EachControlReachesItsGraphMember)
              EXPECT_EQ(f.Graph().m_fMaxX, f.m_dlg->m_maxX);
          }},
         {"Typed X min goes to the graph",
-         [](KordaneDlgFixture& f) { f.Click(D::IDC_AUTOX); f.Type(D::IDC_MINX, "-5"); f.Leave(); },
+         [](KordaneDlgFixture& f) {
+             f.Click(D::IDC_AUTOX);
+             f.Type(D::IDC_MINX, "-5");
+             f.Leave();
+         },
          [](KordaneDlgFixture& f) { EXPECT_EQ(f.Graph().m_fMinX, -5.0f); }},
         {"Min above max is taken unchanged",
-         [](KordaneDlgFixture& f) { f.Click(D::IDC_AUTOY); f.Type(D::IDC_MINY, "7.25"); f.Leave(); },
+         [](KordaneDlgFixture& f) {
+             f.Click(D::IDC_AUTOY);
+             f.Type(D::IDC_MINY, "7.25");
+             f.Leave();
+         },
          [](KordaneDlgFixture& f) {
              EXPECT_EQ(f.Graph().m_fMinY, 7.25f);
              EXPECT_LT(f.Graph().m_fMaxY, f.Graph().m_fMinY);
              EXPECT_TRUE(f.P().messages.empty());
          }},
         {"Typed Z max goes to the graph",
-         [](KordaneDlgFixture& f) { f.Click(D::IDC_AUTOZ); f.Type(D::IDC_MAXZ, "1e3"); f.Leave(); },
+         [](KordaneDlgFixture& f) {
+             f.Click(D::IDC_AUTOZ);
+             f.Type(D::IDC_MAXZ, "1e3");
+             f.Leave();
+         },
          [](KordaneDlgFixture& f) { EXPECT_EQ(f.Graph().m_fMaxZ, 1000.0f); }},
         {"Ticking Z again recomputes it and locks",
-         [](KordaneDlgFixture& f) { f.Click(D::IDC_AUTOZ); f.Type(D::IDC_MAXZ, "1e3"); f.Leave(); f.Click(D::IDC_AUTOZ); },
+         [](KordaneDlgFixture& f) {
+             f.Click(D::IDC_AUTOZ);
+             f.Type(D::IDC_MAXZ, "1e3");
+             f.Leave();
+             f.Click(D::IDC_AUTOZ);
+         },
          [](KordaneDlgFixture& f) {
              EXPECT_LT(f.Graph().m_fMaxZ, 1000.0f);
              EXPECT_TRUE(f.Edit(D::IDC_MAXZ)->isReadOnly());
              EXPECT_EQ(f.Text(D::IDC_MAXZ), Num(f.Graph().m_fMaxZ));
          }},
         {"Back col takes the chosen colour",
-         [](KordaneDlgFixture& f) { f.m_dlg->m_backColour = 0x123456; f.P().colours.push_back(COLORREF(0x336699)); f.Click(D::IDC_BACKCOL); },
+         [](KordaneDlgFixture& f) {
+             f.m_dlg->m_backColour = 0x123456;
+             f.P().colours.push_back(COLORREF(0x336699));
+             f.Click(D::IDC_BACKCOL);
+         },
          [](KordaneDlgFixture& f) {
              EXPECT_EQ(f.Graph().m_crBackground, 0x336699u);
              EXPECT_EQ(f.m_dlg->m_backColourButton.m_clrFace, 0x336699u);
@@ -265,7 +342,10 @@ TEST_F(KordaneDlgFixture, EachControlReachesItsGraphMember)
              EXPECT_EQ(f.m_dlg->m_backColour, 0u);
          }},
         {"X spin to dimension 2 keeps colours",
-         [](KordaneDlgFixture& f) { f.m_dlg->m_pointColours[0] = 0x00ABCDEF; f.m_dlg->m_spinX.Step(+1); },
+         [](KordaneDlgFixture& f) {
+             f.m_dlg->m_pointColours[0] = 0x00ABCDEF;
+             f.m_dlg->m_spinX.Step(+1);
+         },
          [](KordaneDlgFixture& f) {
              EXPECT_EQ(f.m_dlg->m_spinX.GetPos(), 2);
              EXPECT_EQ(f.m_dlg->m_plotPoints[2].x, 1.0f); // point 3, dimension 2
@@ -396,11 +476,13 @@ TEST_F(KordaneDlgFixture, EnterEscAndCloseBoxAllClose)
         std::function<void(KordaneDlgFixture&)> act;
     };
     const Row rows[] = {
-        {"Enter in an edit", [](KordaneDlgFixture& f) {
+        {"Enter in an edit",
+         [](KordaneDlgFixture& f) {
              f.Edit(D::IDC_POINTSIZE)->setFocus();
              QTest::keyClick(f.Edit(D::IDC_POINTSIZE), Qt::Key_Return);
          }},
-        {"Esc", [](KordaneDlgFixture& f) {
+        {"Esc",
+         [](KordaneDlgFixture& f) {
              f.Edit(D::IDC_POINTSIZE)->setFocus();
              QTest::keyClick(f.Edit(D::IDC_POINTSIZE), Qt::Key_Escape);
          }},

@@ -39,7 +39,8 @@ TEST_F(ServiceRegistrationTest, RegisterWritesBothFilesAndUnregisterRemovesThem)
     ASSERT_TRUE(reg.Register(&error)) << error;
 
     const std::string service = ReadAll(m_home / "dbus-1/services/Kordane.Application.service");
-    EXPECT_EQ(service, "[D-BUS Service]\nName=Kordane.Application\nExec=/opt/kordane/bin/kordane --automation\n");
+    EXPECT_EQ(service,
+              "[D-BUS Service]\nName=Kordane.Application\nExec=/opt/kordane/bin/kordane --automation\n");
     const std::string desktop = ReadAll(m_home / "applications/kordane.desktop");
     EXPECT_NE(desktop.find("[Desktop Entry]\n"), std::string::npos);
     EXPECT_NE(desktop.find("\nExec=/opt/kordane/bin/kordane -- %f\n"), std::string::npos);
@@ -86,7 +87,8 @@ TEST_F(ServiceRegistrationTest, ViewerRegistersAndUnregistersWithoutADisplay)
 #endif
     if (!binary)
         GTEST_SKIP() << "KORDANE_BINARY not set";
-    const std::string env = "env -u DISPLAY -u WAYLAND_DISPLAY XDG_DATA_HOME='" + m_home.string() + "' '" + binary + "'";
+    const std::string env =
+        "env -u DISPLAY -u WAYLAND_DISPLAY XDG_DATA_HOME='" + m_home.string() + "' '" + binary + "'";
     ASSERT_EQ(std::system((env + " --register").c_str()), 0);
     const fs::path service = m_home / "dbus-1/services/Kordane.Application.service";
     const fs::path desktop = m_home / "applications/kordane.desktop";
