@@ -6,9 +6,12 @@
 
 #include <GL/gl.h>
 
+#include <bit>
 #include <cfloat>
 #include <cstring>
-#include <unordered_map>
+
+// The colour array hands COLORREF values to OpenGL as red, green, blue, alpha bytes.
+static_assert(std::endian::native == std::endian::little);
 
 CGLScatterGraph::CGLScatterGraph(QWidget* parent) : CRotatableGLWnd(parent)
 {
@@ -148,90 +151,62 @@ void CGLScatterGraph::AutoScale()
 
 void CGLScatterGraph::PointsChanged()
 {
-    m_bBatchesDirty = true;
+    m_bArraysDirty = true;
     update();
 }
 
 void CGLScatterGraph::DrawPoints()
 {
+    // Both arrays are needed: points without colours draw nothing.
     if (m_pPoints == nullptr || m_pColours == nullptr || m_nPoints <= 0)
         return;
 
     const float ranges[6] = {m_fMinX, m_fMaxX, m_fMinY, m_fMaxY, m_fMinZ, m_fMaxZ};
-    if (m_bBatchesDirty || m_nPoints != m_nBatchPoints || m_pPoints != m_pBatchPoints ||
-        m_pColours != m_pBatchColours || std::memcmp(ranges, m_batchRanges, sizeof ranges) != 0)
-        RebuildBatches();
-    if (m_batches.empty())
+    if (m_bArraysDirty || m_nArrayPoints != m_nPoints || m_pArrayPoints != m_pPoints ||
+        m_pArrayColours != m_pColours || std::memcmp(ranges, m_arrayRanges, sizeof ranges) != 0)
+        RebuildArrays(ranges);
+    if (m_drawOrder.empty())
         return;
 
-    // One call per colour over the prepared cube positions; nothing is allocated here.
+    // One call for every point in range, in index order, from arrays made when
+    // the data last changed; nothing is allocated here.
     glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
     glVertexPointer(3, GL_FLOAT, 0, m_cubeVertices.data());
-    for (const Batch& batch : m_batches) {
-        glColor3f(GetRValue(batch.colour) / 255.0f, GetGValue(batch.colour) / 255.0f,
-                  GetBValue(batch.colour) / 255.0f);
-        glDrawArrays(GL_POINTS, batch.first, batch.count);
-    }
+    glColorPointer(4, GL_UNSIGNED_BYTE, 0, m_vertexColours.data());
+    glDrawArrays(GL_POINTS, 0, GLsizei(m_drawOrder.size()));
+    glDisableClientState(GL_COLOR_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
 }
 
-void CGLScatterGraph::RebuildBatches()
+void CGLScatterGraph::RebuildArrays(const float ranges[6])
 {
-    m_bBatchesDirty = false;
-    m_nBatchPoints = m_nPoints;
-    m_pBatchPoints = m_pPoints;
-    m_pBatchColours = m_pColours;
-    m_batchRanges[0] = m_fMinX, m_batchRanges[1] = m_fMaxX;
-    m_batchRanges[2] = m_fMinY, m_batchRanges[3] = m_fMaxY;
-    m_batchRanges[4] = m_fMinZ, m_batchRanges[5] = m_fMaxZ;
+    m_bArraysDirty = false;
+    m_nArrayPoints = m_nPoints;
+    m_pArrayPoints = m_pPoints;
+    m_pArrayColours = m_pColours;
+    std::memcpy(m_arrayRanges, ranges, sizeof m_arrayRanges);
 
     const AxisRange rx(m_fMinX, m_fMaxX), ry(m_fMinY, m_fMaxY), rz(m_fMinZ, m_fMaxZ);
     const std::size_t n = std::size_t(m_nPoints);
-
-    // First pass: which batch every drawn point joins (batches in order of their
-    // colour's first appearance), and how many each batch holds.
-    m_batches.clear();
-    m_pointBatch.assign(n, -1);
-    std::unordered_map<COLORREF, std::int32_t> batchOf;
-    COLORREF lastColour = 0;
-    std::int32_t lastBatch = -1;
     std::size_t drawn = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        drawn += AxisRange::InRange(m_pPoints[i], rx, ry, rz) ? 1 : 0;
+
+    m_cubeVertices.resize(drawn * 3);
+    m_vertexColours.resize(drawn);
+    m_drawOrder.resize(drawn);
+    std::size_t slot = 0;
     for (std::size_t i = 0; i < n; ++i) {
         if (!AxisRange::InRange(m_pPoints[i], rx, ry, rz))
             continue;
-        const COLORREF colour = m_pColours[i];
-        if (lastBatch < 0 || colour != lastColour) {
-            const auto [it, added] = batchOf.try_emplace(colour, std::int32_t(m_batches.size()));
-            if (added)
-                m_batches.push_back(Batch{colour, 0, 0});
-            lastColour = colour;
-            lastBatch = it->second;
-        }
-        m_pointBatch[i] = lastBatch;
-        ++m_batches[std::size_t(lastBatch)].count;
-        ++drawn;
-    }
-    std::int32_t first = 0;
-    for (Batch& batch : m_batches) {
-        batch.first = first;
-        first += batch.count;
-    }
-
-    // Second pass: every drawn point's cube position into its batch's slice.
-    m_cubeVertices.resize(drawn * 3);
-    m_drawOrder.resize(drawn);
-    std::vector<std::int32_t> next(m_batches.size());
-    for (std::size_t b = 0; b < m_batches.size(); ++b)
-        next[b] = m_batches[b].first;
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::int32_t b = m_pointBatch[i];
-        if (b < 0)
-            continue;
-        const std::size_t slot = std::size_t(next[std::size_t(b)]++);
         const PlotPoint c = AxisRange::MapToCube(m_pPoints[i], rx, ry, rz);
         m_cubeVertices[slot * 3] = c.x;
         m_cubeVertices[slot * 3 + 1] = c.y;
         m_cubeVertices[slot * 3 + 2] = c.z;
+        // 0x00BBGGRR in memory is red, green, blue, 0: set the alpha byte.
+        m_vertexColours[slot] = m_pColours[i] | 0xFF000000u;
         m_drawOrder[slot] = std::int32_t(i);
+        ++slot;
     }
 }

@@ -27,11 +27,12 @@ public:
     // The point pass of DrawScene.
     void DrawPoints();
     // Tells the graph that the point or colour arrays (or their count) changed;
-    // the colour batches are rebuilt at the next paint.
+    // the vertex and colour arrays it draws from are rebuilt at the next paint.
+    // Changes of the six range ends are noticed without it.
     void PointsChanged();
 
-    // The index of every point the last point pass drew, in drawing order (the
-    // points are drawn grouped by colour, not in index order).
+    // The index of every point the last point pass drew, in drawing order
+    // (index order, only the points inside the ranges).
     const std::vector<std::int32_t>& DrawOrder() const { return m_drawOrder; }
 
     float m_fMaxX = 1.0f, m_fMaxY = 1.0f, m_fMaxZ = 1.0f;
@@ -44,24 +45,18 @@ public:
     float m_fPointSize = 3.0f;
 
 private:
-    struct Batch {
-        COLORREF colour;
-        std::int32_t first;
-        std::int32_t count;
-    };
-
     void BuildBoxList();
-    void RebuildBatches();
+    void RebuildArrays(const float ranges[6]);
 
-    // The drawn points' cube positions grouped by colour, the batches over them,
-    // and the state they were made from.
+    // What the point pass hands to OpenGL: the cube positions and RGBA colours
+    // of the points in range, and the point index of each; made from the state
+    // kept beside them.
     std::vector<float> m_cubeVertices;
-    std::vector<Batch> m_batches;
+    std::vector<std::uint32_t> m_vertexColours;
     std::vector<std::int32_t> m_drawOrder;
-    std::vector<std::int32_t> m_pointBatch; // batch of each point, -1 when not drawn
-    bool m_bBatchesDirty = true;
-    int m_nBatchPoints = -1;
-    const PlotPoint* m_pBatchPoints = nullptr;
-    const COLORREF* m_pBatchColours = nullptr;
-    float m_batchRanges[6] = {};
+    bool m_bArraysDirty = true;
+    int m_nArrayPoints = -1;
+    const PlotPoint* m_pArrayPoints = nullptr;
+    const COLORREF* m_pArrayColours = nullptr;
+    float m_arrayRanges[6] = {};
 };
