@@ -598,6 +598,40 @@ TEST_F(DialogTest, OneBadFieldShowsOneMessage)
     EXPECT_EQ(dlg.m_count, 4);
 }
 
+TEST_F(DialogTest, AModalMessageWindowStartsNoSecondExchange)
+{
+    CTestDialog dlg;
+    ShowActive(dlg);
+    int exchanges = 0;
+    for (int id : {ID_COUNT, ID_SPEED}) {
+        dlg.MapKillFocus(id, [&] {
+            ++exchanges;
+            dlg.UpdateData(true);
+        });
+    }
+    FocusTakingPlatform platform;
+    PlatformSwap swap(platform);
+    // A real modal window with a field of its own, up for a moment.
+    platform.whileShown = [&] {
+        QDialog box(&dlg);
+        auto* field = new QLineEdit(&box);
+        box.show();
+        box.activateWindow();
+        field->setFocus();
+        QTimer::singleShot(150, &box, &QDialog::accept);
+        box.exec();
+    };
+    Edit(dlg, ID_COUNT)->setFocus();
+    Edit(dlg, ID_COUNT)->setText("x");
+    QTest::keyClick(Edit(dlg, ID_COUNT), Qt::Key_Tab);
+    dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    QTest::qWait(50);
+    EXPECT_EQ(platform.MessageTexts(), std::vector<std::string>{"Please enter an integer."});
+    EXPECT_EQ(exchanges, 1);
+    EXPECT_EQ(dlg.focusWidget(), dlg.GetDlgItem(ID_COUNT));
+}
+
 TEST_F(DialogTest, WindowGoingInactiveIsNoFocusLoss)
 {
     CTestDialog dlg;
