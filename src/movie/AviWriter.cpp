@@ -61,7 +61,11 @@ std::string ChunkIdText(std::uint32_t id)
 
 } // namespace
 
-AviWriter::AviWriter(AviWriterLimits limits) : m_limits(limits) {}
+AviWriter::AviWriter(AviWriterLimits limits) : m_limits(limits)
+{
+    // Every RIFF chunk's size and every offset inside it must fit 32 bits.
+    m_limits.riffBytes = std::min<std::uint64_t>(m_limits.riffBytes, 0xFFFFFFFFu);
+}
 
 AviWriter::~AviWriter()
 {
@@ -328,6 +332,10 @@ bool AviWriter::WriteFrame(const std::uint8_t* data, std::size_t size, bool keyF
 {
     if (!IsOpen() || m_failed)
         return false;
+    if (size > 0xFFFFFFF0u) { // a chunk size is 32 bits
+        m_failed = true;
+        return false;
+    }
     if (!m_headerWritten && !WriteHeader()) {
         m_failed = true;
         return false;

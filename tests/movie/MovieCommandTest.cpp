@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
@@ -102,9 +101,7 @@ TEST_F(MovieCommandTest, AnOutputThatCannotBeCreatedFailsWithTheWritersMessage)
 
 TEST_F(MovieCommandTest, TheProgramDispatchesMovie)
 {
-    const char* binary = std::getenv("KORDANE_BINARY");
-    if (binary == nullptr)
-        GTEST_SKIP() << "KORDANE_BINARY not set (run through ctest)";
+    const char* binary = KORDANE_BINARY_PATH;
     int code = 0;
     const std::string bad = Check::Run(std::string(binary) + " --movie '" + m_out + "' --fps 3", code);
     EXPECT_EQ(code, 2);
