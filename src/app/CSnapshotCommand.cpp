@@ -79,6 +79,12 @@ int CSnapshotCommand::Run(const std::vector<std::string>& args, std::ostream& er
     static char qtName[] = "kordane";
     static char* qtArgv[] = {qtName, nullptr};
     if (QCoreApplication::instance() == nullptr) {
+        // Qt ends the process when its default platform finds no display; say why instead.
+        if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+            qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+            err << "kordane: --snapshot needs a display (run it under xvfb-run)\n";
+            return 1;
+        }
         COpenGLWnd::SetDefaultSurfaceFormat();
         app = std::make_unique<QApplication>(qtArgc, qtArgv);
         platform = std::make_unique<CScriptedPlatform>();

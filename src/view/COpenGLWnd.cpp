@@ -358,9 +358,10 @@ void COpenGLWnd::ApplyPixelFormatOptions()
 void COpenGLWnd::CheckContextCreated()
 {
     // Qt creates the context on the first resize of a visible (or grabbed) widget.
-    if (m_bFailureReported || width() <= 0 || height() <= 0 || context() != nullptr)
+    if (m_bFailureReported || width() <= 0 || height() <= 0 || !isVisible())
         return;
-    if (!isVisible())
+    const QOpenGLContext* ctx = context();
+    if (ctx != nullptr && ctx->isValid())
         return;
     ReportSetupFailure(kNoContextMessage);
 }

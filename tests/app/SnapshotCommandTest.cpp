@@ -107,6 +107,17 @@ TEST_F(SnapshotCommandTest, TheProgramExitsWithTheCodes)
     ASSERT_TRUE(good.waitForFinished(30000));
     EXPECT_EQ(good.exitCode(), 0) << good.readAllStandardError().toStdString();
     EXPECT_EQ(QImage(out).size(), QSize(64, 48));
+
+    // Without any display the command says so instead of being ended by Qt.
+    QProcess headless;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(name);
+    headless.setProcessEnvironment(env);
+    headless.start(binary, {"--snapshot", QString::fromStdString(Path("z.png"))});
+    ASSERT_TRUE(headless.waitForFinished(30000));
+    EXPECT_EQ(headless.exitCode(), 1);
+    EXPECT_TRUE(headless.readAllStandardError().contains("needs a display"));
 }
 
 } // namespace

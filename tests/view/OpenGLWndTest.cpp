@@ -4,6 +4,7 @@
 #include "support/GuiTestEnvironment.h"
 
 #include <QOpenGLContext>
+#include <QSurfaceFormat>
 #include <QTest>
 
 #include <GL/gl.h>
@@ -104,6 +105,34 @@ TEST_F(OpenGLWndTest, WithoutAContextNothingHappens)
     std::vector<std::uint8_t> pixels(8 * 8 * 3, 0x5A);
     m_wnd.CaptureFrame(pixels.data(), 8, 8);
     EXPECT_EQ(pixels, std::vector<std::uint8_t>(8 * 8 * 3, 0x5A));
+}
+
+TEST_F(OpenGLWndTest, FailedContextIsReportedAndLeavesTheWindowWithoutPicture)
+{
+    // No driver offers OpenGL 9.9: either no context is made, or one without the
+    // fixed-function pipeline (Mesa answers with a core profile).
+    QSurfaceFormat format = m_wnd.format();
+    format.setVersion(9, 9);
+    m_wnd.setFormat(format);
+    m_wnd.resize(64, 64);
+    m_wnd.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_wnd));
+    QTest::qWait(20); // the message is shown once the failing event is over
+    EXPECT_FALSE(m_wnd.HasContext());
+    const std::vector<std::string> shown = GuiTestEnvironment::Platform().MessageTexts();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0] == "ChoosePixelFormat failed" ||
+                shown[0] == "SetPixelFormat failed (no OpenGL compatible video mode)")
+        << shown[0];
+    // Every GL path goes on without effect.
+    m_wnd.PaintNow();
+    m_wnd.SetProjection(1);
+    std::vector<std::uint8_t> pixels(4 * 4 * 3, 7);
+    m_wnd.CaptureFrame(pixels.data(), 4, 4);
+    EXPECT_EQ(pixels, std::vector<std::uint8_t>(4 * 4 * 3, 7));
+    m_wnd.resize(80, 80);
+    QTest::qWait(20);
+    EXPECT_EQ(GuiTestEnvironment::Platform().messages.size(), 1u);
 }
 
 TEST_F(OpenGLWndTest, CaptureReadsBottomUpBlueGreenRed)
