@@ -70,7 +70,7 @@ TEST(InfoCommand, ProgramRunsWithoutADisplay)
 {
     const char* binary = std::getenv("KORDANE_BINARY");
     if (binary == nullptr)
-        GTEST_SKIP() << "KORDANE_BINARY not set (run through ctest)";
+        binary = KORDANE_BINARY_PATH;
     TempDir dir;
     const std::string good = dir.Write("good.txt", "1 2\n3 4\n");
     const std::string bad = dir.Write("bad.txt", "1 2\n3\n");
