@@ -12,12 +12,12 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
-#include <string>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <numbers>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -41,8 +41,9 @@ Timing Median(int repeats, const std::function<void()>& run)
         const std::clock_t cpuStart = std::clock();
         run();
         const std::clock_t cpuEnd = std::clock();
-        times.push_back({std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(),
-                         1000.0 * double(cpuEnd - cpuStart) / CLOCKS_PER_SEC});
+        times.push_back(
+            {std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(),
+             1000.0 * double(cpuEnd - cpuStart) / CLOCKS_PER_SEC});
     }
     std::sort(times.begin(), times.end(), [](const Timing& a, const Timing& b) { return a.wall < b.wall; });
     return times[times.size() / 2];
@@ -135,7 +136,8 @@ int main(int argc, char** argv)
                 graph.EndSelection();
             });
         }
-        std::string note = "(" + std::to_string(selected[0]) + " / " + std::to_string(selected[1]) + " selected)";
+        std::string note =
+            "(" + std::to_string(selected[0]) + " / " + std::to_string(selected[1]) + " selected)";
         PrintRow(name, "GetSelection (lasso)", t[0], &t[1], note.c_str());
 
         int picked[2] = {};

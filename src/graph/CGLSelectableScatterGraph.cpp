@@ -21,14 +21,16 @@ static_assert(FeedbackRecords::kDrawPixelToken == GL_DRAW_PIXEL_TOKEN);
 static_assert(FeedbackRecords::kCopyPixelToken == GL_COPY_PIXEL_TOKEN);
 static_assert(FeedbackRecords::kLineResetToken == GL_LINE_RESET_TOKEN);
 
-CGLSelectableScatterGraph::CGLSelectableScatterGraph(QWidget* parent) : CGLScatterGraph(parent) {}
+CGLSelectableScatterGraph::CGLSelectableScatterGraph(QWidget* parent) : CGLScatterGraph(parent)
+{
+}
 
 CGLSelectableScatterGraph::~CGLSelectableScatterGraph() = default;
 
 COLORREF CGLSelectableScatterGraph::LassoColour(COLORREF background)
 {
-    const bool light = GetRValue(background) >= 0x80 || GetGValue(background) >= 0x80 ||
-                       GetBValue(background) >= 0x80;
+    const bool light =
+        GetRValue(background) >= 0x80 || GetGValue(background) >= 0x80 || GetBValue(background) >= 0x80;
     return light ? RGB(0, 0, 0) : RGB(255, 255, 255);
 }
 
@@ -92,7 +94,8 @@ void CGLSelectableScatterGraph::DrawLasso()
     auto vertex = [&](QPoint p) {
         GLdouble ox = 0, oy = 0, oz = 0;
         // Depth 0 is the near plane: the outline lies in front of the scene.
-        if (gluUnProject(p.x(), h - p.y() - 1.0, 0.0, modelView, projection, viewport, &ox, &oy, &oz) == GL_TRUE)
+        if (gluUnProject(p.x(), h - p.y() - 1.0, 0.0, modelView, projection, viewport, &ox, &oy, &oz) ==
+            GL_TRUE)
             glVertex3f(GLfloat(ox), GLfloat(oy), GLfloat(oz));
     };
     glBegin(GL_LINE_STRIP);

@@ -32,7 +32,7 @@ public:
     bool Contains(int px, int py) const;
 
 private:
-    int m_firstRow = 0;                  // row of m_rowStart[0]
+    int m_firstRow = 0;                    // row of m_rowStart[0]
     std::vector<std::uint32_t> m_rowStart; // crossings of row r: [start[r], start[r + 1])
-    std::vector<double> m_crossings;     // x of the outline on each row's centre line, sorted per row
+    std::vector<double> m_crossings;       // x of the outline on each row's centre line, sorted per row
 };

@@ -35,8 +35,9 @@ bool PointProjector::Project(double x, double y, double z, float& wx, float& wy,
     return true;
 }
 
-void PointProjector::ProjectInRange(const PlotPoint* points, int count, const AxisRange& x, const AxisRange& y,
-                                    const AxisRange& z, std::vector<ProjectedPoint>& drawn) const
+void PointProjector::ProjectInRange(const PlotPoint* points, int count, const AxisRange& x,
+                                    const AxisRange& y, const AxisRange& z,
+                                    std::vector<ProjectedPoint>& drawn) const
 {
     // With ordinary spans the in-range test and the cube mapping are written
     // out here, the very float operations of AxisRange, so that a million
@@ -47,7 +48,8 @@ void PointProjector::ProjectInRange(const PlotPoint* points, int count, const Ax
         const PlotPoint& p = points[i];
         PlotPoint c;
         if (fast) {
-            if (!(x.min <= p.x && p.x <= x.max && y.min <= p.y && p.y <= y.max && z.min <= p.z && p.z <= z.max))
+            if (!(x.min <= p.x && p.x <= x.max && y.min <= p.y && p.y <= y.max && z.min <= p.z &&
+                  p.z <= z.max))
                 continue;
             c.x = (p.x - x.min) / x.span - 0.5f;
             c.y = (p.y - y.min) / y.span - 0.5f;

@@ -22,7 +22,8 @@ using D = CKordaneDlg;
 using G = CGLSelectableScatterGraph;
 
 const char kNothingSelected[] = "No data points are selected for colouring. Use Make.";
-const char kSwapQuestion[] = "Are you sure you want to change all points with this colour into the selected coour?";
+const char kSwapQuestion[] =
+    "Are you sure you want to change all points with this colour into the selected coour?";
 const int kRadios[] = {D::IDC_ROT_NONE, D::IDC_ROT_MOUSE, D::IDC_ROT_AUTOY, D::IDC_ROT_AUTOX};
 
 class SelectionPickTest : public KordaneDlgFixture {
@@ -59,8 +60,10 @@ protected:
         for (int end = 0; end < 2; ++end)
             for (int k = 0; k <= 12; ++k) {
                 const QPointF c = end == 0 ? pb : pa;
-                const double t = angle - std::numbers::pi / 2 + end * std::numbers::pi + k * std::numbers::pi / 12;
-                lasso.emplace_back(int(std::lround(c.x() + 8 * std::cos(t))), int(std::lround(c.y() + 8 * std::sin(t))));
+                const double t =
+                    angle - std::numbers::pi / 2 + end * std::numbers::pi + k * std::numbers::pi / 12;
+                lasso.emplace_back(int(std::lround(c.x() + 8 * std::cos(t))),
+                                   int(std::lround(c.y() + 8 * std::sin(t))));
             }
         QSignalSpy done(&Graph(), &G::LassoDone);
         QTest::mousePress(&Graph(), Qt::LeftButton, {}, lasso.front());
@@ -142,8 +145,8 @@ TEST_F(SelectionPickTest, LassoAndColourSelColourExactlyTheEnclosedPoints)
     LassoRound(0, 3);
     Click(D::IDC_COLOURSEL);
     EXPECT_TRUE(P().messages.empty());
-    const std::vector<COLORREF> expected = {chosen, PlotArrays::kDefaultColours[1], PlotArrays::kDefaultColours[2],
-                                            chosen};
+    const std::vector<COLORREF> expected = {chosen, PlotArrays::kDefaultColours[1],
+                                            PlotArrays::kDefaultColours[2], chosen};
     EXPECT_EQ(m_dlg->m_pointColours, expected);
     ExpectSelectionOff(G::ROT_MOUSE);
 
@@ -182,8 +185,8 @@ TEST_F(SelectionPickTest, ZoomSetsTheRangesOfTheSelection)
 {
     struct Row {
         const char* name;
-        int a, b;                          // lasso round these points; a < 0: a press without moving
-        const char* ranges[6];             // min X, max X, min Y, max Y, min Z, max Z as the edits show them
+        int a, b;              // lasso round these points; a < 0: a press without moving
+        const char* ranges[6]; // min X, max X, min Y, max Y, min Z, max Z as the edits show them
     };
     const Row rows[] = {
         {"points 1 and 4", 0, 3, {"0", "0.5", "0", "0.5", "0", "0.5"}},
@@ -309,8 +312,12 @@ TEST_F(SelectionPickTest, SwapColAskedYesAndNo)
     };
     const COLORREF sel = RGB(1, 2, 3);
     const Row rows[] = {
-        {"Yes", MessageAnswer::Yes, {PlotArrays::kDefaultColours[0], PlotArrays::kDefaultColours[1], sel, sel}},
-        {"No", MessageAnswer::No, {PlotArrays::kDefaultColours[0], PlotArrays::kDefaultColours[1], cyan, cyan}},
+        {"Yes",
+         MessageAnswer::Yes,
+         {PlotArrays::kDefaultColours[0], PlotArrays::kDefaultColours[1], sel, sel}},
+        {"No",
+         MessageAnswer::No,
+         {PlotArrays::kDefaultColours[0], PlotArrays::kDefaultColours[1], cyan, cyan}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

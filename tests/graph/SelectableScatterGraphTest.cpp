@@ -111,8 +111,10 @@ protected:
         for (int end = 0; end < 2; ++end) {
             const QPointF c = end == 0 ? b : a;
             for (int k = 0; k <= 12; ++k) {
-                const double t = angle - std::numbers::pi / 2 + end * std::numbers::pi + k * std::numbers::pi / 12;
-                out.emplace_back(int(std::lround(c.x() + r * std::cos(t))), int(std::lround(c.y() + r * std::sin(t))));
+                const double t =
+                    angle - std::numbers::pi / 2 + end * std::numbers::pi + k * std::numbers::pi / 12;
+                out.emplace_back(int(std::lround(c.x() + r * std::cos(t))),
+                                 int(std::lround(c.y() + r * std::sin(t))));
             }
         }
         return out;
@@ -200,7 +202,9 @@ TEST_F(SelectableGraph, DirectProjectionHitsTheDrawnDot)
         int perspective;
         float angleX, angleY;
     };
-    const Row rows[] = {{"ortho", 0, 10, -15}, {"ortho turned", 0, 50, 130}, {"perspective", 1, 10, -15},
+    const Row rows[] = {{"ortho", 0, 10, -15},
+                        {"ortho turned", 0, 50, 130},
+                        {"perspective", 1, 10, -15},
                         {"perspective turned", 1, -30, 60}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -416,15 +420,19 @@ TEST_F(SelectableGraph, LassoColourFollowsTheBackground)
         COLORREF background;
         COLORREF lasso;
     };
-    const Row rows[] = {{0x00000000, 0x00FFFFFF}, {0x00800000, 0x00000000}, {0x007F7F7F, 0x00FFFFFF},
-                        {0x00000080, 0x00000000}, {0x00FFFFFF, 0x00000000}};
+    const Row rows[] = {{0x00000000, 0x00FFFFFF},
+                        {0x00800000, 0x00000000},
+                        {0x007F7F7F, 0x00FFFFFF},
+                        {0x00000080, 0x00000000},
+                        {0x00FFFFFF, 0x00000000}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.background);
         EXPECT_EQ(CGLSelectableScatterGraph::LassoColour(row.background), row.lasso);
         graph->SetBackColour(row.background);
         graph->StartSelection();
         const int k = int(Dpr());
-        graph->m_lasso = {QPoint(220, 40) * k, QPoint(280, 40) * k, QPoint(280, 100) * k, QPoint(220, 100) * k};
+        graph->m_lasso = {QPoint(220, 40) * k, QPoint(280, 40) * k, QPoint(280, 100) * k,
+                          QPoint(220, 100) * k};
         graph->PaintNow();
         const std::vector<std::uint8_t> picture = Capture();
         // Somewhere round the middle of the right edge lies the outline.
