@@ -173,8 +173,9 @@ TEST_F(MovieRecorderTest, CancelledDialogsLeaveTheAnglesAndStopTheSpin)
         EXPECT_EQ(m_graph.m_fAngleX, 10.0f);
         EXPECT_EQ(m_graph.m_fAngleY, -15.0f);
         EXPECT_EQ(std::filesystem::exists(m_path), row.fileAfter);
-        if (row.fileAfter)
+        if (row.fileAfter) {
             EXPECT_EQ(Check::U32(Check::ReadFile(m_path), 140), 0u); // no frames
+        }
     }
 }
 

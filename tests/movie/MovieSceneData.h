@@ -5,6 +5,8 @@
 #include "data/PlotArrays.h"
 #include "graph/CGLScatterGraph.h"
 
+#include <algorithm>
+#include <iterator>
 #include <random>
 #include <vector>
 
@@ -13,12 +15,14 @@ struct MovieSceneData {
     std::vector<PlotPoint> points;
     std::vector<COLORREF> colours;
 
-    // The built-in default table, coloured as the dialog colours it.
+    // The built-in default table in its own four colours, as the dialog shows it.
     static MovieSceneData Default()
     {
         FeatureTable table;
         PlotArrays::FillDefaultTable(table);
-        return FromTable(table, 0);
+        MovieSceneData d = FromTable(table, 0);
+        std::copy(std::begin(PlotArrays::kDefaultColours), std::end(PlotArrays::kDefaultColours), d.colours.begin());
+        return d;
     }
 
     // n random points in 4 dimensions, the fourth as colour index.
