@@ -38,10 +38,18 @@ int main(int argc, char** argv)
         for (int d = 0; d < dims; ++d) {
             const double m = mantissa(random);
             switch (style(random)) {
-            case 0: std::snprintf(number, sizeof number, "%.5f", m); break;            // -3.14159
-            case 1: std::snprintf(number, sizeof number, "%.4e", m * 1e-3); break;     // 1.2345e-03
-            case 2: std::snprintf(number, sizeof number, "%.6g", m * 1000.0); break;   // -2718.28
-            default: std::snprintf(number, sizeof number, "%.3E", m * std::pow(10.0, exponent(random))); break;
+            case 0:
+                std::snprintf(number, sizeof number, "%.5f", m);
+                break; // -3.14159
+            case 1:
+                std::snprintf(number, sizeof number, "%.4e", m * 1e-3);
+                break; // 1.2345e-03
+            case 2:
+                std::snprintf(number, sizeof number, "%.6g", m * 1000.0);
+                break; // -2718.28
+            default:
+                std::snprintf(number, sizeof number, "%.3E", m * std::pow(10.0, exponent(random)));
+                break;
             }
             if (d)
                 line += ',';

@@ -26,8 +26,7 @@ const CDialogTemplate& COutputList::Template()
     return t;
 }
 
-COutputList::COutputList()
-    : CDialog(Template(), nullptr)
+COutputList::COutputList() : CDialog(Template(), nullptr)
 {
     MapClicked(IDC_COPY, [this] { OnCopy(); });
 }

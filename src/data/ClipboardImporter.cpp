@@ -30,8 +30,7 @@ Separators MakeSeparators(std::string_view separators)
 // Calls f(value) for every token of text that is a number, in order, until f
 // returns false. Leading white space of a token (a CR left by CR LF, say) is
 // skipped before the number.
-template <typename F>
-void ForEachNumber(std::string_view text, const Separators& separators, F f)
+template <typename F> void ForEachNumber(std::string_view text, const Separators& separators, F f)
 {
     const auto& separator = separators.is;
     const char* p = text.data();
@@ -42,7 +41,8 @@ void ForEachNumber(std::string_view text, const Separators& separators, F f)
         if (p == end)
             break;
         const char* q = p;
-        while (q < end && !separator[static_cast<unsigned char>(*q)] && NumberForm::IsSpace(static_cast<unsigned char>(*q)))
+        while (q < end && !separator[static_cast<unsigned char>(*q)] &&
+               NumberForm::IsSpace(static_cast<unsigned char>(*q)))
             ++q;
         float value = 0.0f;
         std::size_t length = 0;
@@ -93,8 +93,9 @@ std::string_view ClipboardImporter::SkipHeaderLines(std::string_view text, bool&
     while (!text.empty()) {
         const std::size_t lf = text.find('\n');
         const std::string_view line = text.substr(0, lf);
-        const bool data = std::all_of(line.begin(), line.end(),
-                                      [](char c) { return NumberForm::IsDataChar(static_cast<unsigned char>(c)); });
+        const bool data = std::all_of(line.begin(), line.end(), [](char c) {
+            return NumberForm::IsDataChar(static_cast<unsigned char>(c));
+        });
         if (data) {
             found = true;
             return text;

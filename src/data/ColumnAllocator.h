@@ -12,18 +12,14 @@
 // call, instead of taking one page fault per 4 KiB on first touch; that fault
 // storm was the largest single cost of loading a big table. Smaller blocks come
 // from the ordinary heap. Memory from either side is returned to the same side.
-template <typename T>
-class ColumnAllocator {
+template <typename T> class ColumnAllocator {
 public:
     using value_type = T;
 
     static constexpr std::size_t kMappedBytes = std::size_t(1) << 20;
 
     ColumnAllocator() noexcept = default;
-    template <typename U>
-    ColumnAllocator(const ColumnAllocator<U>&) noexcept
-    {
-    }
+    template <typename U> ColumnAllocator(const ColumnAllocator<U>&) noexcept {}
 
     T* allocate(std::size_t n)
     {
@@ -32,7 +28,8 @@ public:
         const std::size_t bytes = n * sizeof(T);
         if (bytes < kMappedBytes)
             return std::allocator<T>().allocate(n);
-        void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        void* p =
+            ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
         if (p == MAP_FAILED)
             throw std::bad_alloc();
         return static_cast<T*>(p);
@@ -47,9 +44,5 @@ public:
             ::munmap(p, bytes);
     }
 
-    template <typename U>
-    bool operator==(const ColumnAllocator<U>&) const noexcept
-    {
-        return true;
-    }
+    template <typename U> bool operator==(const ColumnAllocator<U>&) const noexcept { return true; }
 };

@@ -41,13 +41,13 @@ std::vector<std::uint8_t> DibBlock::Build(int width, int height)
         return {};
     }
     std::uint8_t* p = block.data();
-    Put32(p + 0, 40);                           // biSize
-    Put32(p + 4, std::uint32_t(w));             // biWidth
-    Put32(p + 8, std::uint32_t(h));             // biHeight, positive: bottom-up rows
-    Put16(p + 12, 1);                           // biPlanes
-    Put16(p + 14, 24);                          // biBitCount
-    Put32(p + 16, 0);                           // biCompression = BI_RGB
-    Put32(p + 20, std::uint32_t(pixelBytes));   // biSizeImage
+    Put32(p + 0, 40);                         // biSize
+    Put32(p + 4, std::uint32_t(w));           // biWidth
+    Put32(p + 8, std::uint32_t(h));           // biHeight, positive: bottom-up rows
+    Put16(p + 12, 1);                         // biPlanes
+    Put16(p + 14, 24);                        // biBitCount
+    Put32(p + 16, 0);                         // biCompression = BI_RGB
+    Put32(p + 20, std::uint32_t(pixelBytes)); // biSizeImage
     // biXPelsPerMeter, biYPelsPerMeter, biClrUsed, biClrImportant stay 0.
     return block;
 }

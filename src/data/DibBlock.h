@@ -25,5 +25,8 @@ public:
 
     // The first pixel byte of a block made by Build (its end when it has no pixels).
     static std::uint8_t* Pixels(std::vector<std::uint8_t>& block) { return block.data() + kHeaderSize; }
-    static const std::uint8_t* Pixels(const std::vector<std::uint8_t>& block) { return block.data() + kHeaderSize; }
+    static const std::uint8_t* Pixels(const std::vector<std::uint8_t>& block)
+    {
+        return block.data() + kHeaderSize;
+    }
 };

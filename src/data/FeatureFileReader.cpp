@@ -136,7 +136,7 @@ bool FeatureFileReader::ScanLayout(Layout& layout)
     bool lineIsHeader = false;  // a character outside the data set was seen
     bool lineHasChars = false;
     bool inToken = false;
-    bool pendingCr = false;     // a CR that is dropped if an LF follows (CR LF = one line end)
+    bool pendingCr = false; // a CR that is dropped if an LF follows (CR LF = one line end)
     std::int64_t tokens = 0;
     bool dataLineFound = false;
     std::int64_t linesAfter = 0; // line ends after the first data line
@@ -240,8 +240,8 @@ FeatureFileReader::Result FeatureFileReader::ReadNumbers(const Layout& layout, F
     if (dims > kMax32 || points > kMax32) {
         char text[200];
         std::snprintf(text, sizeof text,
-                      "Feature file too large: %" PRId64 " points of %" PRId64
-                      " dimensions; at most %" PRId64 " of each can be held. Abandoning file.",
+                      "Feature file too large: %" PRId64 " points of %" PRId64 " dimensions; at most %" PRId64
+                      " of each can be held. Abandoning file.",
                       points, dims, kMax32);
         return Failure(Status::TooLarge, text);
     }
@@ -249,7 +249,8 @@ FeatureFileReader::Result FeatureFileReader::ReadNumbers(const Layout& layout, F
         !table.Allocate(std::int32_t(dims), std::int32_t(points))) {
         char text[200];
         std::snprintf(text, sizeof text,
-                      "Not enough memory for %" PRId64 " * %" PRId64 " numbers. Abandoning file.", dims, points);
+                      "Not enough memory for %" PRId64 " * %" PRId64 " numbers. Abandoning file.", dims,
+                      points);
         return Failure(Status::OutOfMemory, text);
     }
 
@@ -290,11 +291,13 @@ FeatureFileReader::Result FeatureFileReader::ReadNumbers(const Layout& layout, F
     constexpr std::size_t kMargin = 256;
     auto next = [&](float& value) -> bool {
         for (;;) {
-            while (pos < end && (NumberForm::IsSpace(static_cast<unsigned char>(buffer[pos])) || buffer[pos] == ','))
+            while (pos < end &&
+                   (NumberForm::IsSpace(static_cast<unsigned char>(buffer[pos])) || buffer[pos] == ','))
                 ++pos;
             if (end - pos < kMargin && !eof)
                 refill();
-            if (pos < end && !(NumberForm::IsSpace(static_cast<unsigned char>(buffer[pos])) || buffer[pos] == ','))
+            if (pos < end &&
+                !(NumberForm::IsSpace(static_cast<unsigned char>(buffer[pos])) || buffer[pos] == ','))
                 break;
             if (pos == end && eof)
                 return false;

@@ -39,6 +39,7 @@ public:
     // The characters a data line may hold: white space, digits, "+-.,eE".
     static bool IsDataChar(unsigned char c)
     {
-        return IsSpace(c) || IsDigit(c) || c == '+' || c == '-' || c == '.' || c == ',' || c == 'e' || c == 'E';
+        return IsSpace(c) || IsDigit(c) || c == '+' || c == '-' || c == '.' || c == ',' || c == 'e' ||
+               c == 'E';
     }
 };

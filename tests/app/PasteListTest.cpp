@@ -118,7 +118,8 @@ TEST_F(PasteListTest, SpreadsheetCellsLoadAsShown)
     EXPECT_TRUE(P().messages.empty());
     EXPECT_EQ(m_dlg->m_table.dimCount, 4);
     EXPECT_EQ(m_dlg->m_table.pointCount, 3);
-    EXPECT_EQ(Points(), (std::vector<std::vector<float>>{{1, 2, 3, 4}, {-5, 6.5f, 0.7f, 8}, {9, 10, 11, 12}}));
+    EXPECT_EQ(Points(),
+              (std::vector<std::vector<float>>{{1, 2, 3, 4}, {-5, 6.5f, 0.7f, 8}, {9, 10, 11, 12}}));
     EXPECT_EQ(Text(D::IDC_NUMPOINTS), "3");
     EXPECT_EQ(Text(D::IDC_NUMDIM), "4");
     EXPECT_EQ(m_dlg->m_spinX.GetPos(), 1);
@@ -143,12 +144,17 @@ TEST_F(PasteListTest, FailuresShowTheirMessagesAndBringTheDefaultData)
     };
     const Row rows[] = {
         {"no text on the clipboard", Status::NoText, "", {kTooFew}},
-        {"text not delivered", Status::GetFailed, "", {"COleDataObject::GetData failed in Paste operation", kTooFew}},
+        {"text not delivered",
+         Status::GetFailed,
+         "",
+         {"COleDataObject::GetData failed in Paste operation", kTooFew}},
         {"empty text", Status::Ok, "", {kTooFew}},
         {"header lines only", Status::Ok, "title\nmore title\n", {kTooFew}},
         {"three numbers", Status::Ok, "1 2 3", {kTooFew}},
         {"blank first line", Status::Ok, "\r\n1 2 3 4\r\n", {"Dimension count = 0. Abandoning."}},
-        {"empty cell in the first row", Status::Ok, "1\t\t3\n4\t5\t6\n",
+        {"empty cell in the first row",
+         Status::Ok,
+         "1\t\t3\n4\t5\t6\n",
          {"Missing items. There are 2 items in first data line, but 5 total items; abandoning"}},
     };
     Open();

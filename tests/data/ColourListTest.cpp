@@ -15,7 +15,8 @@ TEST(ColourList, Text)
     };
     const Row rows[] = {
         {"no points", {}, ""},
-        {"red, green, blue", {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255)},
+        {"red, green, blue",
+         {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255)},
          "1\t255\r\n2\t65280\r\n3\t16711680\r\n"},
         {"the default colours",
          {std::begin(PlotArrays::kDefaultColours), std::end(PlotArrays::kDefaultColours)},

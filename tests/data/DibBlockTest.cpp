@@ -27,8 +27,8 @@ TEST(DibBlock, HeaderAndSizes)
         std::uint32_t w, h;
     };
     const Row rows[] = {
-        {403, 300, 400, 300}, {400, 300, 400, 300}, {4, 1, 4, 1},
-        {3, 100, 0, 100},     {0, 0, 0, 0},         {-8, 5, 0, 5}, {8, -2, 8, 0},
+        {403, 300, 400, 300}, {400, 300, 400, 300}, {4, 1, 4, 1},  {3, 100, 0, 100},
+        {0, 0, 0, 0},         {-8, 5, 0, 5},        {8, -2, 8, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << row.clientWidth << " x " << row.clientHeight);

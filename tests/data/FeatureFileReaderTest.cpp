@@ -45,22 +45,42 @@ TEST_F(FeatureFileReaderTest, Cases)
         std::string message;                    // on failure
     };
     const Row rows[] = {
-        {"example with a header line", "x y z\n1.5, 2, -3e-1\n0.25 4 7\n", Status::Ok,
-         {{1.5f, 2.0f, -0.3f}, {0.25f, 4.0f, 7.0f}}, ""},
+        {"example with a header line",
+         "x y z\n1.5, 2, -3e-1\n0.25 4 7\n",
+         Status::Ok,
+         {{1.5f, 2.0f, -0.3f}, {0.25f, 4.0f, 7.0f}},
+         ""},
         {"commas, blanks and tabs alike", "1,2\t3\n4 , 5,\t6\n", Status::Ok, {{1, 2, 3}, {4, 5, 6}}, ""},
         {"two commas are one separator", "1,,2\n3,4\n", Status::Ok, {{1, 2}, {3, 4}}, ""},
         {"last line without a line end", "1 2\n3 4", Status::Ok, {{1, 2}, {3, 4}}, ""},
         {"CR LF line ends", "h\r\n1 2 \r\n3 4\r\n", Status::Ok, {{1, 2}, {3, 4}}, ""},
         {"CR LF without a final line end", "1 2\r\n3 4", Status::Ok, {{1, 2}, {3, 4}}, ""},
         {"signs, exponents, a bare point", "1e3 -2.5 +.5\n", Status::Ok, {{1000, -2.5f, 0.5f}}, ""},
-        {"a point may continue on the next line", "1 2\n3\n4 5 6\n", Status::Ok, {{1, 2}, {3, 4}, {5, 6}}, ""},
+        {"a point may continue on the next line",
+         "1 2\n3\n4 5 6\n",
+         Status::Ok,
+         {{1, 2}, {3, 4}, {5, 6}},
+         ""},
         {"several header lines, one with digits", "title\ncolumns 1 2\n7 8\n", Status::Ok, {{7, 8}}, ""},
-        {"byte-order mark makes a header line", "\xEF\xBB\xBF" "1 2\n3 4\n", Status::Ok, {{3, 4}}, ""},
+        {"byte-order mark makes a header line",
+         "\xEF\xBB\xBF"
+         "1 2\n3 4\n",
+         Status::Ok,
+         {{3, 4}},
+         ""},
         {"non-ASCII header line", "caf\xC3\xA9\n1\n", Status::Ok, {{1}}, ""},
         {"underflow reads as zero", "1e-50 -1e-60\n", Status::Ok, {{0.0f, -0.0f}}, ""},
-        {"text after the last number is left unread", "1 2 3\n4 5 6 x\n", Status::Ok, {{1, 2, 3}, {4, 5, 6}}, ""},
+        {"text after the last number is left unread",
+         "1 2 3\n4 5 6 x\n",
+         Status::Ok,
+         {{1, 2, 3}, {4, 5, 6}},
+         ""},
         {"an exponent without digits at the end", "1 2 3e", Status::Ok, {{1, 2, 3}}, ""},
-        {"the largest float", "3.4028235e38 -3.4028235e38\n", Status::Ok, {{3.4028235e38f, -3.4028235e38f}}, ""},
+        {"the largest float",
+         "3.4028235e38 -3.4028235e38\n",
+         Status::Ok,
+         {{3.4028235e38f, -3.4028235e38f}},
+         ""},
 
         {"empty file", "", Status::NoData, {}, kNoData},
         {"inf on the first line makes it a header line", "inf 1\n", Status::NoData, {}, kNoData},
@@ -82,13 +102,25 @@ TEST_F(FeatureFileReaderTest, Cases)
         {"beyond the float range", "1 2\n3 1e39\n", Status::TooFewNumbers, {}, kTooFew},
         {"decimal comma", "1,5 2,5\n3\n", Status::TooFewNumbers, {}, kTooFew},
 
-        {"later line with one value too many", "1 2 3\n4 5 6 7\n", Status::Surplus, {},
+        {"later line with one value too many",
+         "1 2 3\n4 5 6 7\n",
+         Status::Surplus,
+         {},
          "Error: expected to read 3 * 2 = 6 numbers, read 7 instead"},
-        {"numbers touching in one token", "1-2\n", Status::Surplus, {},
+        {"numbers touching in one token",
+         "1-2\n",
+         Status::Surplus,
+         {},
          "Error: expected to read 1 * 1 = 1 numbers, read 2 instead"},
-        {"vertical tab and form feed separate numbers but not tokens", "1\v2\f3\n", Status::Surplus, {},
+        {"vertical tab and form feed separate numbers but not tokens",
+         "1\v2\f3\n",
+         Status::Surplus,
+         {},
          "Error: expected to read 1 * 1 = 1 numbers, read 3 instead"},
-        {"one value too many on the first line", "1 2\n3 4 5", Status::Surplus, {},
+        {"one value too many on the first line",
+         "1 2\n3 4 5",
+         Status::Surplus,
+         {},
          "Error: expected to read 2 * 2 = 4 numbers, read 5 instead"},
     };
     for (const Row& row : rows) {
@@ -139,7 +171,9 @@ TEST_F(FeatureFileReaderTest, WhatCannotBeOpenedLeavesTheTableAlone)
 
 TEST_F(FeatureFileReaderTest, PathWithNonAsciiCharacters)
 {
-    const std::string path = m_dir.Write("donn\xC3\xA9" "es \xE2\x82\xAC.txt", "1 2\n3 4\n");
+    const std::string path = m_dir.Write("donn\xC3\xA9"
+                                         "es \xE2\x82\xAC.txt",
+                                         "1 2\n3 4\n");
     FeatureTable table;
     EXPECT_TRUE(FeatureFileReader::ReadFile(path, table).Ok());
     EXPECT_EQ(table.pointCount, 2);
@@ -203,7 +237,8 @@ TEST_F(FeatureFileReaderTest, NumbersIgnoreTheUserLocale)
     // library's own conversion would read "2,5" as 2.5.
     const std::filesystem::path locales = m_dir.Path() / "locales";
     std::filesystem::create_directory(locales);
-    const std::string build = "localedef -i de_DE -f UTF-8 '" + (locales / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
+    const std::string build =
+        "localedef -i de_DE -f UTF-8 '" + (locales / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
     if (std::system(build.c_str()) != 0)
         GTEST_SKIP() << "no localedef or de_DE source on this system";
     ::setenv("LOCPATH", locales.c_str(), 1);

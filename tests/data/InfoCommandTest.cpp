@@ -40,8 +40,10 @@ TEST(InfoCommand, PrintsCountsAndRanges)
     };
     const Row rows[] = {
         {"x y z\n1.5, 2, -3e-1\n0.25 4 7\n",
-         {0, "points 2\ndimensions 3\ndim 1 min 0.25 max 1.5\ndim 2 min 2 max 4\ndim 3 min -0.3 max 7\n", ""}},
-        {"0.1\n-1e-7\n3.4028235e38\n", {0, "points 3\ndimensions 1\ndim 1 min -1e-07 max 3.4028235e+38\n", ""}},
+         {0, "points 2\ndimensions 3\ndim 1 min 0.25 max 1.5\ndim 2 min 2 max 4\ndim 3 min -0.3 max 7\n",
+          ""}},
+        {"0.1\n-1e-7\n3.4028235e38\n",
+         {0, "points 3\ndimensions 1\ndim 1 min -1e-07 max 3.4028235e+38\n", ""}},
         {"", {1, "", "No data read from file. Abandoning file.\n"}},
         {"1 2 3\n4 5 6 7\n", {1, "", "Error: expected to read 3 * 2 = 6 numbers, read 7 instead\n"}},
     };
@@ -85,8 +87,8 @@ TEST(InfoCommand, ProgramRunsWithoutADisplay)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.path);
-        const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '" + std::string(binary) +
-                                    "' --info '" + row.path + "' 2>/dev/null";
+        const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '" +
+                                    std::string(binary) + "' --info '" + row.path + "' 2>/dev/null";
         FILE* pipe = ::popen(command.c_str(), "r");
         ASSERT_NE(pipe, nullptr);
         std::string out;

@@ -61,7 +61,8 @@ TEST(NumberForm, ReadsTheLongestNumberAtTheStart)
     for (const Row& row : rows) {
         SCOPED_TRACE("\"" + row.text + "\"");
         float value = 12345.0f;
-        const std::size_t length = NumberForm::Read(row.text.data(), row.text.data() + row.text.size(), value);
+        const std::size_t length =
+            NumberForm::Read(row.text.data(), row.text.data() + row.text.size(), value);
         EXPECT_EQ(length, row.length);
         if (row.length != 0) {
             EXPECT_EQ(value, row.value);
@@ -88,8 +89,9 @@ TEST(NumberForm, ParseAgreesWithTheCorrectlyRoundedConversion)
     std::uniform_int_distribution<int> digit(0, 9);
     std::uniform_int_distribution<int> exponent(-45, 40);
     std::uniform_int_distribution<int> shape(0, 5);
-    std::vector<std::string> texts = {"16777217", "16777219", "33554433", "0.500000029802322387695312",
-                                      "1.00000005960464477539062", "8388608.5", "4294967296.5e-3"};
+    std::vector<std::string> texts = {
+        "16777217",  "16777219",       "33554433", "0.500000029802322387695312", "1.00000005960464477539062",
+        "8388608.5", "4294967296.5e-3"};
     for (int i = 0; i < 200000; ++i) {
         std::string text;
         if (shape(random) == 0)
@@ -109,7 +111,8 @@ TEST(NumberForm, ParseAgreesWithTheCorrectlyRoundedConversion)
     }
     // Float midpoints written out exactly: (2k+1) * 2^(e-1) for a 24-bit k.
     for (int i = 0; i < 2000; ++i) {
-        const double mid = (double(random() % (1u << 24) | (1u << 23)) * 2.0 + 1.0) * std::ldexp(1.0, int(random() % 40) - 20);
+        const double mid = (double(random() % (1u << 24) | (1u << 23)) * 2.0 + 1.0) *
+                           std::ldexp(1.0, int(random() % 40) - 20);
         char text[80];
         std::snprintf(text, sizeof text, "%.40g", mid);
         texts.push_back(text);
@@ -139,14 +142,15 @@ TEST(NumberForm, MeasureTellsWhenTheNumberMayGoOn)
         bool atEnd;
     };
     const Row rows[] = {
-        {"12", 2, true},   {"12 ", 2, false}, {"1.", 2, true},  {"1e", 1, true},   {"1e-", 1, true},
-        {"1e-5", 4, true}, {"1e-5,", 4, false}, {"-", 0, true}, {"", 0, true},     {"x", 0, false},
-        {"1ex", 1, false}, {".x", 0, false},
+        {"12", 2, true},  {"12 ", 2, false}, {"1.", 2, true},     {"1e", 1, true},
+        {"1e-", 1, true}, {"1e-5", 4, true}, {"1e-5,", 4, false}, {"-", 0, true},
+        {"", 0, true},    {"x", 0, false},   {"1ex", 1, false},   {".x", 0, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE("\"" + row.text + "\"");
         bool atEnd = !row.atEnd;
-        EXPECT_EQ(NumberForm::Measure(row.text.data(), row.text.data() + row.text.size(), &atEnd), row.length);
+        EXPECT_EQ(NumberForm::Measure(row.text.data(), row.text.data() + row.text.size(), &atEnd),
+                  row.length);
         EXPECT_EQ(atEnd, row.atEnd);
     }
 }

@@ -24,7 +24,10 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_dialog));
     }
 
-    QPlainTextEdit* Edit() { return qobject_cast<QPlainTextEdit*>(m_dialog.GetDlgItem(COutputList::IDC_TEXT)); }
+    QPlainTextEdit* Edit()
+    {
+        return qobject_cast<QPlainTextEdit*>(m_dialog.GetDlgItem(COutputList::IDC_TEXT));
+    }
 
     COutputList m_dialog;
 };
