@@ -92,9 +92,13 @@ TEST_F(SnapshotCommandTest, RefusesBadArguments)
 
 TEST_F(SnapshotCommandTest, TheProgramExitsWithTheCodes)
 {
-    const QString binary = qEnvironmentVariable("KORDANE_BINARY");
+    QString binary = qEnvironmentVariable("KORDANE_BINARY");
+#ifdef KORDANE_BINARY_PATH
     if (binary.isEmpty())
-        GTEST_SKIP() << "KORDANE_BINARY not set (run through ctest)";
+        binary = QStringLiteral(KORDANE_BINARY_PATH);
+#endif
+    if (binary.isEmpty())
+        GTEST_SKIP() << "KORDANE_BINARY not set";
     QProcess bad;
     bad.start(binary, {"--snapshot", QString::fromStdString(Path("x.png")), "--size", "wide"});
     ASSERT_TRUE(bad.waitForFinished(30000));

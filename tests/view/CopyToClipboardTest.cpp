@@ -46,7 +46,9 @@ TEST_F(CopyToClipboardTest, HeaderAndPixelsOfTheRenderedPicture)
     m_graph.resize(403, 300);
     m_graph.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_graph));
-    ASSERT_EQ(m_graph.ClientSize(), QSize(403, 300));
+    // 403 x 300 at one device pixel per widget pixel; the framebuffer decides.
+    const QSize client = m_graph.ClientSize();
+    const std::uint32_t w = std::uint32_t(client.width() / 4 * 4), h = std::uint32_t(client.height());
     m_graph.SetBackColour(RGB(0, 128, 255));
     m_graph.PaintNow();
 
@@ -58,14 +60,16 @@ TEST_F(CopyToClipboardTest, HeaderAndPixelsOfTheRenderedPicture)
 
     m_graph.CopyToClipboard();
     const std::vector<std::uint8_t>& dib = Copied();
-    ASSERT_EQ(dib.size(), 40u + 400u * 300u * 3u);
+    if (m_graph.devicePixelRatioF() == 1.0)
+        EXPECT_EQ(w, 400u);
+    ASSERT_EQ(dib.size(), 40u + w * h * 3u);
     EXPECT_EQ(Le32(dib, 0), 40u);
-    EXPECT_EQ(Le32(dib, 4), 400u);
-    EXPECT_EQ(Le32(dib, 8), 300u);
+    EXPECT_EQ(Le32(dib, 4), w);
+    EXPECT_EQ(Le32(dib, 8), h);
     EXPECT_EQ(Le16(dib, 12), 1);
     EXPECT_EQ(Le16(dib, 14), 24);
     EXPECT_EQ(Le32(dib, 16), 0u);
-    EXPECT_EQ(Le32(dib, 20), 400u * 300u * 3u);
+    EXPECT_EQ(Le32(dib, 20), w * h * 3u);
     // The bottom-left pixel, blue first: the freshly rendered background.
     EXPECT_EQ(dib[40], 0);
     EXPECT_EQ(dib[41], 255);
@@ -74,9 +78,13 @@ TEST_F(CopyToClipboardTest, HeaderAndPixelsOfTheRenderedPicture)
 
 TEST_F(CopyToClipboardTest, NarrowWindowGivesAnEmptyBitmap)
 {
-    m_graph.resize(3, 100);
+    m_graph.resize(40, 100);
     m_graph.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_graph));
+    // 3 device pixels wide (1 widget pixel on a high-density screen).
+    m_graph.resize(m_graph.devicePixelRatioF() >= 2.0 ? 1 : 3, 100);
+    QTest::qWait(20);
+    ASSERT_LT(m_graph.ClientSize().width(), 4);
     m_graph.CopyToClipboard();
     const std::vector<std::uint8_t>& dib = Copied();
     ASSERT_EQ(dib.size(), 40u);

@@ -30,8 +30,8 @@ protected:
 struct DragRow {
     const char* name;
     int mode;
-    QPoint move;
-    float angleX, angleY; // from 10, -15
+    QPoint move;          // in widget (logical) pixels
+    float angleX, angleY; // from 10, -15, at one device pixel per widget pixel
 };
 
 TEST_F(RotationTest, DragTurnsOnlyInMouseMode)
@@ -51,8 +51,11 @@ TEST_F(RotationTest, DragTurnsOnlyInMouseMode)
         m_wnd.KillTimer(); // no ticks during the drag
         const QPoint from(100, 100);
         Drag(from, from + row.move);
-        EXPECT_FLOAT_EQ(m_wnd.m_fAngleX, row.angleX);
-        EXPECT_FLOAT_EQ(m_wnd.m_fAngleY, row.angleY);
+        // Three device pixels a degree: on a high-density screen (run with
+        // QT_SCALE_FACTOR=2) the same drag turns twice as far.
+        const float ratio = float(m_wnd.devicePixelRatioF());
+        EXPECT_FLOAT_EQ(m_wnd.m_fAngleX, 10.0f + (row.angleX - 10.0f) * ratio);
+        EXPECT_FLOAT_EQ(m_wnd.m_fAngleY, -15.0f + (row.angleY + 15.0f) * ratio);
         // Any button-up ends the drag and lets go of the mouse.
         EXPECT_FALSE(m_wnd.m_bDragging);
         EXPECT_EQ(m_wnd.m_ptLast, QPoint(0, 0));
