@@ -237,6 +237,12 @@ QSize COpenGLWnd::ClientSize() const
 
 void COpenGLWnd::PaintNow()
 {
+    // Inside another window's paint cycle: leave that window's context current
+    // and come back later, as the paint cycle itself would.
+    if (s_bPainting) {
+        update();
+        return;
+    }
     if (HasContext()) {
         const bool made = BeginGL();
         paintGL();

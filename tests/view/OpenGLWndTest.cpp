@@ -135,6 +135,46 @@ TEST_F(OpenGLWndTest, FailedContextIsReportedAndLeavesTheWindowWithoutPicture)
     EXPECT_EQ(GuiTestEnvironment::Platform().messages.size(), 1u);
 }
 
+// A window that counts its scenes and can paint another window from inside its own.
+class CCountingWnd : public COpenGLWnd {
+public:
+    void DrawScene() override
+    {
+        ++scenes;
+        if (inner != nullptr) {
+            QOpenGLContext* own = QOpenGLContext::currentContext();
+            inner->PaintNow();
+            keptContext = QOpenGLContext::currentContext() == own;
+        }
+    }
+    int scenes = 0;
+    bool keptContext = false;
+    COpenGLWnd* inner = nullptr;
+};
+
+TEST_F(OpenGLWndTest, PaintCycleIsNotReentered)
+{
+    CCountingWnd outer, inner;
+    for (CCountingWnd* wnd : {&outer, &inner}) {
+        wnd->resize(32, 32);
+        wnd->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(wnd));
+    }
+    outer.inner = &inner;
+    const int before = inner.scenes;
+    outer.scenes = 0;
+    outer.PaintNow();
+    EXPECT_EQ(outer.scenes, 1);
+    EXPECT_TRUE(outer.keptContext);
+    // The inner paint arrived during a paint cycle: nothing drawn now ...
+    EXPECT_EQ(inner.scenes, before);
+    EXPECT_FALSE(COpenGLWnd::s_bPainting);
+    EXPECT_EQ(QOpenGLContext::currentContext(), nullptr);
+    // ... but it is not lost either: it comes again later.
+    QTest::qWait(50);
+    EXPECT_GT(inner.scenes, before);
+}
+
 TEST_F(OpenGLWndTest, CaptureReadsBottomUpBlueGreenRed)
 {
     Show(20, 10); // a width that is no multiple of 4
