@@ -617,6 +617,11 @@ void CKordaneDlg::OnColourSel()
     }
     if (m_graph->GetSelection(flags.data()) == 0) {
         CPlatform::Get().MessageBox(kNothingSelected, MessageIcon::Warning);
+        // A lasso of fewer than three vertices has ended the graph's side of the
+        // selection and given the rotation back; end ours too, so that the
+        // radios show what a drag does. A real lasso with nothing inside stays.
+        if (m_graph->m_lasso.empty())
+            OnMake();
         return;
     }
     const std::size_t count = std::min(n, m_pointColours.size());

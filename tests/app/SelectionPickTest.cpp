@@ -181,6 +181,34 @@ TEST_F(SelectionPickTest, ColourSelWithNothingInsideWarnsAndKeepsTheSelection)
     ExpectSelectionOff(G::ROT_MOUSE);
 }
 
+TEST_F(SelectionPickTest, ColourSelWithAShortLassoWarnsAndEndsTheSelection)
+{
+    struct Row {
+        const char* name;
+        std::vector<QPoint> lasso; // empty: Colour sel right after Make
+    };
+    const Row rows[] = {{"no lasso", {}}, {"one vertex", {{20, 20}}}, {"two vertices", {{20, 20}, {60, 60}}}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ResetPlatform();
+        Click(D::IDC_ROT_AUTOX);
+        Click(D::IDC_MAKE);
+        if (!row.lasso.empty()) {
+            QTest::mousePress(&Graph(), Qt::LeftButton, {}, row.lasso.front());
+            for (std::size_t i = 1; i < row.lasso.size(); ++i)
+                QTest::mouseMove(&Graph(), row.lasso[i]);
+            QTest::mouseRelease(&Graph(), Qt::LeftButton, {}, row.lasso.back());
+        }
+        const std::vector<COLORREF> before = m_dlg->m_pointColours;
+        Click(D::IDC_COLOURSEL);
+        ASSERT_EQ(P().messages.size(), 1u);
+        EXPECT_EQ(P().messages[0].text, kNothingSelected);
+        EXPECT_EQ(m_dlg->m_pointColours, before);
+        ExpectSelectionOff(G::ROT_AUTO_X);
+    }
+    Click(D::IDC_ROT_MOUSE);
+}
+
 TEST_F(SelectionPickTest, ZoomSetsTheRangesOfTheSelection)
 {
     struct Row {
