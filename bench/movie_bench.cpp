@@ -21,8 +21,7 @@ namespace {
 void Run(CGLScatterGraph& graph, CScriptedPlatform& platform, const char* name, VideoCompressor compressor,
          int frames)
 {
-    const std::string path =
-        (std::filesystem::temp_directory_path() / "kordane-movie-bench.avi").string();
+    const std::string path = (std::filesystem::temp_directory_path() / "kordane-movie-bench.avi").string();
     platform.saveFiles.push_back(path);
     platform.compressors.push_back(compressor);
     platform.messages.clear();
@@ -39,9 +38,9 @@ void Run(CGLScatterGraph& graph, CScriptedPlatform& platform, const char* name, 
     const double rest = t.readBack + t.reduction + t.encoding + t.writing;
     std::printf("%-28s frames %4d  ms/frame: render %7.2f  read-back %6.2f  reduction %6.2f  encoding %6.2f  "
                 "writing %6.2f  (all but render %6.2f)  PSNR %.2f dB  file %.1f MB\n",
-                name, recorder.m_nFramesWritten, 1e3 * t.render / n, 1e3 * t.readBack / n, 1e3 * t.reduction / n,
-                1e3 * t.encoding / n, 1e3 * t.writing / n, 1e3 * rest / n, recorder.m_dMeanPsnr,
-                double(std::filesystem::file_size(path)) / 1e6);
+                name, recorder.m_nFramesWritten, 1e3 * t.render / n, 1e3 * t.readBack / n,
+                1e3 * t.reduction / n, 1e3 * t.encoding / n, 1e3 * t.writing / n, 1e3 * rest / n,
+                recorder.m_dMeanPsnr, double(std::filesystem::file_size(path)) / 1e6);
     for (const auto& m : platform.MessageTexts())
         std::printf("  message: %s\n", m.c_str());
     std::filesystem::remove(path);

@@ -23,7 +23,10 @@ constexpr const char* kUsage = "usage: kordane --movie OUT.avi [--frames N] [--f
 // Puts a platform in for the recording and gives the previous one back.
 class PlatformSwap {
 public:
-    explicit PlatformSwap(CPlatform* platform) : m_previous(CPlatform::Installed()) { CPlatform::Install(platform); }
+    explicit PlatformSwap(CPlatform* platform) : m_previous(CPlatform::Installed())
+    {
+        CPlatform::Install(platform);
+    }
     ~PlatformSwap() { CPlatform::Install(m_previous); }
     PlatformSwap(const PlatformSwap&) = delete;
     PlatformSwap& operator=(const PlatformSwap&) = delete;
@@ -81,7 +84,8 @@ int CMovieCommand::Run(const std::vector<std::string>& args, std::ostream& err)
     PlotArrays::FillColours(table, view.dimColour, colours.data());
     // The default data keep their own four colours, as in the viewer.
     if (view.file.empty() && view.dimColour == 0)
-        std::copy(std::begin(PlotArrays::kDefaultColours), std::end(PlotArrays::kDefaultColours), colours.begin());
+        std::copy(std::begin(PlotArrays::kDefaultColours), std::end(PlotArrays::kDefaultColours),
+                  colours.begin());
 
     std::unique_ptr<QApplication> app;
     static int qtArgc = 1;

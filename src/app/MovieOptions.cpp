@@ -22,9 +22,12 @@ bool MovieOptions::Parse(const std::vector<std::string>& args, std::string& erro
 {
     for (std::size_t i = 0; i < args.size();) {
         switch (render.TakeOption(args, i, error)) {
-        case CRenderOptions::Take::Taken: continue;
-        case CRenderOptions::Take::Bad: return false;
-        case CRenderOptions::Take::NotMine: break;
+        case CRenderOptions::Take::Taken:
+            continue;
+        case CRenderOptions::Take::Bad:
+            return false;
+        case CRenderOptions::Take::NotMine:
+            break;
         }
         const std::string& arg = args[i];
         const std::size_t equals = arg.find('=');

@@ -11,7 +11,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+double SecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
 
 constexpr HRESULT CO_E_NOTINITIALIZED = HRESULT(0x800401F0u);
 const std::uint32_t kChunkUncompressed = MakeFourCC('0', '0', 'd', 'b');
@@ -124,8 +127,9 @@ HRESULT AviStreamObject::SetFormat(const std::uint8_t* format, std::size_t size)
         return AVIERR_BADFORMAT;
     std::memcpy(&header, format, sizeof header);
     if (file) {
-        file->writer.SetStream(file->Header(std::vector<std::uint8_t>(format, format + size),
-                                            header.biCompression == BI_RGB ? kChunkUncompressed : kChunkCompressed));
+        file->writer.SetStream(
+            file->Header(std::vector<std::uint8_t>(format, format + size),
+                         header.biCompression == BI_RGB ? kChunkUncompressed : kChunkCompressed));
         file->formatSet = true;
         formatSet = true;
         return AVIERR_OK;
@@ -133,8 +137,8 @@ HRESULT AviStreamObject::SetFormat(const std::uint8_t* format, std::size_t size)
 
     // A compressor takes bottom-up 8-bit frames with their colour table.
     const std::size_t colours = header.biClrUsed != 0 ? header.biClrUsed : 256;
-    if (header.biSize != sizeof(BITMAPINFOHEADER) || header.biBitCount != 8 || header.biCompression != BI_RGB ||
-        header.biWidth <= 0 || header.biHeight <= 0 || colours > 256 ||
+    if (header.biSize != sizeof(BITMAPINFOHEADER) || header.biBitCount != 8 ||
+        header.biCompression != BI_RGB || header.biWidth <= 0 || header.biHeight <= 0 || colours > 256 ||
         size != sizeof(BITMAPINFOHEADER) + 4 * colours)
         return AVIERR_BADFORMAT;
     const std::uint64_t stride = (std::uint64_t(header.biWidth) + 3) & ~std::uint64_t(3);
@@ -244,7 +248,8 @@ HRESULT AVIFileCreateStreamW(PAVIFILE pfile, PAVISTREAM* ppavi, const AVISTREAMI
     return AVIERR_OK;
 }
 
-bool AVISaveOptions(void* owner, std::uint32_t flags, int streams, PAVISTREAM* ppavi, AVICOMPRESSOPTIONS** options)
+bool AVISaveOptions(void* owner, std::uint32_t flags, int streams, PAVISTREAM* ppavi,
+                    AVICOMPRESSOPTIONS** options)
 {
     (void)owner;
     (void)flags;
@@ -264,8 +269,8 @@ bool AVISaveOptions(void* owner, std::uint32_t flags, int streams, PAVISTREAM* p
     return true;
 }
 
-HRESULT AVIMakeCompressedStream(PAVISTREAM* ppsCompressed, PAVISTREAM psSource, const AVICOMPRESSOPTIONS* options,
-                                const void* handler)
+HRESULT AVIMakeCompressedStream(PAVISTREAM* ppsCompressed, PAVISTREAM psSource,
+                                const AVICOMPRESSOPTIONS* options, const void* handler)
 {
     HRESULT hr = AVIERR_OK;
     if (Fails("AVIMakeCompressedStream", hr))
@@ -275,13 +280,15 @@ HRESULT AVIMakeCompressedStream(PAVISTREAM* ppsCompressed, PAVISTREAM psSource, 
     *ppsCompressed = nullptr;
     if (psSource == nullptr || options == nullptr || handler != nullptr)
         return AVIERR_BADPARAM;
-    if (options->fccHandler != kHandlerRle8 && options->fccHandler != kHandlerFullFrames && options->fccHandler != 0)
+    if (options->fccHandler != kHandlerRle8 && options->fccHandler != kHandlerFullFrames &&
+        options->fccHandler != 0)
         return AVIERR_NOCOMPRESSOR;
     *ppsCompressed = new AviStreamObject(nullptr, psSource, options->fccHandler);
     return AVIERR_OK;
 }
 
-HRESULT AVIStreamSetFormat(PAVISTREAM pavi, std::int32_t position, const void* format, std::int32_t formatSize)
+HRESULT AVIStreamSetFormat(PAVISTREAM pavi, std::int32_t position, const void* format,
+                           std::int32_t formatSize)
 {
     HRESULT hr = AVIERR_OK;
     if (Fails("AVIStreamSetFormat", hr))
@@ -345,4 +352,7 @@ std::uint32_t AVIFileRelease(PAVIFILE pfile)
     return ReleaseFile(pfile);
 }
 
-std::uint32_t VideoForWindowsVersion() { return 0x010A0000u; }
+std::uint32_t VideoForWindowsVersion()
+{
+    return 0x010A0000u;
+}

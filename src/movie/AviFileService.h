@@ -28,9 +28,10 @@ HRESULT AVIFileCreateStreamW(PAVIFILE pfile, PAVISTREAM* ppavi, const AVISTREAMI
 // dialog); false when the user cancels.
 bool AVISaveOptions(void* owner, std::uint32_t flags, int streams, PAVISTREAM* ppavi,
                     AVICOMPRESSOPTIONS** options);
-HRESULT AVIMakeCompressedStream(PAVISTREAM* ppsCompressed, PAVISTREAM psSource, const AVICOMPRESSOPTIONS* options,
-                                const void* handler);
-HRESULT AVIStreamSetFormat(PAVISTREAM pavi, std::int32_t position, const void* format, std::int32_t formatSize);
+HRESULT AVIMakeCompressedStream(PAVISTREAM* ppsCompressed, PAVISTREAM psSource,
+                                const AVICOMPRESSOPTIONS* options, const void* handler);
+HRESULT AVIStreamSetFormat(PAVISTREAM pavi, std::int32_t position, const void* format,
+                           std::int32_t formatSize);
 // Frames are written as consecutive samples from 0; anything else is refused.
 HRESULT AVIStreamWrite(PAVISTREAM pavi, std::int32_t start, std::int32_t samples, const void* buffer,
                        std::int32_t bufferSize, std::uint32_t flags, std::int32_t* samplesWritten,

@@ -29,7 +29,10 @@ constexpr std::uint32_t AVIIF_KEYFRAME = 0x10;
 constexpr std::uint32_t AVICOMPRESSF_VALID = 0x08;
 
 constexpr HRESULT AVIERR_OK = 0;
-constexpr HRESULT MakeAviError(int code) { return HRESULT(0x80044000u + std::uint32_t(code)); }
+constexpr HRESULT MakeAviError(int code)
+{
+    return HRESULT(0x80044000u + std::uint32_t(code));
+}
 constexpr HRESULT AVIERR_UNSUPPORTED = MakeAviError(101);
 constexpr HRESULT AVIERR_BADFORMAT = MakeAviError(102);
 constexpr HRESULT AVIERR_MEMORY = MakeAviError(103);

@@ -144,13 +144,15 @@ bool AviWriter::Put32(std::uint32_t value)
     return Put(b, 4);
 }
 
-bool AviWriter::PutFourCC(const char* fourcc) { return Put(fourcc, 4); }
+bool AviWriter::PutFourCC(const char* fourcc)
+{
+    return Put(fourcc, 4);
+}
 
 bool AviWriter::WriteHeader()
 {
     const AviVideoStreamHeader& s = m_stream;
-    const std::uint32_t usPerFrame =
-        s.rate == 0 ? 0 : std::uint32_t((1000000.0 * s.scale) / s.rate + 0.5);
+    const std::uint32_t usPerFrame = s.rate == 0 ? 0 : std::uint32_t((1000000.0 * s.scale) / s.rate + 0.5);
 
     Bytes h;
     h.FourCC("RIFF");
@@ -343,7 +345,8 @@ bool AviWriter::WriteFrame(const std::uint8_t* data, std::size_t size, bool keyF
     const std::uint64_t padded = size + (size % 2);
     const std::uint64_t need = 8 + padded;
     auto fits = [&] {
-        return (m_pos + need - m_riffPos) + SegmentCloseBytes(m_segmentEntries.size() + 1) <= m_limits.riffBytes;
+        return (m_pos + need - m_riffPos) + SegmentCloseBytes(m_segmentEntries.size() + 1) <=
+               m_limits.riffBytes;
     };
     if (!fits()) {
         // A new RIFF chunk takes a super index entry besides the current one's.
@@ -383,7 +386,9 @@ bool AviWriter::PatchHeader()
     const AviVideoStreamHeader& s = m_stream;
     const std::uint32_t suggested = std::max(s.suggestedBufferSize, m_largestChunk);
     const std::uint32_t bytesPerSec =
-        s.scale == 0 ? 0 : std::uint32_t(std::min<std::uint64_t>(std::uint64_t(m_largestChunk) * s.rate / s.scale, 0xFFFFFFFFu));
+        s.scale == 0 ? 0
+                     : std::uint32_t(std::min<std::uint64_t>(std::uint64_t(m_largestChunk) * s.rate / s.scale,
+                                                             0xFFFFFFFFu));
     bool ok = PutAt32(m_avihPos + 4, bytesPerSec);
     ok = PutAt32(m_avihPos + 12, m_hasIdx1 ? AVIF_HASINDEX : 0) && ok;
     ok = PutAt32(m_avihPos + 16, std::uint32_t(m_firstEntries.size())) && ok;

@@ -24,7 +24,7 @@ struct AviVideoStreamHeader {
     std::uint32_t scale = 1;
     std::uint32_t rate = 25;
     std::uint32_t suggestedBufferSize = 0;
-    std::int32_t width = 0;  // frame rectangle (0, 0, width, height)
+    std::int32_t width = 0; // frame rectangle (0, 0, width, height)
     std::int32_t height = 0;
     std::vector<std::uint8_t> format; // the 'strf' block: BITMAPINFOHEADER and colour table
     std::uint32_t chunkId = 0;        // "00db" or "00dc"
@@ -93,8 +93,8 @@ private:
     int m_fd = -1;
     bool m_failed = false;
     bool m_headerWritten = false;
-    std::uint64_t m_pos = 0;       // where the next byte goes
-    std::uint64_t m_goodEnd = 0;   // end of the last complete chunk
+    std::uint64_t m_pos = 0;     // where the next byte goes
+    std::uint64_t m_goodEnd = 0; // end of the last complete chunk
 
     // Positions of the fields completed on close.
     std::uint64_t m_avihPos = 0;

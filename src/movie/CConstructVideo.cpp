@@ -31,7 +31,8 @@ bool CConstructVideo::Create(const BITMAPINFOHEADER* header, int framesPerSecond
         return false;
 
     auto fail = [] {
-        CPlatform::Get().MessageBox("Got an error in ConstructVideo::Create", MessageIcon::None, MessageButtons::Ok);
+        CPlatform::Get().MessageBox("Got an error in ConstructVideo::Create", MessageIcon::None,
+                                    MessageButtons::Ok);
         return false;
     };
 

@@ -23,7 +23,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+double SecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
 
 // The wait cursor for the whole recording, on every way out.
 class WaitCursor {
@@ -61,7 +64,9 @@ bool Allocate(FrameBuffers& b, int width, int height)
 
 } // namespace
 
-CMovieRecorder::CMovieRecorder(CRotatableGLWnd& wnd) : m_wnd(wnd) {}
+CMovieRecorder::CMovieRecorder(CRotatableGLWnd& wnd) : m_wnd(wnd)
+{
+}
 
 void CMovieRecorder::Record(int framesPerSecond, int framesPer360, int axis)
 {

@@ -12,12 +12,12 @@ class CRotatableGLWnd;
 class CMovieRecorder {
 public:
     enum class Outcome {
-        Completed,     // every frame written
-        TooSmall,      // the window has no picture to record (width < 4 or height 0)
-        NoMemory,      // the frame buffers could not be had
-        NotCreated,    // file dialog cancelled or the file could not be set up
-        WriteFailed,   // a frame write failed; the frames before it are in the file
-        Cancelled,     // the user stopped it; the frames so far are in the file
+        Completed,   // every frame written
+        TooSmall,    // the window has no picture to record (width < 4 or height 0)
+        NoMemory,    // the frame buffers could not be had
+        NotCreated,  // file dialog cancelled or the file could not be set up
+        WriteFailed, // a frame write failed; the frames before it are in the file
+        Cancelled,   // the user stopped it; the frames so far are in the file
     };
 
     // Time spent in each part of the frame loop, in seconds, over all frames.

@@ -42,7 +42,9 @@ const CDialogTemplate& CVideoProps::Template()
     return t;
 }
 
-CVideoProps::CVideoProps(QWidget* parent) : CExTooltipDialog(Template(), parent) {}
+CVideoProps::CVideoProps(QWidget* parent) : CExTooltipDialog(Template(), parent)
+{
+}
 
 CVideoProps::~CVideoProps() = default;
 

@@ -22,9 +22,15 @@ struct Box {
     double error; // summed squared distance of its pixels to its mean
 };
 
-std::uint32_t Key(int r, int g, int b) { return std::uint32_t(r) << 16 | std::uint32_t(g) << 8 | std::uint32_t(b); }
+std::uint32_t Key(int r, int g, int b)
+{
+    return std::uint32_t(r) << 16 | std::uint32_t(g) << 8 | std::uint32_t(b);
+}
 
-std::size_t Slot(std::uint32_t key) { return (key * 2654435761u) >> 22 & (kExactSlots - 1); }
+std::size_t Slot(std::uint32_t key)
+{
+    return (key * 2654435761u) >> 22 & (kExactSlots - 1);
+}
 
 double BoxError(const std::vector<Colour>& colours, std::size_t begin, std::size_t end)
 {
@@ -250,7 +256,8 @@ double ColourReducer::Psnr(const std::uint8_t* bgr, const std::uint8_t* indices,
     std::uint64_t sum = 0;
     for (std::size_t i = 0; i < pixelCount; ++i) {
         const RGBQUAD& p = palette[indices[i]];
-        const int db = bgr[3 * i] - p.rgbBlue, dg = bgr[3 * i + 1] - p.rgbGreen, dr = bgr[3 * i + 2] - p.rgbRed;
+        const int db = bgr[3 * i] - p.rgbBlue, dg = bgr[3 * i + 1] - p.rgbGreen,
+                  dr = bgr[3 * i + 2] - p.rgbRed;
         sum += std::uint64_t(db * db + dg * dg + dr * dr);
     }
     if (sum == 0)

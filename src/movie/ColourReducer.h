@@ -41,7 +41,7 @@ private:
 
     std::array<RGBQUAD, 256> m_palette{};
     int m_pictureColours = 0;
-    std::vector<std::uint16_t> m_cells;       // nearest entry per 6-bit cell, kUnknown if not yet found
-    std::vector<std::uint32_t> m_exactKeys;   // open addressing over the table's colours
+    std::vector<std::uint16_t> m_cells;     // nearest entry per 6-bit cell, kUnknown if not yet found
+    std::vector<std::uint32_t> m_exactKeys; // open addressing over the table's colours
     std::vector<std::uint8_t> m_exactIndices;
 };

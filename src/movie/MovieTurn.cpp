@@ -2,7 +2,10 @@
 
 #include <cmath>
 
-float MovieTurn::Step(int framesPer360) { return float(-360.0 / double(framesPer360)); }
+float MovieTurn::Step(int framesPer360)
+{
+    return float(-360.0 / double(framesPer360));
+}
 
 float MovieTurn::Next(float angle, float step)
 {

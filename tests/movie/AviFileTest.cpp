@@ -142,11 +142,21 @@ TEST_F(AviFileTest, TwoFrameFourByFourMovieHasTheseHeaderAndIndexBytes)
     for (const Field& f : fields) {
         SCOPED_TRACE(::testing::Message() << f.name << " at " << f.offset);
         switch (f.size) {
-        case 0: EXPECT_EQ(Check::FourCC(bytes, f.offset), f.fourcc); break;
-        case 1: EXPECT_EQ(bytes[f.offset], f.value); break;
-        case 2: EXPECT_EQ(Check::U16(bytes, f.offset), f.value); break;
-        case 4: EXPECT_EQ(Check::U32(bytes, f.offset), f.value); break;
-        case 8: EXPECT_EQ(Check::U64(bytes, f.offset), f.value); break;
+        case 0:
+            EXPECT_EQ(Check::FourCC(bytes, f.offset), f.fourcc);
+            break;
+        case 1:
+            EXPECT_EQ(bytes[f.offset], f.value);
+            break;
+        case 2:
+            EXPECT_EQ(Check::U16(bytes, f.offset), f.value);
+            break;
+        case 4:
+            EXPECT_EQ(Check::U32(bytes, f.offset), f.value);
+            break;
+        case 8:
+            EXPECT_EQ(Check::U64(bytes, f.offset), f.value);
+            break;
         }
     }
     // The frames' pixels stand as written, bottom row first.
@@ -170,7 +180,8 @@ TEST_F(AviFileTest, IndependentToolsReadWhatWasAsked)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const std::string path = PathOf("probe.avi");
-        const auto result = MovieTestWriter::Write(m_platform, path, row.width, row.height, row.frames, row.fps, row.rle8);
+        const auto result =
+            MovieTestWriter::Write(m_platform, path, row.width, row.height, row.frames, row.fps, row.rle8);
         ASSERT_TRUE(result.created);
         ASSERT_EQ(result.framesWritten, row.frames);
         auto probe = Check::Probe(path);
@@ -213,9 +224,9 @@ TEST_F(AviFileTest, MoviePastTheRiffLimitContinuesInOpenDmlChunks)
         EXPECT_EQ(Check::FourCC(bytes, 8), "AVI ");
         for (std::size_t i = 1; i < riffs.size(); ++i)
             EXPECT_EQ(Check::FourCC(bytes, riffs[i] + 8), "AVIX");
-        EXPECT_EQ(Check::U32(bytes, 1248), riffs.size()); // super index entries
+        EXPECT_EQ(Check::U32(bytes, 1248), riffs.size());         // super index entries
         EXPECT_EQ(Check::U32(bytes, 140), std::uint32_t(frames)); // stream length: all frames
-        EXPECT_LT(Check::U32(bytes, 48), std::uint32_t(frames)); // main header: the first RIFF's
+        EXPECT_LT(Check::U32(bytes, 48), std::uint32_t(frames));  // main header: the first RIFF's
 
         auto probe = Check::Probe(path);
         EXPECT_EQ(probe["error"], "");

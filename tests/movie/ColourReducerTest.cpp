@@ -1,5 +1,5 @@
-#include "data/ColourScale.h"
 #include "movie/ColourReducer.h"
+#include "data/ColourScale.h"
 
 #include <gtest/gtest.h>
 
@@ -71,17 +71,20 @@ TEST(ColourReducer, QualityOfTheTableBuiltFromTheFirstPicture)
 {
     struct Row {
         const char* name;
-        Picture first;       // the table is built from this
-        Picture later;       // and applied to this
+        Picture first; // the table is built from this
+        Picture later; // and applied to this
         double minPsnr;
-        int pictureColours;  // -1: do not check
+        int pictureColours; // -1: do not check
     };
     const Row rows[] = {
         {"one colour", FewColours(16, 16, 1), FewColours(16, 16, 1), 100.0, 1},
         {"256 colours are all kept exactly", FewColours(64, 64, 256), FewColours(64, 64, 256), 100.0, 256},
-        {"100 colours keep exact colours, leftovers spread", FewColours(40, 40, 100), FewColours(40, 40, 100), 100.0, 100},
-        {"scatter of 2000 blended dots", ScatterPicture(400, 300, 2000, 1), ScatterPicture(400, 300, 2000, 1), 35.0, 256},
-        {"later frame shows the dots elsewhere", ScatterPicture(400, 300, 2000, 1), ScatterPicture(400, 300, 2000, 2), 35.0, -1},
+        {"100 colours keep exact colours, leftovers spread", FewColours(40, 40, 100), FewColours(40, 40, 100),
+         100.0, 100},
+        {"scatter of 2000 blended dots", ScatterPicture(400, 300, 2000, 1), ScatterPicture(400, 300, 2000, 1),
+         35.0, 256},
+        {"later frame shows the dots elsewhere", ScatterPicture(400, 300, 2000, 1),
+         ScatterPicture(400, 300, 2000, 2), 35.0, -1},
         {"smooth gradient (worst case)", Gradient(256, 256), Gradient(256, 256), 30.0, 256},
     };
     for (const Row& row : rows) {
@@ -150,14 +153,14 @@ TEST(ColourReducer, PsnrOfKnownErrors)
     };
     const Row rows[] = {
         {"equal", {10, 10, 10, 0, 0, 0}, {1, 0}, 100.0},
-        {"every channel off by 1", {1, 1, 1}, {0}, 48.1308},   // 10 log10(255^2 / 1)
+        {"every channel off by 1", {1, 1, 1}, {0}, 48.1308},                   // 10 log10(255^2 / 1)
         {"half the pixels off by 10", {10, 10, 10, 0, 0, 0}, {0, 0}, 31.1411}, // mse 50
         {"no pixels", {}, {}, 100.0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_NEAR(ColourReducer::Psnr(row.bgr.data(), row.indices.data(), palette, row.indices.size()), row.expected,
-                    1e-3);
+        EXPECT_NEAR(ColourReducer::Psnr(row.bgr.data(), row.indices.data(), palette, row.indices.size()),
+                    row.expected, 1e-3);
     }
 }
 

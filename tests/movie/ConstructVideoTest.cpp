@@ -13,10 +13,14 @@ namespace {
 
 using Calls = std::vector<std::string>;
 
-const Calls kCreateCalls = {"AVIFileInit", "AVIFileOpenW", "AVIFileCreateStreamW", "AVISaveOptions",
-                            "AVIMakeCompressedStream", "AVIStreamSetFormat"};
+const Calls kCreateCalls = {
+    "AVIFileInit",       "AVIFileOpenW", "AVIFileCreateStreamW", "AVISaveOptions", "AVIMakeCompressedStream",
+    "AVIStreamSetFormat"};
 
-Calls Prefix(std::size_t n) { return Calls(kCreateCalls.begin(), kCreateCalls.begin() + std::ptrdiff_t(n)); }
+Calls Prefix(std::size_t n)
+{
+    return Calls(kCreateCalls.begin(), kCreateCalls.begin() + std::ptrdiff_t(n));
+}
 
 Calls Plus(Calls calls, std::initializer_list<const char*> more)
 {
@@ -52,21 +56,30 @@ TEST_F(ConstructVideoTest, CreateFollowsTheStepsAndReleasesInReverse)
         Calls calls; // during Create, then in the destructor
     };
     const Row rows[] = {
-        {"save dialog cancelled", PathKind::Cancel, VideoCompressor::FullFrames, "", 4, false, false, false, {}},
+        {"save dialog cancelled",
+         PathKind::Cancel,
+         VideoCompressor::FullFrames,
+         "",
+         4,
+         false,
+         false,
+         false,
+         {}},
         {"all steps succeed", PathKind::NewFile, VideoCompressor::Rle8, "", 4, true, false, true,
          Plus(kCreateCalls, {"AVIStreamRelease", "AVIStreamRelease", "AVIFileRelease", "AVIFileExit"})},
         {"path is a folder", PathKind::Folder, VideoCompressor::FullFrames, "", 4, false, true, true,
          Plus(Prefix(2), {"AVIFileExit"})},
-        {"folder does not exist", PathKind::MissingFolder, VideoCompressor::FullFrames, "", 4, false, true, false,
-         Plus(Prefix(2), {"AVIFileExit"})},
+        {"folder does not exist", PathKind::MissingFolder, VideoCompressor::FullFrames, "", 4, false, true,
+         false, Plus(Prefix(2), {"AVIFileExit"})},
         {"folder is a file", PathKind::UnderAFile, VideoCompressor::FullFrames, "", 4, false, true, false,
          Plus(Prefix(2), {"AVIFileExit"})},
-        {"stream cannot be created", PathKind::NewFile, VideoCompressor::FullFrames, "AVIFileCreateStreamW", 4, false,
-         true, true, Plus(Prefix(3), {"AVIFileRelease", "AVIFileExit"})},
+        {"stream cannot be created", PathKind::NewFile, VideoCompressor::FullFrames, "AVIFileCreateStreamW",
+         4, false, true, true, Plus(Prefix(3), {"AVIFileRelease", "AVIFileExit"})},
         {"compressor dialog cancelled", PathKind::NewFile, std::nullopt, "", 4, false, true, true,
          Plus(Prefix(4), {"AVIStreamRelease", "AVIFileRelease", "AVIFileExit"})},
-        {"compressed stream cannot be made", PathKind::NewFile, VideoCompressor::Rle8, "AVIMakeCompressedStream", 4,
-         false, true, true, Plus(Prefix(5), {"AVIStreamRelease", "AVIFileRelease", "AVIFileExit"})},
+        {"compressed stream cannot be made", PathKind::NewFile, VideoCompressor::Rle8,
+         "AVIMakeCompressedStream", 4, false, true, true,
+         Plus(Prefix(5), {"AVIStreamRelease", "AVIFileRelease", "AVIFileExit"})},
         {"format refused: width 0", PathKind::NewFile, VideoCompressor::Rle8, "", 0, false, true, true,
          Plus(kCreateCalls, {"AVIStreamRelease", "AVIStreamRelease", "AVIFileRelease", "AVIFileExit"})},
     };
@@ -82,8 +95,12 @@ TEST_F(ConstructVideoTest, CreateFollowsTheStepsAndReleasesInReverse)
         std::string path = (m_dir.Path() / "movie.avi").string();
         std::filesystem::remove(path);
         switch (row.path) {
-        case PathKind::Cancel: m_platform.saveFiles.push_back(std::nullopt); break;
-        case PathKind::NewFile: m_platform.saveFiles.push_back(path); break;
+        case PathKind::Cancel:
+            m_platform.saveFiles.push_back(std::nullopt);
+            break;
+        case PathKind::NewFile:
+            m_platform.saveFiles.push_back(path);
+            break;
         case PathKind::Folder:
             path = m_dir.Path().string();
             m_platform.saveFiles.push_back(path);
@@ -116,7 +133,8 @@ TEST_F(ConstructVideoTest, CreateFollowsTheStepsAndReleasesInReverse)
         EXPECT_EQ(AviFileService::s_initCount, 0);
         EXPECT_EQ(AviFileService::s_openFiles, 0);
         if (row.message) {
-            EXPECT_EQ(m_platform.MessageTexts(), std::vector<std::string>{"Got an error in ConstructVideo::Create"});
+            EXPECT_EQ(m_platform.MessageTexts(),
+                      std::vector<std::string>{"Got an error in ConstructVideo::Create"});
             EXPECT_EQ(m_platform.messages[0].icon, MessageIcon::None);
         } else {
             EXPECT_TRUE(m_platform.messages.empty());
@@ -167,16 +185,15 @@ TEST_F(ConstructVideoTest, FramesAreConsecutiveSamplesFromZero)
         HRESULT expected;
     };
     const Row rows[] = {
-        {1, 16, AVIERR_BADPARAM}, // frame 0 must come first
-        {0, 16, AVIERR_OK},
-        {0, 16, AVIERR_BADPARAM}, // no sample twice
-        {1, 15, AVIERR_BADPARAM}, // a frame is biSizeImage bytes
+        {1, 16, AVIERR_BADPARAM},                           // frame 0 must come first
+        {0, 16, AVIERR_OK},       {0, 16, AVIERR_BADPARAM}, // no sample twice
+        {1, 15, AVIERR_BADPARAM},                           // a frame is biSizeImage bytes
         {1, 16, AVIERR_OK},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(::testing::Message() << "sample " << row.sample << ", " << row.bytes << " bytes");
-        EXPECT_EQ(AVIStreamWrite(video.m_pCompressedStream, row.sample, 1, pixels.data(), row.bytes, AVIIF_KEYFRAME,
-                                 nullptr, nullptr),
+        EXPECT_EQ(AVIStreamWrite(video.m_pCompressedStream, row.sample, 1, pixels.data(), row.bytes,
+                                 AVIIF_KEYFRAME, nullptr, nullptr),
                   row.expected);
     }
 }

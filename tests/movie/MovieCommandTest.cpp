@@ -32,8 +32,13 @@ TEST_F(MovieCommandTest, RecordsTheAskedMovie)
     };
     const Row rows[] = {
         {"defaults but small", {"--size", "162x120", "--frames", "10"}, "msrle", 10, 25, 160, 120},
-        {"raw about z at 60 fps", {"--size=120x90", "--frames=12", "--fps=60", "--axis=z", "--codec=raw"}, "rawvideo",
-         12, 60, 120, 90},
+        {"raw about z at 60 fps",
+         {"--size=120x90", "--frames=12", "--fps=60", "--axis=z", "--codec=raw"},
+         "rawvideo",
+         12,
+         60,
+         120,
+         90},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -66,9 +71,13 @@ TEST_F(MovieCommandTest, BadInputExitsWithOneLineAndNoFile)
     };
     const std::string missing = (m_dir.Path() / "missing.txt").string();
     const Row rows[] = {
-        {"frames below the range", {"OUT", "--frames", "9"}, 2,
+        {"frames below the range",
+         {"OUT", "--frames", "9"},
+         2,
          "kordane: bad value for --frames: '9' (expected an integer from 10 to 1440)\n"},
-        {"rate above the range", {"OUT", "--fps", "61"}, 2,
+        {"rate above the range",
+         {"OUT", "--fps", "61"},
+         2,
          "kordane: bad value for --fps: '61' (expected an integer from 4 to 60)\n"},
         {"unknown axis", {"OUT", "--axis", "x"}, 2, "kordane: bad value for --axis: 'x' (expected y or z)\n"},
         {"unknown option", {"OUT", "--verbose"}, 2, "kordane: unknown option --verbose\n"},
@@ -105,7 +114,8 @@ TEST_F(MovieCommandTest, TheProgramDispatchesMovie)
     int code = 0;
     const std::string bad = Check::Run(std::string(binary) + " --movie '" + m_out + "' --fps 3", code);
     EXPECT_EQ(code, 2);
-    EXPECT_NE(bad.find("kordane: bad value for --fps: '3' (expected an integer from 4 to 60)"), std::string::npos);
+    EXPECT_NE(bad.find("kordane: bad value for --fps: '3' (expected an integer from 4 to 60)"),
+              std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(m_out));
     Check::Run(std::string(binary) + " --movie '" + m_out + "' --size 64x48 --frames 10", code);
     EXPECT_EQ(code, 0);

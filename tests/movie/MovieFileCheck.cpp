@@ -30,7 +30,9 @@ std::uint64_t MovieFileCheck::U64(const std::vector<std::uint8_t>& b, std::size_
 
 std::string MovieFileCheck::FourCC(const std::vector<std::uint8_t>& b, std::size_t at)
 {
-    return at + 4 <= b.size() ? std::string(b.begin() + std::ptrdiff_t(at), b.begin() + std::ptrdiff_t(at + 4)) : "";
+    return at + 4 <= b.size()
+               ? std::string(b.begin() + std::ptrdiff_t(at), b.begin() + std::ptrdiff_t(at + 4))
+               : "";
 }
 
 std::string MovieFileCheck::Run(const std::string& command, int& exitCode)
@@ -53,11 +55,11 @@ std::string MovieFileCheck::Run(const std::string& command, int& exitCode)
 std::map<std::string, std::string> MovieFileCheck::Probe(const std::string& path)
 {
     int code = 0;
-    const std::string out =
-        Run("ffprobe -v error -count_frames -select_streams v:0 "
-            "-show_entries stream=codec_name,width,height,r_frame_rate,nb_read_frames "
-            "-show_entries format=format_name -of default=noprint_wrappers=1 '" + path + "'",
-            code);
+    const std::string out = Run("ffprobe -v error -count_frames -select_streams v:0 "
+                                "-show_entries stream=codec_name,width,height,r_frame_rate,nb_read_frames "
+                                "-show_entries format=format_name -of default=noprint_wrappers=1 '" +
+                                    path + "'",
+                                code);
     std::map<std::string, std::string> fields;
     std::istringstream lines(out);
     std::string line;

@@ -92,7 +92,8 @@ TEST_F(MovieRecorderTest, RecordsAWholeTurnThatToolsPlayBack)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        MovieSceneData data = row.colouredTable ? MovieSceneData::Coloured(100000, 5) : MovieSceneData::Default();
+        MovieSceneData data =
+            row.colouredTable ? MovieSceneData::Coloured(100000, 5) : MovieSceneData::Default();
         data.AttachTo(m_graph);
         m_graph.m_fAngleX = 10.0f;
         m_graph.m_fAngleY = -15.0f;
@@ -195,7 +196,8 @@ TEST_F(MovieRecorderTest, AGraphWithoutAreaIsRefusedBeforeTheFileDialog)
         CMovieRecorder recorder(m_graph);
         recorder.Record(25, 120, 0);
         EXPECT_EQ(recorder.m_outcome, CMovieRecorder::Outcome::TooSmall);
-        EXPECT_EQ(P().MessageTexts(), std::vector<std::string>{"The graph window is too small to record a movie."});
+        EXPECT_EQ(P().MessageTexts(),
+                  std::vector<std::string>{"The graph window is too small to record a movie."});
         EXPECT_TRUE(P().saveFilters.empty());
         EXPECT_TRUE(AviFileService::s_calls.empty());
     }

@@ -21,7 +21,8 @@ struct MovieSceneData {
         FeatureTable table;
         PlotArrays::FillDefaultTable(table);
         MovieSceneData d = FromTable(table, 0);
-        std::copy(std::begin(PlotArrays::kDefaultColours), std::end(PlotArrays::kDefaultColours), d.colours.begin());
+        std::copy(std::begin(PlotArrays::kDefaultColours), std::end(PlotArrays::kDefaultColours),
+                  d.colours.begin());
         return d;
     }
 

@@ -28,8 +28,8 @@ std::vector<std::uint8_t> MovieTestWriter::Frame(int width, int height, int fram
     return pixels;
 }
 
-MovieTestWriter::Result MovieTestWriter::Write(CScriptedPlatform& platform, const std::string& path, int width,
-                                               int height, int frames, int fps, bool rle8)
+MovieTestWriter::Result MovieTestWriter::Write(CScriptedPlatform& platform, const std::string& path,
+                                               int width, int height, int frames, int fps, bool rle8)
 {
     platform.saveFiles.push_back(path);
     platform.compressors.push_back(rle8 ? VideoCompressor::Rle8 : VideoCompressor::FullFrames);
@@ -41,8 +41,9 @@ MovieTestWriter::Result MovieTestWriter::Write(CScriptedPlatform& platform, cons
         return result;
     for (int i = 0; i < frames; ++i) {
         const std::vector<std::uint8_t> pixels = Frame(width, height, i);
-        video.m_hResult = AVIStreamWrite(video.m_pCompressedStream, i, 1, pixels.data(),
-                                         std::int32_t(header.bmiHeader.biSizeImage), AVIIF_KEYFRAME, nullptr, nullptr);
+        video.m_hResult =
+            AVIStreamWrite(video.m_pCompressedStream, i, 1, pixels.data(),
+                           std::int32_t(header.bmiHeader.biSizeImage), AVIIF_KEYFRAME, nullptr, nullptr);
         result.lastResult = video.m_hResult;
         if (video.m_hResult != AVIERR_OK)
             break;

@@ -20,16 +20,22 @@ public:
         HRESULT lastResult = 0;
     };
 
-    static std::uint8_t Index(int x, int y, int frame) { return std::uint8_t((x / 2 + 3 * y + 5 * frame) % 256); }
-    static RGBQUAD Colour(int i) { return RGBQUAD{std::uint8_t(i), std::uint8_t(255 - i), std::uint8_t(i * 7), 0}; }
+    static std::uint8_t Index(int x, int y, int frame)
+    {
+        return std::uint8_t((x / 2 + 3 * y + 5 * frame) % 256);
+    }
+    static RGBQUAD Colour(int i)
+    {
+        return RGBQUAD{std::uint8_t(i), std::uint8_t(255 - i), std::uint8_t(i * 7), 0};
+    }
 
     static BitmapInfo256 Header(int width, int height);
     static std::vector<std::uint8_t> Frame(int width, int height, int frame);
 
     // Scripts the save dialog with path and the compressor dialog with the
     // given choice, then records.
-    static Result Write(CScriptedPlatform& platform, const std::string& path, int width, int height, int frames,
-                        int fps, bool rle8);
+    static Result Write(CScriptedPlatform& platform, const std::string& path, int width, int height,
+                        int frames, int fps, bool rle8);
 
     // The picture ffmpeg should decode for frame f: top-down rows of R, G, B.
     static std::vector<std::uint8_t> ExpectedRgb(int width, int height, int frame);

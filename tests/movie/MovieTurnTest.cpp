@@ -13,12 +13,9 @@ TEST(MovieTurn, StepAndAnglesOverAWholeTurn)
         float afterOne;
     };
     const Row rows[] = {
-        {120, -15.0f, -3.0f, -18.0f},
-        {10, -15.0f, -36.0f, -51.0f},
-        {1440, -15.0f, -0.25f, -15.25f},
-        {10, 10.0f, -36.0f, -26.0f},
-        {1440, 0.0f, -0.25f, -0.25f},
-        {7, 2.0f, float(-360.0 / 7), 2.0f + float(-360.0 / 7)},
+        {120, -15.0f, -3.0f, -18.0f},    {10, -15.0f, -36.0f, -51.0f},
+        {1440, -15.0f, -0.25f, -15.25f}, {10, 10.0f, -36.0f, -26.0f},
+        {1440, 0.0f, -0.25f, -0.25f},    {7, 2.0f, float(-360.0 / 7), 2.0f + float(-360.0 / 7)},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(::testing::Message() << row.frames << " frames from " << row.start);
@@ -44,11 +41,8 @@ TEST(MovieTurn, FmodKeepsTheSignOfTheSum)
         float angle, step, expected;
     };
     const Row rows[] = {
-        {-15.0f, -3.0f, -18.0f},
-        {-358.0f, -3.0f, -1.0f},
-        {359.0f, 3.0f, 2.0f},
-        {1.0f, -3.0f, -2.0f},
-        {-360.0f, 0.0f, -0.0f},
+        {-15.0f, -3.0f, -18.0f}, {-358.0f, -3.0f, -1.0f}, {359.0f, 3.0f, 2.0f},
+        {1.0f, -3.0f, -2.0f},    {-360.0f, 0.0f, -0.0f},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(::testing::Message() << row.angle << " + " << row.step);

@@ -8,7 +8,10 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes Repeat(std::uint8_t v, int n) { return Bytes(std::size_t(n), v); }
+Bytes Repeat(std::uint8_t v, int n)
+{
+    return Bytes(std::size_t(n), v);
+}
 
 Bytes Noise(int n, unsigned seed)
 {
@@ -49,7 +52,8 @@ TEST(Rle8Codec, EncodeThenDecodeGivesThePixelsBack)
         {"literal longer than 255", 700, 1, Noise(700, 1)},
         {"noise 37 x 5 (odd rows)", 37, 5, Noise(185, 2)},
         {"zeros", 8, 2, Repeat(0, 16)},
-        {"runs and noise mixed", 300, 2, Concat({Repeat(4, 100), Noise(100, 3), Repeat(0, 100), Noise(255, 4), Repeat(8, 45)})},
+        {"runs and noise mixed", 300, 2,
+         Concat({Repeat(4, 100), Noise(100, 3), Repeat(0, 100), Noise(255, 4), Repeat(8, 45)})},
         {"empty picture", 0, 0, {}},
     };
     for (const auto& row : rows) {

@@ -88,8 +88,8 @@ TEST(VideoPropsValidation, OkChecksBothFieldsInOrderAndStaysOpenOnBadInput)
         {"rate 61", "120", "61", false, "Please enter an integer between 4 and 60.", 1014, 0, 0, 0},
         {"frames not a number", "ten", "25", false, "Please enter an integer.", 1015, 0, 0, 0},
         {"rate empty", "120", "", false, "Please enter an integer.", 1014, 0, 0, 0},
-        {"both bad: frames are checked first", "5", "99", false, "Please enter an integer between 10 and 1440.", 1015,
-         0, 0, 0},
+        {"both bad: frames are checked first", "5", "99", false,
+         "Please enter an integer between 10 and 1440.", 1015, 0, 0, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
