@@ -47,6 +47,48 @@ TEST_F(VideoPropsTest, OpensWithTheDefaultsAndTheTemplate)
     EXPECT_EQ(Radio(1017)->text(), "Z");
 }
 
+TEST(VideoPropsTemplate, ControlsInTabOrderWithTheirPlaces)
+{
+    struct Row {
+        int id;
+        ControlKind kind;
+        const char* text;
+        int x, y, w, h;
+        unsigned style;
+    };
+    const Row rows[] = {
+        {IDOK, ControlKind::DefPushButton, "OK", 99, 50, 50, 14, CS_NONE},
+        {IDCANCEL, ControlKind::PushButton, "Cancel", 98, 71, 50, 14, CS_NONE},
+        {IDC_STATIC, ControlKind::Static, "Frame rate per sec", 7, 9, 64, 8, CS_NONE},
+        {IDC_STATIC, ControlKind::Static, "Frames per 360 degrees", 7, 28, 82, 8, CS_NONE},
+        {1014, ControlKind::Edit, "", 109, 7, 40, 14, CS_NONE},
+        {1015, ControlKind::Edit, "", 109, 25, 40, 14, CS_NONE},
+        {1016, ControlKind::RadioButton, "Y", 22, 57, 20, 10, CS_GROUP},
+        {1017, ControlKind::RadioButton, "Z", 22, 72, 20, 10, CS_NONE},
+        {IDC_STATIC, ControlKind::GroupBox, "Rotation axis", 7, 46, 73, 40, CS_NONE},
+    };
+    const CDialogTemplate& t = CVideoProps::Template();
+    EXPECT_EQ(t.id, 130);
+    EXPECT_EQ(t.caption, "Movie properties");
+    EXPECT_EQ(t.width, 155);
+    EXPECT_EQ(t.height, 93);
+    EXPECT_EQ(t.fontName, "MS Shell Dlg");
+    EXPECT_EQ(t.fontPoints, 8);
+    ASSERT_EQ(t.controls.size(), std::size(rows));
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(rows[i].text);
+        const ControlSpec& c = t.controls[i];
+        EXPECT_EQ(c.id, rows[i].id);
+        EXPECT_EQ(c.kind, rows[i].kind);
+        EXPECT_EQ(c.text, rows[i].text);
+        EXPECT_EQ(c.x, rows[i].x);
+        EXPECT_EQ(c.y, rows[i].y);
+        EXPECT_EQ(c.w, rows[i].w);
+        EXPECT_EQ(c.h, rows[i].h);
+        EXPECT_EQ(c.style, rows[i].style);
+    }
+}
+
 TEST_F(VideoPropsTest, RegistersTheFourHelpTextsWithItsTooltip)
 {
     struct Row {
