@@ -415,6 +415,8 @@ bool AviWriter::Close()
         return !m_failed;
     bool ok = !m_failed;
     if (!m_headerWritten && !WriteHeader()) {
+        // Not even the headers fit: leave an empty file rather than a torn one.
+        (void)!::ftruncate(m_fd, 0);
         ::close(m_fd);
         m_fd = -1;
         m_failed = true;

@@ -273,6 +273,7 @@ TEST_F(AviFileTest, FullDiskFailsTheFrameAndKeepsTheFramesSoFar)
         {"room ends in the middle of a frame", 5632 + 12 + 7 * (8 + 3072) + 1500, false, 6, 7},
         {"no room for even one frame's index", 5632 + 12 + 8 + 3072 + 10, false, 0, 0},
         {"RLE8 frames", 5632 + 12 + 20000, true, 1, 40},
+        {"no room for the headers: an empty file, not a torn one", 3000, false, -1, -1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -282,6 +283,10 @@ TEST_F(AviFileTest, FullDiskFailsTheFrameAndKeepsTheFramesSoFar)
         ASSERT_TRUE(result.created);
         EXPECT_EQ(result.lastResult, AVIERR_FILEWRITE);
         EXPECT_LE(std::filesystem::file_size(path), row.diskBytes);
+        if (row.minFrames < 0) {
+            EXPECT_EQ(std::filesystem::file_size(path), 0u);
+            continue;
+        }
 
         const auto bytes = Check::ReadFile(path);
         EXPECT_EQ(Check::U32(bytes, 4) + 8u, bytes.size()); // RIFF size
