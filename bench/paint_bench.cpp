@@ -149,8 +149,8 @@ int main(int argc, char** argv)
             immediate.m_fPointSize = ours.m_fPointSize = size;
             const Result a = Measure(immediate, seconds);
             const Result b = Measure(ours, seconds);
-            std::printf("%9d %5.0f | %13.1f %11.1f | %13.1f %11.1f | %8.1fx %8.1fx | %14.1f\n", n, size, a.fps,
-                        a.cpuMs, b.fps, b.cpuMs, b.fps / a.fps, a.cpuMs / b.cpuMs, b.firstMs);
+            std::printf("%9d %5.0f | %13.1f %11.1f | %13.1f %11.1f | %8.1fx %8.1fx | %14.1f\n", n, size,
+                        a.fps, a.cpuMs, b.fps, b.cpuMs, b.fps / a.fps, a.cpuMs / b.cpuMs, b.firstMs);
             std::fflush(stdout);
         }
     }

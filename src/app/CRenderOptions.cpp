@@ -35,7 +35,8 @@ std::vector<std::string_view> Split(std::string_view text, char separator)
     std::size_t start = 0;
     for (;;) {
         const std::size_t at = text.find(separator, start);
-        parts.push_back(text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
+        parts.push_back(
+            text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
         if (at == std::string_view::npos)
             return parts;
         start = at + 1;
@@ -79,7 +80,8 @@ CRenderOptions::Take CRenderOptions::TakeOption(const std::vector<std::string>& 
         const std::size_t x = value.find('x');
         int w = 0, h = 0;
         if (x == std::string::npos || !ParseInt(std::string_view(value).substr(0, x), w) ||
-            !ParseInt(std::string_view(value).substr(x + 1), h) || w < 1 || h < 1 || w > kMaxSide || h > kMaxSide) {
+            !ParseInt(std::string_view(value).substr(x + 1), h) || w < 1 || h < 1 || w > kMaxSide ||
+            h > kMaxSide) {
             error = Bad(option, value, "WxH, each 1 to 8192");
             return Take::Bad;
         }

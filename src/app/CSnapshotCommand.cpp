@@ -69,7 +69,8 @@ int CSnapshotCommand::Run(const std::vector<std::string>& args, std::ostream& er
     PlotArrays::FillColours(table, options.dimColour, colours.data());
     // The default data keep their own four colours, as in the viewer.
     if (options.file.empty() && options.dimColour == 0)
-        std::copy(std::begin(PlotArrays::kDefaultColours), std::end(PlotArrays::kDefaultColours), colours.begin());
+        std::copy(std::begin(PlotArrays::kDefaultColours), std::end(PlotArrays::kDefaultColours),
+                  colours.begin());
 
     // A batch run makes its own application, and its own platform that records
     // the window's messages instead of showing them.
@@ -127,10 +128,12 @@ int CSnapshotCommand::Run(const std::vector<std::string>& args, std::ostream& er
             std::vector<std::uint8_t> pixels(std::size_t(size.width()) * std::size_t(size.height()) * 3, 0);
             graph.CaptureFrame(pixels.data(), size.width(), size.height());
             for (int y = 0; y < size.height(); ++y) // bottom-up rows to top-down lines
-                std::memcpy(image.scanLine(y), pixels.data() + std::size_t(size.height() - 1 - y) * size.width() * 3,
+                std::memcpy(image.scanLine(y),
+                            pixels.data() + std::size_t(size.height() - 1 - y) * size.width() * 3,
                             std::size_t(size.width()) * 3);
             if (image.size() != QSize(options.width, options.height))
-                image = image.scaled(options.width, options.height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+                image = image.scaled(options.width, options.height, Qt::IgnoreAspectRatio,
+                                     Qt::SmoothTransformation);
             if (!image.save(QString::fromLocal8Bit(output.c_str()), "PNG")) {
                 err << "kordane: cannot write " << output << '\n';
                 code = 1;

@@ -2,7 +2,9 @@
 
 #include <cmath>
 
-AxisRange::AxisRange(float minimum, float maximum) : min(minimum), max(maximum), span(maximum - minimum) {}
+AxisRange::AxisRange(float minimum, float maximum) : min(minimum), max(maximum), span(maximum - minimum)
+{
+}
 
 float AxisRange::ToCube(float v) const
 {

@@ -25,7 +25,8 @@ public:
     // The point-wise forms for the three axes of the graph; Z is negated so that
     // larger Z values lie further into the screen.
     static bool InRange(const PlotPoint& p, const AxisRange& x, const AxisRange& y, const AxisRange& z);
-    static PlotPoint MapToCube(const PlotPoint& p, const AxisRange& x, const AxisRange& y, const AxisRange& z);
+    static PlotPoint MapToCube(const PlotPoint& p, const AxisRange& x, const AxisRange& y,
+                               const AxisRange& z);
 
     float min;
     float max;

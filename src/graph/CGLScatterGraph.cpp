@@ -35,8 +35,9 @@ void CGLScatterGraph::InitGL()
     BuildFontLists();
 
     // A re-created context (after re-parenting) needs a new box list.
-    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] { m_nBoxList = 0; },
-            Qt::DirectConnection);
+    connect(
+        context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] { m_nBoxList = 0; },
+        Qt::DirectConnection);
     if (m_nBoxList == 0)
         m_nBoxList = glGenLists(1);
     if (m_nBoxList != 0)

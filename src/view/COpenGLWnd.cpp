@@ -118,7 +118,8 @@ void COpenGLWnd::SetBackColour(COLORREF colour)
     m_crBackground = colour;
     if (HasContext()) {
         const bool made = BeginGL();
-        glClearColor(GetRValue(colour) / 255.0f, GetGValue(colour) / 255.0f, GetBValue(colour) / 255.0f, 1.0f);
+        glClearColor(GetRValue(colour) / 255.0f, GetGValue(colour) / 255.0f, GetBValue(colour) / 255.0f,
+                     1.0f);
         EndGL(made);
     }
     update();

@@ -7,7 +7,9 @@
 
 #include <cmath>
 
-CRotatableGLWnd::CRotatableGLWnd(QWidget* parent) : COpenGLWnd(parent) {}
+CRotatableGLWnd::CRotatableGLWnd(QWidget* parent) : COpenGLWnd(parent)
+{
+}
 
 CRotatableGLWnd::~CRotatableGLWnd()
 {

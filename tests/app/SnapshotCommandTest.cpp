@@ -40,7 +40,8 @@ bool HasColour(const QImage& image, QRgb colour)
 TEST_F(SnapshotCommandTest, WritesAPngOfTheAskedSize)
 {
     const std::string out = Path("plot.png");
-    ASSERT_EQ(Run({out, "--size", "320x200", "--background", "102030", "--point-size", "9"}), 0) << m_err.str();
+    ASSERT_EQ(Run({out, "--size", "320x200", "--background", "102030", "--point-size", "9"}), 0)
+        << m_err.str();
     const QImage image(QString::fromStdString(out));
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.size(), QSize(320, 200));
@@ -55,7 +56,8 @@ TEST_F(SnapshotCommandTest, DrawsAFileWithItsColourIndex)
     const std::string data = Path("data.txt");
     std::ofstream(data) << "x y z c\n0 0 0 0\n1 1 1 1\n0.5 0.5 0.5 0.5\n";
     const std::string out = Path("file.png");
-    ASSERT_EQ(Run({out, "--size", "200x150", "--dims", "1,2,3,4", "--point-size", "9", data}), 0) << m_err.str();
+    ASSERT_EQ(Run({out, "--size", "200x150", "--dims", "1,2,3,4", "--point-size", "9", data}), 0)
+        << m_err.str();
     const QImage image(QString::fromStdString(out));
     ASSERT_EQ(image.size(), QSize(200, 150));
     // Colour index from blue (lowest) to white (highest).

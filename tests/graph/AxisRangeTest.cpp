@@ -89,8 +89,8 @@ TEST(AxisRangeTest, ContainsIncludesBothEnds)
 {
     const AxisRange range(-1.0f, 2.0f);
     const ContainsRow rows[] = {
-        {-1.0f, true}, {2.0f, true}, {0.5f, true}, {-1.0001f, false}, {2.0001f, false}, {kNaN, false},
-        {kInf, false}, {-kInf, false},
+        {-1.0f, true},    {2.0f, true},  {0.5f, true},  {-1.0001f, false},
+        {2.0001f, false}, {kNaN, false}, {kInf, false}, {-kInf, false},
     };
     for (const ContainsRow& row : rows) {
         SCOPED_TRACE(testing::Message() << "v = " << row.value);

@@ -10,9 +10,9 @@
 
 #include <algorithm>
 #include <array>
-#include <optional>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -22,7 +22,8 @@ constexpr int kHeight = 300;
 constexpr double kPi = 3.14159265358979323846;
 
 // The built-in default points and their colours.
-const PlotPoint kDefaultPoints[4] = {{0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f}, {0.5f, 1.0f, 0.0f}, {0.5f, 0.5f, 0.5f}};
+const PlotPoint kDefaultPoints[4] = {
+    {0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f}, {0.5f, 1.0f, 0.0f}, {0.5f, 0.5f, 0.5f}};
 COLORREF g_defaultColours[4] = {RGB(255, 0, 0), RGB(255, 255, 0), RGB(0, 255, 255), RGB(255, 0, 255)};
 
 struct Pixel {
@@ -46,7 +47,8 @@ struct Picture {
 
 bool Near(Pixel a, Pixel b, int tolerance)
 {
-    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+           std::abs(a.b - b.b) <= tolerance;
 }
 
 Pixel ToPixel(COLORREF c)
@@ -132,7 +134,8 @@ TEST_F(ScatterSceneTest, BackgroundFillsTheCorners)
     UseDefaultData();
     m_graph.SetBackColour(RGB(0, 128, 255));
     const Picture picture = Render();
-    for (const auto& [x, y] : {std::pair{0, 0}, {kWidth - 1, 0}, {0, kHeight - 1}, {kWidth - 1, kHeight - 1}}) {
+    for (const auto& [x, y] :
+         {std::pair{0, 0}, {kWidth - 1, 0}, {0, kHeight - 1}, {kWidth - 1, kHeight - 1}}) {
         SCOPED_TRACE(testing::Message() << "corner " << x << "," << y);
         const Pixel p = picture.At(x, y);
         EXPECT_EQ(p.r, 0);
@@ -169,8 +172,8 @@ TEST_F(ScatterSceneTest, DefaultPointsAppearWhereTheProjectionPutsThem)
             SCOPED_TRACE(testing::Message() << "point " << i);
             const PlotPoint& p = kDefaultPoints[i];
             // Ranges 0..1 on every axis: cube = value - 0.5, Z negated.
-            const auto expected = Project(p.x - 0.5, p.y - 0.5, -(p.z - 0.5), 10.0, -15.0, perspective != 0,
-                                          kWidth, kHeight);
+            const auto expected =
+                Project(p.x - 0.5, p.y - 0.5, -(p.z - 0.5), 10.0, -15.0, perspective != 0, kWidth, kHeight);
             const auto found = Centroid(picture, ToPixel(g_defaultColours[i]));
             ASSERT_TRUE(found.has_value());
             EXPECT_NEAR((*found)[0], expected[0], 1.5);

@@ -60,8 +60,9 @@ TEST_F(CopyToClipboardTest, HeaderAndPixelsOfTheRenderedPicture)
 
     m_graph.CopyToClipboard();
     const std::vector<std::uint8_t>& dib = Copied();
-    if (m_graph.devicePixelRatioF() == 1.0)
+    if (m_graph.devicePixelRatioF() == 1.0) {
         EXPECT_EQ(w, 400u);
+    }
     ASSERT_EQ(dib.size(), 40u + w * h * 3u);
     EXPECT_EQ(Le32(dib, 0), 40u);
     EXPECT_EQ(Le32(dib, 4), w);
@@ -99,7 +100,8 @@ TEST_F(CopyToClipboardTest, WithoutAContextThePixelsAreZero)
     m_graph.CopyToClipboard();
     const std::vector<std::uint8_t>& dib = Copied();
     ASSERT_EQ(dib.size(), 40u + 8u * 4u * 3u);
-    EXPECT_EQ(std::vector<std::uint8_t>(dib.begin() + 40, dib.end()), std::vector<std::uint8_t>(8 * 4 * 3, 0));
+    EXPECT_EQ(std::vector<std::uint8_t>(dib.begin() + 40, dib.end()),
+              std::vector<std::uint8_t>(8 * 4 * 3, 0));
 }
 
 } // namespace

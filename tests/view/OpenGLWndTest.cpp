@@ -1,7 +1,7 @@
 // The OpenGL window: aspect, clear colour, glyph-list search, the context
 // guard, and what happens without a context.
-#include "view/COpenGLWnd.h"
 #include "support/GuiTestEnvironment.h"
+#include "view/COpenGLWnd.h"
 
 #include <QOpenGLContext>
 #include <QSurfaceFormat>

@@ -1,6 +1,6 @@
 // Turning the plot: drags at three pixels a degree, the spin timer and its wrap.
-#include "view/CRotatableGLWnd.h"
 #include "support/GuiTestEnvironment.h"
+#include "view/CRotatableGLWnd.h"
 
 #include <QTest>
 
