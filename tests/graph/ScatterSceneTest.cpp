@@ -337,6 +337,8 @@ TEST_F(BoxPictureTest, BoxIsRebuiltWhenTheContextIsRecreated)
     const Picture picture = RenderFront();
     EXPECT_TRUE(Near(picture.At(200, 225), kGrey, 8) || Near(picture.At(200, 224), kGrey, 8));
     EXPECT_TRUE(m_graph.m_bFontsReady);
+    // A re-created context is no failed set-up.
+    EXPECT_TRUE(GuiTestEnvironment::Platform().messages.empty());
     m_graph.setParent(nullptr);
 }
 
