@@ -93,6 +93,7 @@ TEST_F(AppRunTest, AutomationStartServesTheNameWhileTheDialogRuns)
 {
     if (!std::getenv("DBUS_SESSION_BUS_ADDRESS") || !QDBusConnection::sessionBus().isConnected())
         GTEST_SKIP() << "no D-Bus session bus (run under dbus-run-session)";
+    ASSERT_TRUE(WaitForFreeServiceName(CAutomationServer::kServiceName));
     bool served = false;
     const int code = RunApp({"--automation"}, [&](CKordaneDlg&) {
         served =

@@ -30,7 +30,12 @@ protected:
         CKordaneApp::SetMainDialog(m_dlg.get());
         m_server = std::make_unique<CAutomationServer>(QDBusConnection::sessionBus());
         QString error;
-        ASSERT_TRUE(m_server->Start(&error)) << error.toStdString();
+        bool started = false;
+        for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+            WaitForFreeServiceName(CAutomationServer::kServiceName);
+            started = m_server->Start(&error);
+        }
+        ASSERT_TRUE(started) << error.toStdString();
         m_client = std::make_unique<QDBusConnection>(
             QDBusConnection::connectToBus(QDBusConnection::SessionBus, "kordane-test-client"));
         ASSERT_TRUE(m_client->isConnected());

@@ -5,6 +5,8 @@
 #include "support/GuiTestEnvironment.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QLineEdit>
 #include <QTest>
 
@@ -91,6 +93,14 @@ public:
         QWidget* w = Item(id);
         ASSERT_NE(w, nullptr);
         QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(4, w->height() / 2));
+    }
+
+    // Waits until no program owns the service name on the session bus: test
+    // processes run side by side may each serve it for a moment.
+    static bool WaitForFreeServiceName(const char* name, int milliseconds = 20000)
+    {
+        QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+        return bus && QTest::qWaitFor([&] { return !bus->isServiceRegistered(name).value(); }, milliseconds);
     }
 
     std::unique_ptr<CKordaneDlg> m_dlg;

@@ -259,9 +259,18 @@ TEST_F(KordaneDlgFixture, RestingOnLoadShowsItsTip)
 {
     Open();
     QWidget* load = Item(D::IDC_LOAD);
-    QTest::mouseMove(load, QPoint(5, 5));
-    QTest::mouseMove(load, QPoint(6, 6));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return m_dlg->m_tooltip.IsTipShown(); }, 2000));
+    // Tips show only while our window is active; another test's window on the
+    // same display may take that away for a moment, so try a few times.
+    bool shown = false;
+    for (int attempt = 0; attempt < 4 && !shown; ++attempt) {
+        m_dlg->activateWindow();
+        (void)QTest::qWaitForWindowActive(m_dlg.get());
+        QTest::mouseMove(m_dlg->m_graph, QPoint(30, 30));
+        QTest::mouseMove(load, QPoint(5, 5));
+        QTest::mouseMove(load, QPoint(6, 6));
+        shown = QTest::qWaitFor([&] { return m_dlg->m_tooltip.IsTipShown(); }, 2000);
+    }
+    EXPECT_TRUE(shown);
     EXPECT_EQ(m_dlg->m_tooltip.ShownTool(), load);
     // Over the graph no tip comes.
     QTest::mouseMove(m_dlg->m_graph, QPoint(30, 30));
