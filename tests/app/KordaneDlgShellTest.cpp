@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QTimer>
 #include <QUrl>
 
@@ -255,25 +256,35 @@ TEST_F(KordaneDlgFixture, IconIsOurOwn)
 
 namespace {
 
+// A pointer move over a control, sent to it as the window system would.
+void MoveOver(QWidget* widget, QPoint at)
+{
+    QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
+}
+
 TEST_F(KordaneDlgFixture, RestingOnLoadShowsItsTip)
 {
     Open();
     QWidget* load = Item(D::IDC_LOAD);
     // Tips show only while our window is active; another test's window on the
-    // same display may take that away for a moment, so try a few times.
+    // same display may take that away for a while, so try a few times.
     bool shown = false;
     for (int attempt = 0; attempt < 4 && !shown; ++attempt) {
         m_dlg->activateWindow();
         (void)QTest::qWaitForWindowActive(m_dlg.get());
-        QTest::mouseMove(m_dlg->m_graph, QPoint(30, 30));
-        QTest::mouseMove(load, QPoint(5, 5));
-        QTest::mouseMove(load, QPoint(6, 6));
+        MoveOver(m_dlg->m_graph, QPoint(30, 30));
+        MoveOver(load, QPoint(5, 5));
+        MoveOver(load, QPoint(6, 6));
         shown = QTest::qWaitFor([&] { return m_dlg->m_tooltip.IsTipShown(); }, 2000);
     }
+    if (!shown && !m_dlg->isActiveWindow())
+        GTEST_SKIP() << "another window kept the activity";
     EXPECT_TRUE(shown);
     EXPECT_EQ(m_dlg->m_tooltip.ShownTool(), load);
     // Over the graph no tip comes.
-    QTest::mouseMove(m_dlg->m_graph, QPoint(30, 30));
+    MoveOver(m_dlg->m_graph, QPoint(30, 30));
     QTest::qWait(800);
     EXPECT_NE(m_dlg->m_tooltip.ShownTool(), m_dlg->m_graph);
 }
