@@ -1,16 +1,13 @@
 #include "app/CMovieCommand.h"
 
+#include "app/CBatchScene.h"
 #include "app/MovieOptions.h"
-#include "data/FeatureFileReader.h"
-#include "data/FeatureTable.h"
-#include "data/PlotArrays.h"
 #include "graph/CGLScatterGraph.h"
 #include "movie/CMovieRecorder.h"
 #include "platform/CScriptedPlatform.h"
 
 #include <QApplication>
 
-#include <algorithm>
 #include <iostream>
 #include <memory>
 
@@ -60,41 +57,12 @@ int CMovieCommand::Run(const std::vector<std::string>& args, std::ostream& err)
     }
     const CRenderOptions& view = options.render;
 
-    FeatureTable table;
-    if (view.file.empty()) {
-        if (!PlotArrays::FillDefaultTable(table)) {
-            err << "kordane: out of memory\n";
-            return 1;
-        }
-    } else {
-        const FeatureFileReader::Result result = FeatureFileReader::ReadFile(view.file, table);
-        if (!result.Ok()) {
-            err << result.message << '\n';
-            return 1;
-        }
-    }
-    if (!options.render.FitDims(table.dimCount, error)) {
-        err << error << '\n';
-        return 2;
-    }
-
-    std::vector<PlotPoint> points(std::size_t(table.pointCount));
-    std::vector<COLORREF> colours(std::size_t(table.pointCount));
-    PlotArrays::FillPlotPoints(table, view.dimX, view.dimY, view.dimZ, points.data());
-    PlotArrays::FillColours(table, view.dimColour, colours.data());
-    // The default data keep their own four colours, as in the viewer.
-    if (view.file.empty() && view.dimColour == 0)
-        std::copy(std::begin(PlotArrays::kDefaultColours), std::end(PlotArrays::kDefaultColours),
-                  colours.begin());
-
+    CBatchScene scene;
+    if (const int code = scene.Load(options.render, err); code != 0)
+        return code;
     std::unique_ptr<QApplication> app;
-    static int qtArgc = 1;
-    static char qtName[] = "kordane";
-    static char* qtArgv[] = {qtName, nullptr};
-    if (QCoreApplication::instance() == nullptr) {
-        COpenGLWnd::SetDefaultSurfaceFormat();
-        app = std::make_unique<QApplication>(qtArgc, qtArgv);
-    }
+    if (!CBatchScene::StartApplication(app, "--movie", err))
+        return 1;
     // The recording asks its questions of this platform: the file is the one
     // named, the compressor the one chosen; messages are printed afterwards.
     CScriptedPlatform platform;
@@ -105,22 +73,7 @@ int CMovieCommand::Run(const std::vector<std::string>& args, std::ostream& err)
     int code = 0;
     {
         CGLScatterGraph graph;
-        graph.setAttribute(Qt::WA_DontShowOnScreen);
-        graph.m_nPoints = table.pointCount;
-        graph.m_pPoints = points.data();
-        graph.m_pColours = colours.data();
-        graph.m_fPointSize = float(view.pointSize);
-        graph.m_fAngleX = view.angleX;
-        graph.m_fAngleY = view.angleY;
-        graph.m_bPerspective = view.perspective;
-        graph.SetBackColour(view.background);
-        graph.PointsChanged();
-        graph.AutoScale();
-
-        const qreal ratio = graph.devicePixelRatioF();
-        graph.resize(qMax(1, qRound(view.width / ratio)), qMax(1, qRound(view.height / ratio)));
-        graph.show();
-        QCoreApplication::processEvents();
+        scene.Show(graph, view);
 
         if (!graph.HasContext()) {
             QCoreApplication::processEvents();

@@ -1,16 +1,13 @@
 #include "app/CSnapshotCommand.h"
 
+#include "app/CBatchScene.h"
 #include "app/CRenderOptions.h"
-#include "data/FeatureFileReader.h"
-#include "data/FeatureTable.h"
-#include "data/PlotArrays.h"
 #include "graph/CGLScatterGraph.h"
 #include "platform/CScriptedPlatform.h"
 
 #include <QApplication>
 #include <QImage>
 
-#include <algorithm>
 #include <cstring>
 #include <iostream>
 #include <memory>
@@ -45,49 +42,17 @@ int CSnapshotCommand::Run(const std::vector<std::string>& args, std::ostream& er
         return 2;
     }
 
-    FeatureTable table;
-    if (options.file.empty()) {
-        if (!PlotArrays::FillDefaultTable(table)) {
-            err << "kordane: out of memory\n";
-            return 1;
-        }
-    } else {
-        const FeatureFileReader::Result result = FeatureFileReader::ReadFile(options.file, table);
-        if (!result.Ok()) {
-            err << result.message << '\n';
-            return 1;
-        }
-    }
-    if (!options.FitDims(table.dimCount, error)) {
-        err << error << '\n';
-        return 2;
-    }
-
-    std::vector<PlotPoint> points(std::size_t(table.pointCount));
-    std::vector<COLORREF> colours(std::size_t(table.pointCount));
-    PlotArrays::FillPlotPoints(table, options.dimX, options.dimY, options.dimZ, points.data());
-    PlotArrays::FillColours(table, options.dimColour, colours.data());
-    // The default data keep their own four colours, as in the viewer.
-    if (options.file.empty() && options.dimColour == 0)
-        std::copy(std::begin(PlotArrays::kDefaultColours), std::end(PlotArrays::kDefaultColours),
-                  colours.begin());
+    CBatchScene scene;
+    if (const int code = scene.Load(options, err); code != 0)
+        return code;
 
     // A batch run makes its own application, and its own platform that records
     // the window's messages instead of showing them.
     std::unique_ptr<QApplication> app;
+    if (!CBatchScene::StartApplication(app, "--snapshot", err))
+        return 1;
     std::unique_ptr<CScriptedPlatform> platform;
-    static int qtArgc = 1;
-    static char qtName[] = "kordane";
-    static char* qtArgv[] = {qtName, nullptr};
-    if (QCoreApplication::instance() == nullptr) {
-        // Qt ends the process when its default platform finds no display; say why instead.
-        if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-            qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-            err << "kordane: --snapshot needs a display (run it under xvfb-run)\n";
-            return 1;
-        }
-        COpenGLWnd::SetDefaultSurfaceFormat();
-        app = std::make_unique<QApplication>(qtArgc, qtArgv);
+    if (app) {
         platform = std::make_unique<CScriptedPlatform>();
         CPlatform::Install(platform.get());
     }
@@ -95,23 +60,7 @@ int CSnapshotCommand::Run(const std::vector<std::string>& args, std::ostream& er
     int code = 0;
     {
         CGLScatterGraph graph;
-        // Nothing of the batch run shows on the screen.
-        graph.setAttribute(Qt::WA_DontShowOnScreen);
-        graph.m_nPoints = table.pointCount;
-        graph.m_pPoints = points.data();
-        graph.m_pColours = colours.data();
-        graph.m_fPointSize = float(options.pointSize);
-        graph.m_fAngleX = options.angleX;
-        graph.m_fAngleY = options.angleY;
-        graph.m_bPerspective = options.perspective;
-        graph.SetBackColour(options.background);
-        graph.PointsChanged();
-        graph.AutoScale();
-
-        const qreal ratio = graph.devicePixelRatioF();
-        graph.resize(qMax(1, qRound(options.width / ratio)), qMax(1, qRound(options.height / ratio)));
-        graph.show();
-        QCoreApplication::processEvents();
+        scene.Show(graph, options);
 
         if (!graph.HasContext()) {
             QCoreApplication::processEvents(); // lets the window's own message through
