@@ -31,4 +31,28 @@ public:
     float min;
     float max;
     float span;
+
+    // The running ends of the three coordinates over some points: a value
+    // replaces an end only when strictly beyond it, so NaN never does. With no
+    // point added the maxima stay at -FLT_MAX and the minima at +FLT_MAX.
+    struct Extent {
+        float maxX = -3.4028235e38f, maxY = -3.4028235e38f, maxZ = -3.4028235e38f;
+        float minX = 3.4028235e38f, minY = 3.4028235e38f, minZ = 3.4028235e38f;
+
+        void Add(const PlotPoint& p)
+        {
+            if (p.x > maxX)
+                maxX = p.x;
+            if (p.x < minX)
+                minX = p.x;
+            if (p.y > maxY)
+                maxY = p.y;
+            if (p.y < minY)
+                minY = p.y;
+            if (p.z > maxZ)
+                maxZ = p.z;
+            if (p.z < minZ)
+                minZ = p.z;
+        }
+    };
 };

@@ -117,35 +117,20 @@ void CGLScatterGraph::AutoScale()
         update();
         return;
     }
-    float maxX = -FLT_MAX, maxY = -FLT_MAX, maxZ = -FLT_MAX;
-    float minX = FLT_MAX, minY = FLT_MAX, minZ = FLT_MAX;
-    for (int i = 0; i < m_nPoints; ++i) {
-        const PlotPoint& p = m_pPoints[i];
-        // NaN compares false and never replaces a running end.
-        if (p.x > maxX)
-            maxX = p.x;
-        if (p.x < minX)
-            minX = p.x;
-        if (p.y > maxY)
-            maxY = p.y;
-        if (p.y < minY)
-            minY = p.y;
-        if (p.z > maxZ)
-            maxZ = p.z;
-        if (p.z < minZ)
-            minZ = p.z;
-    }
+    AxisRange::Extent e;
+    for (int i = 0; i < m_nPoints; ++i)
+        e.Add(m_pPoints[i]);
     if (m_bAutoX) {
-        m_fMaxX = AxisRange::RoundRangeUp(maxX);
-        m_fMinX = AxisRange::RoundRangeDown(minX);
+        m_fMaxX = AxisRange::RoundRangeUp(e.maxX);
+        m_fMinX = AxisRange::RoundRangeDown(e.minX);
     }
     if (m_bAutoY) {
-        m_fMaxY = AxisRange::RoundRangeUp(maxY);
-        m_fMinY = AxisRange::RoundRangeDown(minY);
+        m_fMaxY = AxisRange::RoundRangeUp(e.maxY);
+        m_fMinY = AxisRange::RoundRangeDown(e.minY);
     }
     if (m_bAutoZ) {
-        m_fMaxZ = AxisRange::RoundRangeUp(maxZ);
-        m_fMinZ = AxisRange::RoundRangeDown(minZ);
+        m_fMaxZ = AxisRange::RoundRangeUp(e.maxZ);
+        m_fMinZ = AxisRange::RoundRangeDown(e.minZ);
     }
     update();
 }

@@ -296,29 +296,15 @@ int CGLSelectableScatterGraph::ZoomToSelection()
     const bool found = CollectInside();
     m_bAutoX = m_bAutoY = m_bAutoZ = 0;
     if (found && !m_inside.empty()) {
-        float maxX = -FLT_MAX, maxY = -FLT_MAX, maxZ = -FLT_MAX;
-        float minX = FLT_MAX, minY = FLT_MAX, minZ = FLT_MAX;
-        for (const int i : m_inside) {
-            const PlotPoint& p = m_pPoints[i];
-            if (p.x > maxX)
-                maxX = p.x;
-            if (p.x < minX)
-                minX = p.x;
-            if (p.y > maxY)
-                maxY = p.y;
-            if (p.y < minY)
-                minY = p.y;
-            if (p.z > maxZ)
-                maxZ = p.z;
-            if (p.z < minZ)
-                minZ = p.z;
-        }
-        m_fMaxX = AxisRange::RoundRangeUp(maxX);
-        m_fMinX = AxisRange::RoundRangeDown(minX);
-        m_fMaxY = AxisRange::RoundRangeUp(maxY);
-        m_fMinY = AxisRange::RoundRangeDown(minY);
-        m_fMaxZ = AxisRange::RoundRangeUp(maxZ);
-        m_fMinZ = AxisRange::RoundRangeDown(minZ);
+        AxisRange::Extent e;
+        for (const int i : m_inside)
+            e.Add(m_pPoints[i]);
+        m_fMaxX = AxisRange::RoundRangeUp(e.maxX);
+        m_fMinX = AxisRange::RoundRangeDown(e.minX);
+        m_fMaxY = AxisRange::RoundRangeUp(e.maxY);
+        m_fMinY = AxisRange::RoundRangeDown(e.minY);
+        m_fMaxZ = AxisRange::RoundRangeUp(e.maxZ);
+        m_fMinZ = AxisRange::RoundRangeDown(e.minZ);
     }
     Invalidate();
     EndSelection();
