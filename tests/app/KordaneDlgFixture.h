@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/CKordaneDlg.h"
+#include "data/COutputList.h"
 #include "graph/CGLSelectableScatterGraph.h"
 #include "support/GuiTestEnvironment.h"
 
@@ -9,12 +10,14 @@
 #include <QDBusConnectionInterface>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -93,6 +96,27 @@ public:
         QWidget* w = Item(id);
         ASSERT_NE(w, nullptr);
         QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(4, w->height() / 2));
+    }
+
+    // Presses "List cols" and hands the Output List dialog, once it runs
+    // modally, to inspect; then closes it with OK.
+    void ListColours(const std::function<void(COutputList&)>& inspect)
+    {
+        bool seen = false;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* list = qobject_cast<COutputList*>(QApplication::activeModalWidget());
+            if (list == nullptr || !list->isVisible())
+                return;
+            poll.stop();
+            seen = true;
+            inspect(*list);
+            QTest::mouseClick(list->GetDlgItem(IDOK), Qt::LeftButton);
+        });
+        poll.start();
+        Click(CKordaneDlg::IDC_LISTCOLS);
+        EXPECT_TRUE(seen) << "List cols opened no Output List dialog";
     }
 
     // Waits until no program owns the service name on the session bus: test

@@ -63,27 +63,6 @@ protected:
             EXPECT_EQ(m_dlg->m_pointColours[std::size_t(i)], PlotArrays::kDefaultColours[i]);
     }
 
-    // Presses "List cols" and hands the Output List dialog, once it runs
-    // modally, to inspect; then closes it with OK.
-    void ListColours(const std::function<void(COutputList&)>& inspect)
-    {
-        bool seen = false;
-        QTimer poll;
-        poll.setInterval(10);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto* list = qobject_cast<COutputList*>(QApplication::activeModalWidget());
-            if (list == nullptr || !list->isVisible())
-                return;
-            poll.stop();
-            seen = true;
-            inspect(*list);
-            QTest::mouseClick(list->GetDlgItem(IDOK), Qt::LeftButton);
-        });
-        poll.start();
-        Click(D::IDC_LISTCOLS);
-        EXPECT_TRUE(seen) << "List cols opened no Output List dialog";
-    }
-
     static void ClickCopy(COutputList& list)
     {
         QTest::mouseClick(list.GetDlgItem(COutputList::IDC_COPY), Qt::LeftButton);

@@ -103,26 +103,6 @@ protected:
         EXPECT_EQ(Graph().m_nRotationMode, rotation);
         EXPECT_TRUE(Graph().m_lasso.empty());
     }
-
-    // Opens List cols, hands its text to inspect and closes it.
-    void ListColours(const std::function<void(const std::string&)>& inspect)
-    {
-        bool seen = false;
-        QTimer poll;
-        poll.setInterval(10);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto* list = qobject_cast<COutputList*>(QApplication::activeModalWidget());
-            if (list == nullptr || !list->isVisible())
-                return;
-            poll.stop();
-            seen = true;
-            inspect(list->m_text);
-            QTest::mouseClick(list->GetDlgItem(IDOK), Qt::LeftButton);
-        });
-        poll.start();
-        Click(D::IDC_LISTCOLS);
-        EXPECT_TRUE(seen) << "List cols opened no Output List dialog";
-    }
 };
 
 TEST_F(SelectionPickTest, LassoAndColourSelColourExactlyTheEnclosedPoints)
@@ -150,7 +130,7 @@ TEST_F(SelectionPickTest, LassoAndColourSelColourExactlyTheEnclosedPoints)
     EXPECT_EQ(m_dlg->m_pointColours, expected);
     ExpectSelectionOff(G::ROT_MOUSE);
 
-    ListColours([&](const std::string& text) { EXPECT_EQ(text, ColourList::Text(4, expected.data())); });
+    ListColours([&](COutputList& list) { EXPECT_EQ(list.m_text, ColourList::Text(4, expected.data())); });
 
     // The plot shows the new colour where point 3 is drawn.
     Graph().PaintNow();
