@@ -1,5 +1,7 @@
 #include "movie/AviWriter.h"
 
+#include "movie/AviTypes.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -13,7 +15,6 @@ constexpr std::uint32_t AVIF_HASINDEX = 0x10;
 constexpr std::uint8_t AVI_INDEX_OF_INDEXES = 0;
 constexpr std::uint8_t AVI_INDEX_OF_CHUNKS = 1;
 constexpr std::uint32_t kNotKeyFrame = 0x80000000u; // bit 31 of an 'ix00' size
-constexpr std::uint32_t kAviIfKeyFrame = 0x10;
 constexpr std::size_t kMainHeaderSize = 56;
 constexpr std::size_t kStreamHeaderSize = 56;
 constexpr std::size_t kSuperIndexHeader = 24;
@@ -301,7 +302,7 @@ bool AviWriter::EndSegment()
         const std::uint64_t moviFourCC = m_moviPos + 8;
         for (const IndexEntry& e : m_firstEntries) {
             idx.U32(m_stream.chunkId);
-            idx.U32(e.keyFrame ? kAviIfKeyFrame : 0);
+            idx.U32(e.keyFrame ? AVIIF_KEYFRAME : 0);
             idx.U32(std::uint32_t(e.dataPos - 8 - moviFourCC));
             idx.U32(e.size);
         }
