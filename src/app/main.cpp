@@ -1,8 +1,8 @@
 // Entry point: batch forms first (they need no dialog), then the viewer.
-#include "app/CInfoCommand.h"
 #include "app/CKordaneApp.h"
-#include "app/CMovieCommand.h"
-#include "app/CSnapshotCommand.h"
+#include "batch/CInfoCommand.h"
+#include "batch/CMovieCommand.h"
+#include "batch/CSnapshotCommand.h"
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
 // `kordane --snapshot`: the PNG it writes, and its refusals.
-#include "app/CSnapshotCommand.h"
+#include "batch/CSnapshotCommand.h"
 #include "support/GuiTestEnvironment.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "app/CSnapshotCommand.h"
+#include "batch/CSnapshotCommand.h"
 
-#include "app/CBatchScene.h"
-#include "app/CRenderOptions.h"
+#include "batch/CBatchScene.h"
+#include "batch/CRenderOptions.h"
 #include "graph/CGLScatterGraph.h"
 #include "platform/CScriptedPlatform.h"
 

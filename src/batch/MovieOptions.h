@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/CRenderOptions.h"
+#include "batch/CRenderOptions.h"
 #include "platform/CPlatform.h"
 
 #include <string>

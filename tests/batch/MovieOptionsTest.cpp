@@ -1,4 +1,4 @@
-#include "app/MovieOptions.h"
+#include "batch/MovieOptions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "app/CInfoCommand.h"
+#include "batch/CInfoCommand.h"
 
-#include "TempDir.h"
+#include "data/TempDir.h"
 
 #include <gtest/gtest.h>
 

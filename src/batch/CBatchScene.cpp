@@ -1,6 +1,6 @@
-#include "app/CBatchScene.h"
+#include "batch/CBatchScene.h"
 
-#include "app/CRenderOptions.h"
+#include "batch/CRenderOptions.h"
 #include "data/FeatureFileReader.h"
 #include "data/PlotArrays.h"
 #include "graph/CGLScatterGraph.h"

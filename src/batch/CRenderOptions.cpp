@@ -1,4 +1,4 @@
-#include "app/CRenderOptions.h"
+#include "batch/CRenderOptions.h"
 
 #include "data/PlotArrays.h"
 

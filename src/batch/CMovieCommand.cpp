@@ -1,7 +1,7 @@
-#include "app/CMovieCommand.h"
+#include "batch/CMovieCommand.h"
 
-#include "app/CBatchScene.h"
-#include "app/MovieOptions.h"
+#include "batch/CBatchScene.h"
+#include "batch/MovieOptions.h"
 #include "graph/CGLScatterGraph.h"
 #include "movie/CMovieRecorder.h"
 #include "platform/CScriptedPlatform.h"

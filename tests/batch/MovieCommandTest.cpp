@@ -1,6 +1,6 @@
 // kordane --movie: the batch recording, run in this process and once through
 // the program itself.
-#include "app/CMovieCommand.h"
+#include "batch/CMovieCommand.h"
 #include "data/TempDir.h"
 #include "movie/MovieFileCheck.h"
 #include "support/GuiTestEnvironment.h"

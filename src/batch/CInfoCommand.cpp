@@ -1,4 +1,4 @@
-#include "app/CInfoCommand.h"
+#include "batch/CInfoCommand.h"
 
 #include "data/FeatureFileReader.h"
 #include "data/FeatureTable.h"
