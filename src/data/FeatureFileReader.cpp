@@ -114,6 +114,8 @@ FeatureFileReader::Result FeatureFileReader::Read(FeatureTable& table)
             result = Failure(Status::TooFewNumbers, kTooFew);
         else
             result = ReadNumbers(layout, table);
+        if (result.Ok())
+            result.headerLine = ReadHeaderLine(layout);
     } catch (const std::bad_alloc&) {
         result = Failure(Status::OutOfMemory, "Not enough memory to read the feature file. Abandoning file.");
     }
@@ -169,6 +171,8 @@ bool FeatureFileReader::ScanLayout(Layout& layout)
                     break;
                 }
                 i = std::size_t(static_cast<const char*>(lf) - buffer) + 1;
+                layout.headerStart = lineStart;
+                layout.headerEnd = offset + std::int64_t(i) - 1;
                 lineStart = offset + std::int64_t(i);
                 lineIsHeader = lineHasChars = inToken = pendingCr = false;
                 tokens = 0;
@@ -216,6 +220,29 @@ bool FeatureFileReader::ScanLayout(Layout& layout)
     layout.dims = tokens;
     layout.points = 1 + linesAfter + (last != '\n' ? 1 : 0);
     return true;
+}
+
+// The last header line, without its line end; empty when there is none, when
+// it is longer than kMaxHeaderLine or cannot be read.
+std::string FeatureFileReader::ReadHeaderLine(const Layout& layout)
+{
+    std::int64_t length = layout.headerEnd - layout.headerStart;
+    if (layout.headerStart < 0 || length <= 0 || length > std::int64_t(kMaxHeaderLine))
+        return {};
+    std::string line(std::size_t(length), '\0');
+    std::size_t done = 0;
+    while (done < line.size()) {
+        const ssize_t n =
+            ::pread(m_fd, line.data() + done, line.size() - done, off_t(layout.headerStart) + off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return {};
+        done += std::size_t(n);
+    }
+    if (line.back() == '\r')
+        line.pop_back();
+    return line;
 }
 
 // Second pass: reads D x N numbers into the table, then counts any surplus.

@@ -25,6 +25,9 @@ public:
         Status status = Status::Ok;
         std::string message; // empty on success
         MessageIcon icon = MessageIcon::None;
+        // After a successful Read: the last header line without its line end
+        // (empty when the file has none or it is longer than kMaxHeaderLine).
+        std::string headerLine = {};
         bool Ok() const { return status == Status::Ok; }
     };
 
@@ -49,6 +52,8 @@ public:
 
     // Bytes read from the file per block.
     static constexpr std::size_t kBlockSize = std::size_t(1) << 22;
+    // Longest last header line handed to the caller (for the column names).
+    static constexpr std::size_t kMaxHeaderLine = std::size_t(1) << 20;
 
 private:
     struct Layout {
@@ -56,10 +61,15 @@ private:
         std::int64_t dims = 0;      // tokens of the first data line
         std::int64_t points = 0;    // lines from the first data line to the end
         std::int64_t fileSize = 0;  // bytes read in the first pass
+
+        // The last header line: offsets of its first byte and of its line feed.
+        std::int64_t headerStart = -1;
+        std::int64_t headerEnd = -1;
     };
 
     bool ScanLayout(Layout& layout);
     Result ReadNumbers(const Layout& layout, FeatureTable& table);
+    std::string ReadHeaderLine(const Layout& layout);
     static Result Failure(Status status, std::string message);
 
     int m_fd = -1;

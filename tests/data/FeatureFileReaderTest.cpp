@@ -254,3 +254,33 @@ TEST_F(FeatureFileReaderTest, NumbersIgnoreTheUserLocale)
     ASSERT_TRUE(result.Ok()) << result.message;
     EXPECT_EQ(Points(table), (std::vector<std::vector<float>>{{1.5f, 2.0f, 5.0f}}));
 }
+
+TEST_F(FeatureFileReaderTest, HeaderLine)
+{
+    const std::size_t block = FeatureFileReader::kBlockSize;
+    const std::size_t longest = FeatureFileReader::kMaxHeaderLine;
+    struct Row {
+        const char* name;
+        std::string bytes;
+        bool ok;
+        std::string headerLine; // handed over only with the table
+    };
+    const Row rows[] = {
+        {"no header", "1 2\n3 4\n", true, ""},
+        {"one header line", "x y\n1 2\n", true, "x y"},
+        {"the last of several", "# made by hand\nx,y\n1 2\n", true, "x,y"},
+        {"CR LF line end dropped", "x y\r\n1 2\r\n", true, "x y"},
+        {"a blank first data line is no header", "x y\n\n", false, ""},
+        {"across a block boundary", std::string(block - 3, '#') + "\n\"a\" b\n1 2\n", true, "\"a\" b"},
+        {"as long as allowed", std::string(longest, 'n') + "\n1\n", true, std::string(longest, 'n')},
+        {"too long to hand over", std::string(longest + 1, 'n') + "\n1\n", true, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        FeatureTable table;
+        const FeatureFileReader::Result result =
+            FeatureFileReader::ReadFile(m_dir.Write("header.txt", row.bytes), table);
+        ASSERT_EQ(result.Ok(), row.ok) << result.message;
+        EXPECT_EQ(result.headerLine, row.headerLine);
+    }
+}
