@@ -81,8 +81,12 @@ bool ColourHistory::Record(const std::string& name, std::span<const COLORREF> be
                            std::span<const COLORREF> after)
 {
     const std::size_t n = before.size();
-    if (after.size() != n || n > std::size_t(UINT32_MAX))
+    if (after.size() != n || n > std::size_t(UINT32_MAX)) {
+        // A change the history cannot hold: the older steps would no longer
+        // lead back from the new colours.
+        Reset();
         return false;
+    }
     std::size_t count = 0;
     for (std::size_t i = 0; i < n; ++i)
         count += before[i] != after[i];

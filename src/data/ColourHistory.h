@@ -30,9 +30,9 @@ public:
     // Records the change from before to after (one colour per point, both of
     // the same length) as a step named name, after the steps that can be
     // undone; steps that could be redone are dropped. Nothing is recorded
-    // (false) when nothing changed or the lengths differ. A step too large for
-    // the memory bound on its own empties the history, since older steps could
-    // no longer be reached.
+    // (false) when nothing changed. A change that cannot be recorded (lengths
+    // that differ, a step too large for the memory bound on its own) empties
+    // the history, since older steps could no longer be reached.
     bool Record(const std::string& name, std::span<const COLORREF> before, std::span<const COLORREF> after);
 
     bool CanUndo() const { return m_done > 0; }

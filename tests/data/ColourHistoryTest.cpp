@@ -146,6 +146,13 @@ TEST(ColourHistory, WhatIsNotRecordedOrNotApplied)
     EXPECT_FALSE(history.Undo(shorter)); // a table of another size
     EXPECT_EQ(shorter, Colours(9, 5));
     EXPECT_TRUE(history.CanUndo());
+    EXPECT_FALSE(history.Record("no change", b, b)); // keeps the steps
+    EXPECT_TRUE(history.CanUndo());
+    // A change between arrays of different lengths cannot be undone, and the
+    // steps before it no longer fit the colours after it.
+    EXPECT_FALSE(history.Record("lengths differ", b, Colours(9, 0)));
+    EXPECT_FALSE(history.CanUndo());
+    EXPECT_EQ(history.Bytes(), 0u);
 }
 
 TEST(ColourHistory, ResetForgetsEverything)

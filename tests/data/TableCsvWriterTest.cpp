@@ -377,6 +377,24 @@ TEST_F(TableCsvWriterTest, WhatCannotBeSavedIsRefused)
     }
 }
 
+// A new file gets the usual permissions (not the temporary file's 0600); a
+// replaced file keeps its own.
+TEST_F(TableCsvWriterTest, Permissions)
+{
+    const mode_t old = ::umask(022);
+    const std::string fresh = PathOf("fresh.csv");
+    ASSERT_TRUE(TableCsvWriter::Save(fresh, MakeTable({{1}}), {}, {255}).ok);
+    const std::string kept = m_dir.Write("kept.csv", "old");
+    ::chmod(kept.c_str(), 0640);
+    ASSERT_TRUE(TableCsvWriter::Save(kept, MakeTable({{1}}), {}, {255}).ok);
+    ::umask(old);
+    struct stat info {};
+    ASSERT_EQ(::stat(fresh.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0644u);
+    ASSERT_EQ(::stat(kept.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+}
+
 TEST_F(TableCsvWriterTest, SavesOverALinksTarget)
 {
     const std::string target = m_dir.Write("target.csv", "old");
