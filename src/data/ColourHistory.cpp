@@ -100,11 +100,11 @@ bool ColourHistory::Record(const std::string& name, std::span<const COLORREF> be
     }
 
     // The smaller of an index list and a bit per point; the colours are at
-    // most four bytes each. A step that cannot fit the bound on its own is not
-    // built at all.
+    // most four bytes each, and nearly nothing when all are the same. A step
+    // whose positions alone exceed the bound is not built at all.
     const bool useBits = (n + 63) / 64 * 8 < count * 4;
     const std::size_t positionBytes = useBits ? (n + 63) / 64 * 8 : count * 4;
-    if (positionBytes + count * 2 > m_limits.maxBytes) {
+    if (positionBytes > m_limits.maxBytes) {
         Reset();
         return false;
     }

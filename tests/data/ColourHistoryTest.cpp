@@ -232,6 +232,23 @@ TEST(ColourHistory, AtTheByteBoundTheOldestStepsGo)
     EXPECT_EQ(small.Bytes(), 0u);
 }
 
+// One colour before and one after cost next to nothing per point: such a step
+// fits a bound far below four bytes a point.
+TEST(ColourHistory, AUniformChangeFitsASmallBound)
+{
+    const std::size_t n = 20000;
+    ColourHistoryLimits limits;
+    limits.maxBytes = 5000;
+    ColourHistory history(limits);
+    Colours colours(n, kRed);
+    const Colours green(n, RGB(0, 255, 0));
+    ASSERT_TRUE(history.Record("Colour sel", colours, green));
+    EXPECT_LE(history.Bytes(), n / 8 + 1024);
+    colours = green;
+    ASSERT_TRUE(history.Undo(colours));
+    EXPECT_EQ(colours, Colours(n, kRed));
+}
+
 // The viewer's memory goal: a table of a million points keeps its history
 // within 64 MiB, and each full recolouring costs what the packing promises.
 TEST(ColourHistory, AMillionPointsStayWithinTheMemoryBound)
