@@ -1,9 +1,11 @@
 #include "app/CKordaneApp.h"
 
 #include "app/CAutomationServer.h"
+#include "app/CDisplayStartGuard.h"
 #include "app/CHelpWindow.h"
 #include "app/CKordaneArt.h"
 #include "app/CKordaneDlg.h"
+#include "app/CommandLineHelp.h"
 #include "app/CommandLineInfo.h"
 #include "app/ServiceRegistration.h"
 #include "platform/CPlatform.h"
@@ -15,6 +17,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 int CKordaneApp::s_lockCount = 0;
@@ -41,6 +44,21 @@ ServiceRegistration MakeRegistration(const char* argv0)
 int CKordaneApp::Run(int argc, char** argv)
 {
     const CommandLineInfo info = CommandLineInfo::Parse(argc, argv);
+    // The command line's own answers come before any window-system set-up, so
+    // that they work the same with or without a display.
+    if (info.showHelp) {
+        const std::string text = CommandLineHelp::UsageText();
+        return std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    if (!info.unknownOption.empty()) {
+        std::fputs(CommandLineHelp::UnknownOptionText(info.unknownOption).c_str(), stderr);
+        return CommandLineHelp::kExitBadUsage;
+    }
+    if (info.showVersion) {
+        const std::string text = CommandLineHelp::VersionText();
+        return std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0 ? 0 : 1;
+    }
+
     const bool served = info.runEmbedded || info.runAutomated;
     if (!served && (info.shellCommand == CommandLineInfo::ShellCommand::AppRegister ||
                     info.shellCommand == CommandLineInfo::ShellCommand::AppUnregister)) {
@@ -55,8 +73,14 @@ int CKordaneApp::Run(int argc, char** argv)
         return ok ? 0 : 1;
     }
 
+    if (CDisplayStartGuard::NoDisplayNamed()) {
+        std::fputs(CDisplayStartGuard::NoDisplayMessage().c_str(), stderr);
+        return 1;
+    }
     COpenGLWnd::SetDefaultSurfaceFormat();
+    std::optional<CDisplayStartGuard> guard(std::in_place);
     QApplication app(argc, argv);
+    guard.reset();
     QApplication::setApplicationName("Kordane");
     QApplication::setWindowIcon(CKordaneArt::AppIcon());
     CQtPlatform platform;

@@ -8,9 +8,11 @@ class QWidget;
 // runs the main dialog until it closes.
 class CKordaneApp {
 public:
-    // The viewer's whole run after the batch forms: --register and --unregister
-    // end at once without a display; everything else makes the QApplication and
-    // runs InitInstance. Returns the process exit code.
+    // The viewer's whole run after the batch forms: --help, --version, an
+    // unknown option, --register and --unregister end at once without a
+    // display; without a display the viewer ends with one line and exit code 1;
+    // everything else makes the QApplication and runs InitInstance. Returns the
+    // process exit code.
     static int Run(int argc, char** argv);
 
     // Runs the main dialog with a QApplication in place. Returns the exit code

@@ -27,6 +27,19 @@ CommandLineInfo CommandLineInfo::Parse(const std::vector<std::string>& args)
                 info.runAutomated = true;
                 continue;
             }
+            if (arg == "--help") {
+                info.showHelp = true;
+                continue;
+            }
+            if (arg == "--version") {
+                info.showVersion = true;
+                continue;
+            }
+            if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
+                if (info.unknownOption.empty())
+                    info.unknownOption = arg;
+                continue;
+            }
         }
         if (!haveFile && !arg.empty()) {
             info.fileName = arg;

@@ -3,11 +3,12 @@
 #include <string>
 #include <vector>
 
-// What the viewer's command line asks for: an optional file to load, or one of
-// the service switches. Only the exact switch names below count as switches;
-// every other argument (an absolute path starting with "/", a name starting
-// with "-" that is no known switch) is a file name. "--" ends the switches, so
-// a file that happens to be called "--register" can still be opened.
+// What the viewer's command line asks for: an optional file to load, one of
+// the service switches, or --help / --version. Only the exact switch names below
+// count as switches; any other argument starting with "--" is an unknown option,
+// and every other argument (an absolute path starting with "/", a name starting
+// with a single "-") is a file name. "--" ends the switches, so a file that
+// happens to be called "--register" or "--frobnicate" can still be opened.
 class CommandLineInfo {
 public:
     enum class ShellCommand {
@@ -21,6 +22,9 @@ public:
     std::string fileName;
     bool runEmbedded = false;  // --embedding: started by the bus for a client
     bool runAutomated = false; // --automation: started to serve clients
+    bool showHelp = false;     // --help: print the usage and end
+    bool showVersion = false;  // --version: print the name and version and end
+    std::string unknownOption; // the first argument before "--" that looks like an unknown option
 
     // args are the arguments after the program name. The first file name wins;
     // further ones are ignored.

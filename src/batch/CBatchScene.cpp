@@ -21,7 +21,7 @@ int CBatchScene::Load(CRenderOptions& options, std::ostream& err)
     } else {
         const FeatureFileReader::Result result = FeatureFileReader::ReadFile(options.file, m_table);
         if (!result.Ok()) {
-            err << result.message << '\n';
+            err << "kordane: " << options.file << ": " << result.message << '\n';
             return 1;
         }
     }

@@ -32,7 +32,7 @@ int CInfoCommand::Run(int argc, char** argv, std::ostream& out, std::ostream& er
     FeatureTable table;
     const FeatureFileReader::Result result = FeatureFileReader::ReadFile(argv[2], table);
     if (!result.Ok()) {
-        err << result.message << '\n';
+        err << "kordane: " << argv[2] << ": " << result.message << '\n';
         return 1;
     }
 

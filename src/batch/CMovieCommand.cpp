@@ -87,7 +87,7 @@ int CMovieCommand::Run(const std::vector<std::string>& args, std::ostream& err)
             recorder.m_bShowProgress = false;
             recorder.Record(options.framesPerSecond, options.framesPer360, options.axis);
             for (const std::string& text : platform.MessageTexts())
-                err << "kordane: " << text << '\n';
+                err << "kordane: " << output << ": " << text << '\n';
             code = recorder.m_outcome == CMovieRecorder::Outcome::Completed ? 0 : 1;
         }
         graph.hide();

@@ -13,6 +13,9 @@ struct Row {
     std::string file;
     bool embedded;
     bool automated;
+    std::string unknown = "";
+    bool help = false;
+    bool version = false;
 };
 
 const Row kRows[] = {
@@ -28,8 +31,34 @@ const Row kRows[] = {
     {"automation with file", {"--automation", "/a b/c.txt"}, Shell::FileOpen, "/a b/c.txt", false, true},
     {"unknown dash name is a file", {"-x.txt"}, Shell::FileOpen, "-x.txt", false, false},
     {"single-dash switch is not ours", {"-register"}, Shell::FileOpen, "-register", false, false},
-    {"switch case matters", {"--Register"}, Shell::FileOpen, "--Register", false, false},
+    {"switch case matters", {"--Register"}, Shell::FileNew, "", false, false, "--Register"},
     {"double dash ends switches", {"--", "--register"}, Shell::FileOpen, "--register", false, false},
+    {"unknown option", {"--frobnicate", "f.txt"}, Shell::FileOpen, "f.txt", false, false, "--frobnicate"},
+    {"first unknown option named", {"--a", "--b=1"}, Shell::FileNew, "", false, false, "--a"},
+    {"unknown option after double dash is a file",
+     {"--", "--frobnicate"},
+     Shell::FileOpen,
+     "--frobnicate",
+     false,
+     false},
+    {"help", {"--help"}, Shell::FileNew, "", false, false, "", true},
+    {"help among others",
+     {"f.txt", "--help", "--bad"},
+     Shell::FileOpen,
+     "f.txt",
+     false,
+     false,
+     "--bad",
+     true},
+    {"version", {"--version"}, Shell::FileNew, "", false, false, "", false, true},
+    {"help after double dash is a file", {"--", "--help"}, Shell::FileOpen, "--help", false, false},
+    {"batch form after the first place is unknown",
+     {"f.txt", "--info"},
+     Shell::FileOpen,
+     "f.txt",
+     false,
+     false,
+     "--info"},
     {"first file wins", {"one.txt", "two.txt"}, Shell::FileOpen, "one.txt", false, false},
     {"register keeps its command", {"--register", "f.txt"}, Shell::AppRegister, "f.txt", false, false},
     {"empty argument ignored", {"", "f.txt"}, Shell::FileOpen, "f.txt", false, false},
@@ -44,6 +73,9 @@ TEST(CommandLineInfo, ParsesKnownSwitchesAndFileNames)
         EXPECT_EQ(info.fileName, row.file);
         EXPECT_EQ(info.runEmbedded, row.embedded);
         EXPECT_EQ(info.runAutomated, row.automated);
+        EXPECT_EQ(info.unknownOption, row.unknown);
+        EXPECT_EQ(info.showHelp, row.help);
+        EXPECT_EQ(info.showVersion, row.version);
     }
 }
 

@@ -44,15 +44,20 @@ TEST(InfoCommand, PrintsCountsAndRanges)
           ""}},
         {"0.1\n-1e-7\n3.4028235e38\n",
          {0, "points 3\ndimensions 1\ndim 1 min -1e-07 max 3.4028235e+38\n", ""}},
-        {"", {1, "", "No data read from file. Abandoning file.\n"}},
-        {"1 2 3\n4 5 6 7\n", {1, "", "Error: expected to read 3 * 2 = 6 numbers, read 7 instead\n"}},
+        {"", {1, "", "kordane: FILE: No data read from file. Abandoning file.\n"}},
+        {"1 2 3\n4 5 6 7\n",
+         {1, "", "kordane: FILE: Error: expected to read 3 * 2 = 6 numbers, read 7 instead\n"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.bytes);
-        const Outcome outcome = RunInfo({dir.Write("t.txt", row.bytes)});
+        const std::string file = dir.Write("t.txt", row.bytes);
+        const Outcome outcome = RunInfo({file});
         EXPECT_EQ(outcome.code, row.expected.code);
         EXPECT_EQ(outcome.out, row.expected.out);
-        EXPECT_EQ(outcome.err, row.expected.err);
+        std::string err = row.expected.err; // "FILE" stands for the file's path
+        if (const std::size_t at = err.find("FILE"); at != std::string::npos)
+            err.replace(at, 4, file);
+        EXPECT_EQ(outcome.err, err);
     }
 }
 
@@ -61,7 +66,7 @@ TEST(InfoCommand, UnopenableFileAndUsage)
     const Outcome missing = RunInfo({"/nonexistent/file.txt"});
     EXPECT_EQ(missing.code, 1);
     EXPECT_EQ(missing.out, "");
-    EXPECT_EQ(missing.err, "Couldn't open file\n");
+    EXPECT_EQ(missing.err, "kordane: /nonexistent/file.txt: Couldn't open file\n");
 
     const Outcome none = RunInfo({});
     EXPECT_EQ(none.code, 2);

@@ -105,7 +105,7 @@ TEST_F(MovieCommandTest, AnOutputThatCannotBeCreatedFailsWithTheWritersMessage)
 {
     std::ostringstream err;
     EXPECT_EQ(CMovieCommand::Run({m_dir.Path().string(), "--frames", "10"}, err), 1);
-    EXPECT_EQ(err.str(), "kordane: Got an error in ConstructVideo::Create\n");
+    EXPECT_EQ(err.str(), "kordane: " + m_dir.Path().string() + ": Got an error in ConstructVideo::Create\n");
 }
 
 TEST_F(MovieCommandTest, TheProgramDispatchesMovie)

@@ -79,7 +79,7 @@ TEST_F(SnapshotCommandTest, RefusesBadArguments)
         {{"OUT", "--point-size", "12"}, 2, "--point-size"},
         {{"OUT", "--dims", "1,2,9"}, 2, "--dims"},
         {{"OUT", "--frobnicate"}, 2, "unknown option --frobnicate"},
-        {{"OUT", "/no/such/file"}, 1, "Couldn't open file"},
+        {{"OUT", "/no/such/file"}, 1, "kordane: /no/such/file: Couldn't open file"},
     };
     for (const RefusalRow& row : rows) {
         SCOPED_TRACE(row.message);
