@@ -36,7 +36,8 @@ std::filesystem::path ExecutablePath(const char* argv0)
 
 ServiceRegistration MakeRegistration(const char* argv0)
 {
-    return ServiceRegistration(ServiceRegistration::DataHome(), ExecutablePath(argv0));
+    return ServiceRegistration(ServiceRegistration::DataHome(), ExecutablePath(argv0),
+                               ServiceRegistration::DataDirs());
 }
 
 } // namespace
@@ -106,8 +107,10 @@ int CKordaneApp::InitInstance(int argc, char** argv)
             return 1;
         }
     } else {
-        // Every ordinary start renews the registration; a failure only means
-        // that clients cannot start us, which the viewer itself does not need.
+        // Every ordinary start renews the registration (only the service file
+        // when the program is installed with its own desktop entry); a failure
+        // only means that clients cannot start us, which the viewer itself does
+        // not need.
         MakeRegistration(argc > 0 ? argv[0] : nullptr).Register();
     }
 

@@ -76,8 +76,9 @@ bool RemoveFile(const fs::path& file, std::string* error)
 
 } // namespace
 
-ServiceRegistration::ServiceRegistration(fs::path dataHome, fs::path executable)
-    : m_dataHome(std::move(dataHome)), m_executable(std::move(executable))
+ServiceRegistration::ServiceRegistration(fs::path dataHome, fs::path executable,
+                                         std::vector<fs::path> dataDirs)
+    : m_dataHome(std::move(dataHome)), m_executable(std::move(executable)), m_dataDirs(std::move(dataDirs))
 {
 }
 
@@ -90,6 +91,74 @@ fs::path ServiceRegistration::DataHome()
     if (home && home[0] == '/')
         return fs::path(home) / ".local" / "share";
     return {};
+}
+
+std::vector<fs::path> ServiceRegistration::DataDirs()
+{
+    std::vector<fs::path> dirs;
+    const char* xdg = std::getenv("XDG_DATA_DIRS");
+    std::string list = xdg ? xdg : "";
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        std::size_t end = list.find(':', start);
+        if (end == std::string::npos)
+            end = list.size();
+        const std::string dir = list.substr(start, end - start);
+        if (!dir.empty() && dir[0] == '/')
+            dirs.emplace_back(dir);
+        start = end + 1;
+    }
+    if (dirs.empty())
+        dirs = {"/usr/local/share", "/usr/share"};
+    return dirs;
+}
+
+fs::path ServiceRegistration::InstalledDesktopFile() const
+{
+    const fs::path own = DesktopFile().lexically_normal();
+    for (const fs::path& dir : m_dataDirs) {
+        const fs::path file = (dir / "applications" / "kordane.desktop").lexically_normal();
+        std::error_code ec;
+        if (file == own || fs::equivalent(file, own, ec))
+            continue; // the user's data folder listed among the system's
+        if (fs::is_regular_file(file, ec) && !IsRegistrationDesktopFile(file))
+            return file;
+    }
+    return {};
+}
+
+bool ServiceRegistration::IsRegistrationDesktopFile(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return false;
+    // Earlier registrations wrote this text, with their own Exec line, and no marker.
+    static const char* const kEarlierLines[] = {
+        "[Desktop Entry]",
+        "Type=Application",
+        "Name=Kordane",
+        "Comment=Viewer for multi-dimensional point data",
+        nullptr,
+        "Terminal=false",
+        "Categories=Science;DataVisualization;",
+        "MimeType=text/plain;text/csv;",
+    };
+    constexpr std::size_t kEarlierCount = sizeof kEarlierLines / sizeof kEarlierLines[0];
+    std::string line;
+    std::size_t index = 0;
+    bool earlier = true;
+    // A desktop entry is small; a long file is not ours and need not be read to the end.
+    for (int lines = 0; lines < 64 && std::getline(in, line); ++lines, ++index) {
+        if (line == kMarkerLine)
+            return true;
+        if (index >= kEarlierCount)
+            earlier = false;
+        else if (kEarlierLines[index] == nullptr)
+            earlier = earlier && line.compare(0, 5, "Exec=") == 0;
+        else
+            earlier = earlier && line == kEarlierLines[index];
+    }
+    return earlier && index == kEarlierCount && in.eof();
 }
 
 fs::path ServiceRegistration::ServiceFile() const
@@ -123,7 +192,8 @@ std::string ServiceRegistration::DesktopFileText() const
            " -- %f\n"
            "Terminal=false\n"
            "Categories=Science;DataVisualization;\n"
-           "MimeType=text/plain;text/csv;\n";
+           "MimeType=text/csv;text/tab-separated-values;text/plain;\n" +
+           std::string(kMarkerLine) + "\n";
 }
 
 bool ServiceRegistration::Register(std::string* error) const
@@ -133,8 +203,18 @@ bool ServiceRegistration::Register(std::string* error) const
             *error = "no XDG data folder (set XDG_DATA_HOME or HOME)";
         return false;
     }
-    return WriteFile(ServiceFile(), ServiceFileText(), error) &&
-           WriteFile(DesktopFile(), DesktopFileText(), error);
+    if (!WriteFile(ServiceFile(), ServiceFileText(), error))
+        return false;
+    if (!InstalledDesktopFile().empty())
+        return RemoveOwnDesktopFile(error);
+    return WriteFile(DesktopFile(), DesktopFileText(), error);
+}
+
+bool ServiceRegistration::RemoveOwnDesktopFile(std::string* error) const
+{
+    if (!IsRegistrationDesktopFile(DesktopFile()))
+        return true;
+    return RemoveFile(DesktopFile(), error);
 }
 
 bool ServiceRegistration::Unregister(std::string* error) const
@@ -145,6 +225,6 @@ bool ServiceRegistration::Unregister(std::string* error) const
         return false;
     }
     const bool service = RemoveFile(ServiceFile(), error);
-    const bool desktop = RemoveFile(DesktopFile(), error);
+    const bool desktop = RemoveOwnDesktopFile(error);
     return service && desktop;
 }

@@ -22,6 +22,11 @@ protected:
         m_hadXdg = xdg != nullptr;
         m_savedXdg = xdg ? xdg : "";
         setenv("XDG_DATA_HOME", (m_dir / "xdg").c_str(), 1);
+        // No installed desktop entry of the machine's takes part unless a test puts one.
+        const char* dirs = std::getenv("XDG_DATA_DIRS");
+        m_hadDirs = dirs != nullptr;
+        m_savedDirs = dirs ? dirs : "";
+        setenv("XDG_DATA_DIRS", (m_dir / "system").c_str(), 1);
     }
 
     void TearDown() override
@@ -30,6 +35,10 @@ protected:
             setenv("XDG_DATA_HOME", m_savedXdg.c_str(), 1);
         else
             unsetenv("XDG_DATA_HOME");
+        if (m_hadDirs)
+            setenv("XDG_DATA_DIRS", m_savedDirs.c_str(), 1);
+        else
+            unsetenv("XDG_DATA_DIRS");
         KordaneDlgFixture::TearDown();
     }
 
@@ -59,6 +68,8 @@ protected:
 
     bool m_hadXdg = false;
     std::string m_savedXdg;
+    bool m_hadDirs = false;
+    std::string m_savedDirs;
 };
 
 TEST_F(AppRunTest, OrdinaryStartLoadsTheNamedFileAndRenewsTheRegistration)
@@ -77,6 +88,20 @@ TEST_F(AppRunTest, OrdinaryStartLoadsTheNamedFileAndRenewsTheRegistration)
     EXPECT_TRUE(visible);
     EXPECT_TRUE(std::filesystem::exists(m_dir / "xdg/dbus-1/services/Kordane.Application.service"));
     EXPECT_TRUE(std::filesystem::exists(m_dir / "xdg/applications/kordane.desktop"));
+}
+
+TEST_F(AppRunTest, BesideAnInstalledDesktopEntryAStartRenewsOnlyTheServiceFile)
+{
+    std::filesystem::create_directories(m_dir / "system/applications");
+    std::filesystem::create_directories(m_dir / "xdg/applications");
+    WriteFile("system/applications/kordane.desktop", "[Desktop Entry]\nType=Application\nName=Kordane\n");
+    WriteFile("xdg/applications/kordane.desktop",
+              "[Desktop Entry]\nType=Application\nName=Kordane\nExec=/old/kordane -- "
+              "%f\nX-Kordane-Registration=per-user\n");
+    const int code = RunApp({}, [](CKordaneDlg&) {});
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(std::filesystem::exists(m_dir / "xdg/dbus-1/services/Kordane.Application.service"));
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "xdg/applications/kordane.desktop"));
 }
 
 TEST_F(AppRunTest, AnAbsolutePathThatLooksLikeASwitchIsAFile)
