@@ -536,29 +536,33 @@ std::string Fixed6(double value)
 
 } // namespace
 
+bool CKordaneDlg::Selecting() const
+{
+    return m_graph && m_graph->IsSelectionOpen();
+}
+
+void CKordaneDlg::ShowSelectionState()
+{
+    static constexpr int kRotationRadios[] = {IDC_ROT_NONE, IDC_ROT_MOUSE, IDC_ROT_AUTOY, IDC_ROT_AUTOX};
+    const bool open = Selecting();
+    m_rotation = open ? int(CRotatableGLWnd::ROT_NONE) : m_savedRotation;
+    UpdateData(false);
+    for (const int id : kRotationRadios)
+        EnableItem(id, !open);
+    SetDlgItemText(IDC_MAKE, open ? "Cancel" : "Make");
+}
+
 void CKordaneDlg::OnMake()
 {
     if (!m_graph)
         return;
-    static constexpr int kRotationRadios[] = {IDC_ROT_NONE, IDC_ROT_MOUSE, IDC_ROT_AUTOY, IDC_ROT_AUTOX};
-    if (!m_selectionMode) {
-        m_graph->StartSelection();
-        m_savedRotation = m_rotation;
-        m_rotation = CRotatableGLWnd::ROT_NONE;
-        UpdateData(false);
-        for (const int id : kRotationRadios)
-            EnableItem(id, false);
-        SetDlgItemText(IDC_MAKE, "Cancel");
-        m_selectionMode = true;
-    } else {
+    if (m_graph->IsSelectionOpen()) {
         m_graph->EndSelection();
-        m_rotation = m_savedRotation;
-        UpdateData(false);
-        for (const int id : kRotationRadios)
-            EnableItem(id, true);
-        SetDlgItemText(IDC_MAKE, "Make");
-        m_selectionMode = false;
+    } else {
+        m_savedRotation = m_rotation;
+        m_graph->StartSelection();
     }
+    ShowSelectionState();
 }
 
 void CKordaneDlg::OnZoom()
@@ -566,23 +570,23 @@ void CKordaneDlg::OnZoom()
     // With no selection open there is nothing to zoom to. Going on would give
     // the graph an old saved rotation and open selection mode while the radios
     // still show the rotation chosen.
-    if (!m_graph || !m_selectionMode)
+    if (!Selecting())
         return;
-    m_graph->ZoomToSelection();
+    m_graph->ZoomToSelection(); // ends the selection
     // Also when the lasso was too short for the graph to act: the boxes and
     // the graph must not disagree about autoscaling.
     for (const Axis& axis : kAxes) {
         m_graph->*axis.graphAuto = 0;
         this->*axis.autoFlag = 0;
     }
-    OnMake(); // leaves selection mode as Cancel does
+    ShowSelectionState();
     ShowRanges();
 }
 
 void CKordaneDlg::OnColourSel()
 {
     // Without an open selection only the warning: the rotation stays as shown.
-    if (!m_graph || !m_selectionMode) {
+    if (!Selecting()) {
         CPlatform::Get().MessageBox(kNothingSelected, MessageIcon::Warning);
         return;
     }
@@ -595,17 +599,18 @@ void CKordaneDlg::OnColourSel()
     }
     if (m_graph->GetSelection(flags.data()) == 0) {
         CPlatform::Get().MessageBox(kNothingSelected, MessageIcon::Warning);
-        // A lasso of fewer than three vertices has ended the graph's side of the
-        // selection and given the rotation back; end ours too, so that the
-        // radios show what a drag does. A real lasso with nothing inside stays.
-        if (m_graph->m_lasso.empty())
-            OnMake();
+        // A lasso of fewer than three vertices has ended the selection and given
+        // the rotation back, so the radios must show what a drag does now. A real
+        // lasso with nothing inside stays open.
+        if (!m_graph->IsSelectionOpen())
+            ShowSelectionState();
         return;
     }
     m_data.ColourSelection(flags, m_selColour);
     m_graph->PointsChanged();
     m_graph->Invalidate();
-    OnMake(); // leaves selection mode
+    m_graph->EndSelection();
+    ShowSelectionState();
 }
 
 void CKordaneDlg::OnSelColour()
@@ -667,7 +672,7 @@ void CKordaneDlg::OnClickActionChanged()
     // While a selection is open the rotation is the selection's: it was saved
     // by Make and comes back with its end. Taking it here as well would let a
     // lasso drag turn the plot, or bring back None when the selection ends.
-    if (!m_selectionMode) {
+    if (!Selecting()) {
         if (m_onClick >= 1 && m_onClick <= 3) {
             m_savedRotation = m_rotation;
             m_rotation = CRotatableGLWnd::ROT_NONE;

@@ -99,7 +99,6 @@ public:
     CClrButton m_backColourButton, m_selColourButton;
     CKordaneDlgAutoProxy* m_autoProxy = nullptr; // not owned
     QIcon m_icon;
-    bool m_selectionMode = false;
     int m_savedRotation = 1;
     bool m_layoutReady = false;
 
@@ -178,6 +177,12 @@ private:
     void CloseDialog();
     void SetRotation(int mode);
     void SetView(float angleX, float angleY);
+    // The graph owns the selection; true while one is open.
+    bool Selecting() const;
+    // The Selection group and the rotation radios follow the graph's selection:
+    // "Cancel" and no rotation while one is open, "Make" and the rotation chosen
+    // before it once it has ended. Called after each start or end of one.
+    void ShowSelectionState();
     // The end of every load: a table that came in is shown; for one that did
     // not, its message, then the default data.
     bool ShowLoaded(bool loaded, const std::string& message, MessageIcon icon);

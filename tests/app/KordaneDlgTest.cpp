@@ -32,7 +32,7 @@ TEST_F(KordaneDlgFixture, OpensWithInitialValuesAndDefaultData)
     EXPECT_EQ(d.m_onClick, 0);
     EXPECT_TRUE(d.m_autoX && d.m_autoY && d.m_autoZ);
     EXPECT_TRUE(d.m_layoutReady);
-    EXPECT_FALSE(d.m_selectionMode);
+    EXPECT_FALSE(d.m_graph->IsSelectionOpen());
     EXPECT_EQ(d.m_autoProxy, nullptr);
 
     // The default table, its display arrays and the spins.

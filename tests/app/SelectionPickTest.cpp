@@ -95,7 +95,7 @@ protected:
 
     void ExpectSelectionOff(int rotation)
     {
-        EXPECT_FALSE(m_dlg->m_selectionMode);
+        EXPECT_FALSE(Graph().IsSelectionOpen());
         EXPECT_EQ(Text(D::IDC_MAKE), "Make");
         for (int id : kRadios)
             EXPECT_TRUE(Item(id)->isEnabled()) << id;
@@ -115,7 +115,7 @@ TEST_F(SelectionPickTest, LassoAndColourSelColourExactlyTheEnclosedPoints)
     EXPECT_EQ(m_dlg->m_selColourButton.m_clrFace, chosen);
 
     Click(D::IDC_MAKE);
-    EXPECT_TRUE(m_dlg->m_selectionMode);
+    EXPECT_TRUE(Graph().IsSelectionOpen());
     EXPECT_EQ(Text(D::IDC_MAKE), "Cancel");
     EXPECT_EQ(m_dlg->m_rotation, 0);
     EXPECT_EQ(Graph().m_nRotationMode, G::ROT_NONE);
@@ -155,7 +155,7 @@ TEST_F(SelectionPickTest, ColourSelWithNothingInsideWarnsAndKeepsTheSelection)
     EXPECT_EQ(P().messages[0].text, kNothingSelected);
     EXPECT_EQ(P().messages[0].icon, MessageIcon::Warning);
     EXPECT_EQ(m_dlg->m_data.Colours(), before);
-    EXPECT_TRUE(m_dlg->m_selectionMode);
+    EXPECT_TRUE(Graph().IsSelectionOpen());
     EXPECT_EQ(Text(D::IDC_MAKE), "Cancel");
     Click(D::IDC_MAKE);
     ExpectSelectionOff(G::ROT_MOUSE);
