@@ -10,7 +10,6 @@
 #include "data/ClipboardImporter.h"
 #include "data/ColourList.h"
 #include "data/FeatureFileReader.h"
-#include "data/PlotArrays.h"
 #include "graph/CGLSelectableScatterGraph.h"
 #include "movie/CVideoProps.h"
 #include "platform/CDataExchange.h"
@@ -30,19 +29,43 @@
 #include <new>
 #include <string>
 
+namespace {
+
+// The three axes: the ids of their edits and box, and the fields of dialog and
+// graph that they join.
+struct Axis {
+    int minId, maxId, autoId;
+    float CKordaneDlg::*min;
+    float CKordaneDlg::*max;
+    int CKordaneDlg::*autoFlag;
+    float CGLScatterGraph::*graphMin;
+    float CGLScatterGraph::*graphMax;
+    int CGLScatterGraph::*graphAuto;
+};
+
+constexpr Axis kAxes[] = {
+    {CKordaneDlg::IDC_MINX, CKordaneDlg::IDC_MAXX, CKordaneDlg::IDC_AUTOX, &CKordaneDlg::m_minX,
+     &CKordaneDlg::m_maxX, &CKordaneDlg::m_autoX, &CGLScatterGraph::m_fMinX, &CGLScatterGraph::m_fMaxX,
+     &CGLScatterGraph::m_bAutoX},
+    {CKordaneDlg::IDC_MINY, CKordaneDlg::IDC_MAXY, CKordaneDlg::IDC_AUTOY, &CKordaneDlg::m_minY,
+     &CKordaneDlg::m_maxY, &CKordaneDlg::m_autoY, &CGLScatterGraph::m_fMinY, &CGLScatterGraph::m_fMaxY,
+     &CGLScatterGraph::m_bAutoY},
+    {CKordaneDlg::IDC_MINZ, CKordaneDlg::IDC_MAXZ, CKordaneDlg::IDC_AUTOZ, &CKordaneDlg::m_minZ,
+     &CKordaneDlg::m_maxZ, &CKordaneDlg::m_autoZ, &CGLScatterGraph::m_fMinZ, &CGLScatterGraph::m_fMaxZ,
+     &CGLScatterGraph::m_bAutoZ},
+};
+
+} // namespace
+
 CKordaneDlg::CKordaneDlg(QWidget* parent)
     : CExTooltipDialog(DialogTemplates::MainDialog(), parent), m_icon(CKordaneArt::AppIcon())
 {
     MapClicked(ID_HELP, [this] { CKordaneApp::OnHelp(this); });
-    MapClicked(IDC_AUTOX, [this] { OnAutoscaleX(); });
-    MapClicked(IDC_AUTOY, [this] { OnAutoscaleY(); });
-    MapClicked(IDC_AUTOZ, [this] { OnAutoscaleZ(); });
-    MapKillFocus(IDC_MINX, [this] { OnKillFocusMinX(); });
-    MapKillFocus(IDC_MAXX, [this] { OnKillFocusMaxX(); });
-    MapKillFocus(IDC_MINY, [this] { OnKillFocusMinY(); });
-    MapKillFocus(IDC_MAXY, [this] { OnKillFocusMaxY(); });
-    MapKillFocus(IDC_MINZ, [this] { OnKillFocusMinZ(); });
-    MapKillFocus(IDC_MAXZ, [this] { OnKillFocusMaxZ(); });
+    for (int axis = 0; axis < int(std::size(kAxes)); ++axis) {
+        MapClicked(kAxes[axis].autoId, [this] { OnAutoscale(); });
+        MapKillFocus(kAxes[axis].minId, [this, axis] { OnKillFocusRange(axis, false); });
+        MapKillFocus(kAxes[axis].maxId, [this, axis] { OnKillFocusRange(axis, true); });
+    }
     MapClicked(IDC_ORTHO, [this] { OnProjection(); });
     MapClicked(IDC_PERSPECTIVE, [this] { OnProjection(); });
     MapKillFocus(IDC_POINTSIZE, [this] { OnKillFocusPointSize(); });
@@ -94,8 +117,10 @@ void CKordaneDlg::DoDataExchange(CDataExchange& dx)
     // The two counts are shown, never read back: what a read-only edit shows
     // must not be able to change how much data the table says it holds.
     if (!dx.m_bSaveAndValidate) {
-        dx.Text(IDC_NUMDIM, m_table.dimCount);
-        dx.Text(IDC_NUMPOINTS, m_table.pointCount);
+        std::int32_t dims = m_data.Table().dimCount;
+        std::int32_t points = m_data.Table().pointCount;
+        dx.Text(IDC_NUMDIM, dims);
+        dx.Text(IDC_NUMPOINTS, points);
     }
     dx.Text(IDC_POINTSIZE, m_pointSize);
     dx.MinMaxInt(m_pointSize, 0, 9);
@@ -147,10 +172,7 @@ bool CKordaneDlg::OnInitDialog()
     m_graph->SetRotationMode(CRotatableGLWnd::ROT_MOUSE);
     m_graph->KillTimer();
 
-    SetDefaultData();
-    OnAutoscaleX();
-    OnAutoscaleY();
-    OnAutoscaleZ();
+    SetDefaultData(); // autoscales the axes as every load does
 
     if (!m_startFile.empty())
         ReadFeatureFile(m_startFile);
@@ -167,73 +189,15 @@ void CKordaneDlg::ReleaseData()
         m_graph->m_pColours = nullptr;
         m_graph->PointsChanged();
     }
-    m_table.Release();
-    std::vector<PlotPoint>().swap(m_plotPoints);
-    std::vector<COLORREF>().swap(m_pointColours);
+    m_data.Release();
 }
 
 void CKordaneDlg::SetDefaultData()
 {
     ReleaseData();
-    if (!PlotArrays::FillDefaultTable(m_table) || !SetupPlotArrays())
-        return; // out of memory: the graph shows no points rather than half a table
-    UpdatePlotPoints();
-    std::copy(std::begin(PlotArrays::kDefaultColours), std::end(PlotArrays::kDefaultColours),
-              m_pointColours.begin());
-    if (m_graph)
-        m_graph->PointsChanged();
-}
-
-bool CKordaneDlg::SetupPlotArrays()
-{
-    const std::size_t n = std::size_t(std::max(0, m_table.pointCount));
-    try {
-        m_plotPoints.assign(n, PlotPoint{0.0f, 0.0f, 0.0f});
-        m_pointColours.assign(n, PlotArrays::kRed);
-    } catch (const std::bad_alloc&) {
-        ReleaseData();
-        return false;
-    }
-    const int dims = m_table.dimCount;
-    m_spinX.SetRange(1, dims);
-    m_spinY.SetRange(1, dims);
-    m_spinZ.SetRange(1, dims);
-    m_spinColour.SetRange(0, dims);
-    const PlotArrays::Positions positions = PlotArrays::DefaultPositions(dims);
-    m_spinX.SetPos(positions.x);
-    m_spinY.SetPos(positions.y);
-    m_spinZ.SetPos(positions.z);
-    m_spinColour.SetPos(positions.colour);
-    if (m_graph) {
-        m_graph->m_nPoints = int(n);
-        m_graph->m_pPoints = m_plotPoints.data();
-        m_graph->m_pColours = m_pointColours.data();
-        m_graph->PointsChanged();
-    }
-    UpdateData(false);
-    return true;
-}
-
-void CKordaneDlg::UpdatePlotPoints()
-{
-    PlotArrays::FillPlotPoints(m_table, m_spinX.GetPos(), m_spinY.GetPos(), m_spinZ.GetPos(),
-                               m_plotPoints.data());
-    if (m_graph) {
-        m_graph->PointsChanged();
-        m_graph->Invalidate();
-    }
-    OnAutoscaleX();
-    OnAutoscaleY();
-    OnAutoscaleZ();
-}
-
-void CKordaneDlg::UpdatePointColours()
-{
-    PlotArrays::FillColours(m_table, m_spinColour.GetPos(), m_pointColours.data());
-    if (m_graph) {
-        m_graph->PointsChanged();
-        m_graph->Invalidate();
-    }
+    if (m_data.SetDefault() == PlotData::Status::Ok)
+        ShowData();
+    // Out of memory: the graph shows no points rather than half a table.
 }
 
 bool CKordaneDlg::ReadFeatureFile(const std::string& path)
@@ -246,103 +210,139 @@ bool CKordaneDlg::ReadFeatureFile(const std::string& path)
         return false;
     }
     ReleaseData();
-    result = reader.Read(m_table);
-    if (result.Ok() && SetupPlotArrays()) {
-        UpdatePlotPoints();
-        UpdatePointColours();
+    result = m_data.Load(reader);
+    return ShowLoaded(result.Ok(), result.message, result.icon);
+}
+
+bool CKordaneDlg::ShowLoaded(bool loaded, const std::string& message, MessageIcon icon)
+{
+    if (loaded) {
+        ShowData();
         return true;
     }
-    if (result.Ok()) // the table came in but the display arrays did not fit
-        result = {FeatureFileReader::Status::OutOfMemory, "Not enough memory for the data.", MessageIcon::Error};
-    CPlatform::Get().MessageBox(result.message, result.icon);
-    ReleaseData();
-    reader.Close();
+    // The graph holds no points while the message is open.
+    CPlatform::Get().MessageBox(message, icon);
     SetDefaultData();
-    if (m_graph)
-        m_graph->Invalidate();
     return false;
+}
+
+void CKordaneDlg::ShowData()
+{
+    const PlotData::Dimensions& chosen = m_data.Chosen();
+    const int dims = m_data.Table().dimCount;
+    m_spinX.SetRange(1, dims);
+    m_spinY.SetRange(1, dims);
+    m_spinZ.SetRange(1, dims);
+    m_spinColour.SetRange(0, dims);
+    m_spinX.SetPos(chosen.x);
+    m_spinY.SetPos(chosen.y);
+    m_spinZ.SetPos(chosen.z);
+    m_spinColour.SetPos(chosen.colour);
+    if (m_graph) {
+        m_graph->m_nPoints = m_data.PointCount();
+        m_graph->m_pPoints = m_data.Points().data();
+        m_graph->m_pColours = m_data.Colours().data();
+        m_graph->PointsChanged();
+    }
+    // The fields are what the controls show: nothing to read back first.
+    AutoscaleAll();
+    ShowRanges();
+}
+
+void CKordaneDlg::UpdatePlotPoints(int x, int y, int z)
+{
+    if (m_data.ChooseAxes(x, y, z) != PlotData::Status::Ok)
+        return;
+    if (m_graph)
+        m_graph->PointsChanged();
+    OnAutoscale();
+}
+
+void CKordaneDlg::UpdatePointColours(int c)
+{
+    if (m_data.ColourBy(c) != PlotData::Status::Ok)
+        return;
+    if (m_graph)
+        m_graph->PointsChanged();
 }
 
 // ---- Autoscale actions -----------------------------------------------------
 
-void CKordaneDlg::AutoscaleAxis(int axis)
+void CKordaneDlg::OnAutoscale()
 {
-    UpdateData(true);
+    // A refused text has had the framework's message and left its field, and
+    // the ones after it, as they were; the action goes on with the fields as
+    // they are, and ShowRanges puts them all back on screen, the boxes with
+    // them, so boxes and graph agree.
+    static_cast<void>(UpdateData(true));
+    AutoscaleAll();
+    ShowRanges();
+}
+
+void CKordaneDlg::AutoscaleAll()
+{
     if (!m_graph)
         return;
-    int& flag = axis == 0 ? m_autoX : axis == 1 ? m_autoY : m_autoZ;
-    (axis == 0 ? m_graph->m_bAutoX : axis == 1 ? m_graph->m_bAutoY : m_graph->m_bAutoZ) = flag;
-    m_graph->AutoScale();
-    int minId = 0, maxId = 0;
-    switch (axis) {
-    case 0:
-        m_maxX = m_graph->m_fMaxX;
-        m_minX = m_graph->m_fMinX;
-        minId = IDC_MINX;
-        maxId = IDC_MAXX;
-        break;
-    case 1:
-        m_maxY = m_graph->m_fMaxY;
-        m_minY = m_graph->m_fMinY;
-        minId = IDC_MINY;
-        maxId = IDC_MAXY;
-        break;
-    default:
-        m_maxZ = m_graph->m_fMaxZ;
-        m_minZ = m_graph->m_fMinZ;
-        minId = IDC_MINZ;
-        maxId = IDC_MAXZ;
-        break;
-    }
+    for (const Axis& axis : kAxes)
+        m_graph->*axis.graphAuto = this->*axis.autoFlag;
+    m_graph->AutoScale(); // one scan of the points for all three axes
+}
+
+void CKordaneDlg::ShowRanges()
+{
+    if (m_graph)
+        for (const Axis& axis : kAxes) {
+            this->*axis.min = m_graph->*axis.graphMin;
+            this->*axis.max = m_graph->*axis.graphMax;
+        }
     UpdateData(false);
-    SetReadOnly(minId, flag != 0);
-    SetReadOnly(maxId, flag != 0);
-}
-
-void CKordaneDlg::OnAutoscaleX()
-{
-    AutoscaleAxis(0);
-}
-
-void CKordaneDlg::OnAutoscaleY()
-{
-    AutoscaleAxis(1);
-}
-
-void CKordaneDlg::OnAutoscaleZ()
-{
-    AutoscaleAxis(2);
+    for (const Axis& axis : kAxes) {
+        SetReadOnly(axis.minId, this->*axis.autoFlag != 0);
+        SetReadOnly(axis.maxId, this->*axis.autoFlag != 0);
+    }
 }
 
 // ---- Display, axis and rotation controls -----------------------------------
 
 void CKordaneDlg::OnVScroll(int spinId)
 {
-    if (spinId == IDC_SPINCOL)
-        UpdatePointColours();
-    else if (spinId == IDC_SPINX || spinId == IDC_SPINY || spinId == IDC_SPINZ)
-        UpdatePlotPoints();
+    // The spin moved is the one dimension chosen anew; the others stay as m_data has them.
+    const PlotData::Dimensions chosen = m_data.Chosen();
+    switch (spinId) {
+    case IDC_SPINX:
+        UpdatePlotPoints(m_spinX.GetPos(), chosen.y, chosen.z);
+        break;
+    case IDC_SPINY:
+        UpdatePlotPoints(chosen.x, m_spinY.GetPos(), chosen.z);
+        break;
+    case IDC_SPINZ:
+        UpdatePlotPoints(chosen.x, chosen.y, m_spinZ.GetPos());
+        break;
+    case IDC_SPINCOL:
+        UpdatePointColours(m_spinColour.GetPos());
+        break;
+    default:
+        break;
+    }
     CExTooltipDialog::OnVScroll(spinId);
 }
 
-// A typed range end goes to the graph as it is: no autoscale, no min/max test.
-#define KORDANE_RANGE_HANDLER(Name, field, member)                                                           \
-    void CKordaneDlg::Name()                                                                                 \
-    {                                                                                                        \
-        UpdateData(true);                                                                                    \
-        if (!m_graph)                                                                                        \
-            return;                                                                                          \
-        m_graph->member = field;                                                                             \
-        m_graph->Invalidate();                                                                               \
-    }
-
-KORDANE_RANGE_HANDLER(OnKillFocusMinX, m_minX, m_fMinX)
-KORDANE_RANGE_HANDLER(OnKillFocusMaxX, m_maxX, m_fMaxX)
-KORDANE_RANGE_HANDLER(OnKillFocusMinY, m_minY, m_fMinY)
-KORDANE_RANGE_HANDLER(OnKillFocusMaxY, m_maxY, m_fMaxY)
-KORDANE_RANGE_HANDLER(OnKillFocusMinZ, m_minZ, m_fMinZ)
-KORDANE_RANGE_HANDLER(OnKillFocusMaxZ, m_maxZ, m_fMaxZ)
-#undef KORDANE_RANGE_HANDLER
+void CKordaneDlg::OnKillFocusRange(int axis, bool maximum)
+{
+    // A refused text has had its message; as with every exchange the fields
+    // keep what they held from there on, and the end goes to the graph as the
+    // field holds it.
+    static_cast<void>(UpdateData(true));
+    if (!m_graph)
+        return;
+    // As typed: no autoscale, no test of minimum against maximum.
+    const Axis& a = kAxes[axis];
+    if (maximum)
+        m_graph->*a.graphMax = this->*a.max;
+    else
+        m_graph->*a.graphMin = this->*a.min;
+    m_graph->Invalidate();
+}
 
 void CKordaneDlg::OnProjection()
 {
@@ -502,19 +502,8 @@ void CKordaneDlg::OnPaste()
         clipboard.text.clear(); // goes on with no text, to the "less than 4" message
 
     ReleaseData();
-    ClipboardImporter::Result result = ClipboardImporter::Import(clipboard.text, m_table);
-    if (result.Ok() && SetupPlotArrays()) {
-        UpdatePlotPoints();
-        UpdatePointColours();
-        return;
-    }
-    if (result.Ok()) // the table came in but the display arrays did not fit
-        result = {ClipboardImporter::Status::OutOfMemory, "Not enough memory for the data."};
-    platform.MessageBox(result.message);
-    ReleaseData();
-    SetDefaultData();
-    if (m_graph)
-        m_graph->Invalidate();
+    const ClipboardImporter::Result result = m_data.Import(clipboard.text);
+    ShowLoaded(result.Ok(), result.message, MessageIcon::None);
 }
 
 void CKordaneDlg::OnCopy()
@@ -526,8 +515,7 @@ void CKordaneDlg::OnCopy()
 void CKordaneDlg::OnListCols()
 {
     COutputList dialog;
-    dialog.m_text = ColourList::Text(std::min<int>(m_table.pointCount, int(m_pointColours.size())),
-                                     m_pointColours.data());
+    dialog.m_text = ColourList::Text(m_data.PointCount(), m_data.Colours().data());
     dialog.DoModal();
 }
 
@@ -548,29 +536,33 @@ std::string Fixed6(double value)
 
 } // namespace
 
+bool CKordaneDlg::Selecting() const
+{
+    return m_graph && m_graph->IsSelectionOpen();
+}
+
+void CKordaneDlg::ShowSelectionState()
+{
+    static constexpr int kRotationRadios[] = {IDC_ROT_NONE, IDC_ROT_MOUSE, IDC_ROT_AUTOY, IDC_ROT_AUTOX};
+    const bool open = Selecting();
+    m_rotation = open ? int(CRotatableGLWnd::ROT_NONE) : m_savedRotation;
+    UpdateData(false);
+    for (const int id : kRotationRadios)
+        EnableItem(id, !open);
+    SetDlgItemText(IDC_MAKE, open ? "Cancel" : "Make");
+}
+
 void CKordaneDlg::OnMake()
 {
     if (!m_graph)
         return;
-    static constexpr int kRotationRadios[] = {IDC_ROT_NONE, IDC_ROT_MOUSE, IDC_ROT_AUTOY, IDC_ROT_AUTOX};
-    if (!m_selectionMode) {
-        m_graph->StartSelection();
-        m_savedRotation = m_rotation;
-        m_rotation = CRotatableGLWnd::ROT_NONE;
-        UpdateData(false);
-        for (const int id : kRotationRadios)
-            EnableItem(id, false);
-        SetDlgItemText(IDC_MAKE, "Cancel");
-        m_selectionMode = true;
-    } else {
+    if (m_graph->IsSelectionOpen()) {
         m_graph->EndSelection();
-        m_rotation = m_savedRotation;
-        UpdateData(false);
-        for (const int id : kRotationRadios)
-            EnableItem(id, true);
-        SetDlgItemText(IDC_MAKE, "Make");
-        m_selectionMode = false;
+    } else {
+        m_savedRotation = m_rotation;
+        m_graph->StartSelection();
     }
+    ShowSelectionState();
 }
 
 void CKordaneDlg::OnZoom()
@@ -578,33 +570,23 @@ void CKordaneDlg::OnZoom()
     // With no selection open there is nothing to zoom to. Going on would give
     // the graph an old saved rotation and open selection mode while the radios
     // still show the rotation chosen.
-    if (!m_graph || !m_selectionMode)
+    if (!Selecting())
         return;
-    m_graph->ZoomToSelection();
+    m_graph->ZoomToSelection(); // ends the selection
     // Also when the lasso was too short for the graph to act: the boxes and
     // the graph must not disagree about autoscaling.
-    m_graph->m_bAutoX = m_graph->m_bAutoY = m_graph->m_bAutoZ = 0;
-    m_autoX = m_autoY = m_autoZ = 0;
-    OnMake(); // leaves selection mode as Cancel does
-    m_maxX = m_graph->m_fMaxX;
-    m_minX = m_graph->m_fMinX;
-    m_maxY = m_graph->m_fMaxY;
-    m_minY = m_graph->m_fMinY;
-    m_maxZ = m_graph->m_fMaxZ;
-    m_minZ = m_graph->m_fMinZ;
-    UpdateData(false);
-    SetReadOnly(IDC_MINX, m_autoX != 0);
-    SetReadOnly(IDC_MAXX, m_autoX != 0);
-    SetReadOnly(IDC_MINY, m_autoY != 0);
-    SetReadOnly(IDC_MAXY, m_autoY != 0);
-    SetReadOnly(IDC_MINZ, m_autoZ != 0);
-    SetReadOnly(IDC_MAXZ, m_autoZ != 0);
+    for (const Axis& axis : kAxes) {
+        m_graph->*axis.graphAuto = 0;
+        this->*axis.autoFlag = 0;
+    }
+    ShowSelectionState();
+    ShowRanges();
 }
 
 void CKordaneDlg::OnColourSel()
 {
     // Without an open selection only the warning: the rotation stays as shown.
-    if (!m_graph || !m_selectionMode) {
+    if (!Selecting()) {
         CPlatform::Get().MessageBox(kNothingSelected, MessageIcon::Warning);
         return;
     }
@@ -617,20 +599,18 @@ void CKordaneDlg::OnColourSel()
     }
     if (m_graph->GetSelection(flags.data()) == 0) {
         CPlatform::Get().MessageBox(kNothingSelected, MessageIcon::Warning);
-        // A lasso of fewer than three vertices has ended the graph's side of the
-        // selection and given the rotation back; end ours too, so that the
-        // radios show what a drag does. A real lasso with nothing inside stays.
-        if (m_graph->m_lasso.empty())
-            OnMake();
+        // A lasso of fewer than three vertices has ended the selection and given
+        // the rotation back, so the radios must show what a drag does now. A real
+        // lasso with nothing inside stays open.
+        if (!m_graph->IsSelectionOpen())
+            ShowSelectionState();
         return;
     }
-    const std::size_t count = std::min(n, m_pointColours.size());
-    for (std::size_t i = 0; i < count; ++i)
-        if (flags[i] != 0)
-            m_pointColours[i] = m_selColour;
+    m_data.ColourSelection(flags, m_selColour);
     m_graph->PointsChanged();
     m_graph->Invalidate();
-    OnMake(); // leaves selection mode
+    m_graph->EndSelection();
+    ShowSelectionState();
 }
 
 void CKordaneDlg::OnSelColour()
@@ -646,34 +626,32 @@ void CKordaneDlg::OnPointClicked(int index)
 {
     UpdateData(true);
     // A click that raced a change of the data names no point of the arrays held now.
-    if (index < 0 || std::size_t(index) >= m_plotPoints.size() || std::size_t(index) >= m_pointColours.size())
+    if (index < 0 || index >= m_data.PointCount())
         return;
     const std::size_t i = std::size_t(index);
     switch (m_onClick) {
     case 1: { // show dim
-        SetDlgItemText(IDC_CLICKX, Fixed6(m_plotPoints[i].x));
-        SetDlgItemText(IDC_CLICKY, Fixed6(m_plotPoints[i].y));
-        SetDlgItemText(IDC_CLICKZ, Fixed6(m_plotPoints[i].z));
-        const int k = m_spinColour.GetPos();
-        const bool hasColumn = k > 0 && std::size_t(k) <= m_table.columns.size() &&
-                               i < m_table.columns[std::size_t(k - 1)].size();
-        SetDlgItemText(IDC_CLICKCOL, hasColumn ? Fixed6(m_table.columns[std::size_t(k - 1)][i]) : "");
+        const PlotPoint& point = m_data.Points()[i];
+        SetDlgItemText(IDC_CLICKX, Fixed6(point.x));
+        SetDlgItemText(IDC_CLICKY, Fixed6(point.y));
+        SetDlgItemText(IDC_CLICKZ, Fixed6(point.z));
+        // The colour-index value; none while the points are coloured red (index 0).
+        const int k = m_data.Chosen().colour;
+        SetDlgItemText(IDC_CLICKCOL, k > 0 ? Fixed6(m_data.Table().columns[std::size_t(k - 1)][i]) : "");
         SetDlgItemText(IDC_CLICKID, std::to_string(unsigned(index) + 1u));
         break;
     }
     case 2: // pick col
-        m_selColour = m_pointColours[i];
+        m_selColour = m_data.Colours()[i];
         m_selColourButton.SetColour(m_selColour);
         m_onClick = 0;
         UpdateData(false);
         break;
     case 3: { // swap col
-        const COLORREF clicked = m_pointColours[i];
+        const COLORREF clicked = m_data.Colours()[i];
         if (CPlatform::Get().MessageBox(kSwapQuestion, MessageIcon::Question, MessageButtons::YesNo) ==
             MessageAnswer::Yes) {
-            for (COLORREF& colour : m_pointColours)
-                if (colour == clicked)
-                    colour = m_selColour;
+            m_data.SwapColour(clicked, m_selColour);
             if (m_graph) {
                 m_graph->PointsChanged();
                 m_graph->Invalidate();
@@ -694,7 +672,7 @@ void CKordaneDlg::OnClickActionChanged()
     // While a selection is open the rotation is the selection's: it was saved
     // by Make and comes back with its end. Taking it here as well would let a
     // lasso drag turn the plot, or bring back None when the selection ends.
-    if (!m_selectionMode) {
+    if (!Selecting()) {
         if (m_onClick >= 1 && m_onClick <= 3) {
             m_savedRotation = m_rotation;
             m_rotation = CRotatableGLWnd::ROT_NONE;

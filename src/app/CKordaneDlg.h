@@ -3,8 +3,8 @@
 #include "app/CExTooltipDialog.h"
 #include "controls/CClrButton.h"
 #include "data/Colour.h"
-#include "data/FeatureTable.h"
-#include "data/PlotPoint.h"
+#include "data/PlotData.h"
+#include "platform/CPlatform.h"
 #include "platform/CSpinButtonCtrl.h"
 
 #include <QIcon>
@@ -84,8 +84,9 @@ public:
     // Fields, with the values they have after construction.
     CGLSelectableScatterGraph* m_graph = nullptr; // owned; made in OnInitDialog
     std::string m_startFile;                      // loaded at start-up when not empty
+    // The dimension spins set and show m_data's chosen dimensions.
     CSpinButtonCtrl m_spinX, m_spinY, m_spinZ, m_spinColour;
-    FeatureTable m_table;
+    PlotData m_data;     // the table, the chosen dimensions, the plot points and colours
     int m_pointSize = 5; // 0..9
     COLORREF m_backColour = 0x000000;
     COLORREF m_selColour = 0x0000FF;
@@ -95,39 +96,31 @@ public:
     float m_autoSpeed = 1.0f; // 0.1..30
     float m_maxX = 1.0f, m_minX = 1.0f, m_maxY = 1.0f, m_minY = 1.0f, m_maxZ = 1.0f, m_minZ = 1.0f;
     int m_onClick = 0; // 0 ignore, 1 show dim, 2 pick col, 3 swap col
-    std::vector<PlotPoint> m_plotPoints;
-    std::vector<COLORREF> m_pointColours;
     CClrButton m_backColourButton, m_selColourButton;
     CKordaneDlgAutoProxy* m_autoProxy = nullptr; // not owned
     QIcon m_icon;
-    bool m_selectionMode = false;
     int m_savedRotation = 1;
     bool m_layoutReady = false;
 
     // Data operations. The graph only ever sees arrays that are whole.
     void ReleaseData();
     void SetDefaultData();
-    // False (holding nothing) when the display arrays cannot be had.
-    bool SetupPlotArrays();
-    void UpdatePlotPoints();
-    void UpdatePointColours();
+    // Shows dimensions x, y, z on the axes and autoscales; colours stay.
+    void UpdatePlotPoints(int x, int y, int z);
+    // Colours the points from dimension c (0: all red).
+    void UpdatePointColours(int c);
     // Loads a feature file; on failure shows the reader's message and, unless
     // the file could not even be opened, falls back to the default data.
     bool ReadFeatureFile(const std::string& path);
 
-    // Autoscale actions: take the check box into the graph, rescale, copy the
-    // ranges into the edits and lock or unlock them.
-    void OnAutoscaleX();
-    void OnAutoscaleY();
-    void OnAutoscaleZ();
+    // The autoscale action of the three boxes (and of a change of the axes'
+    // dimensions): take the boxes into the graph, rescale, copy the ranges into
+    // the edits and lock or unlock them.
+    void OnAutoscale();
 
-    // Display, axis and rotation controls.
-    void OnKillFocusMinX();
-    void OnKillFocusMaxX();
-    void OnKillFocusMinY();
-    void OnKillFocusMaxY();
-    void OnKillFocusMinZ();
-    void OnKillFocusMaxZ();
+    // Display, axis and rotation controls. A range edit left: its end goes to
+    // the graph as typed (axis 0..2 for X, Y, Z).
+    void OnKillFocusRange(int axis, bool maximum);
     void OnProjection();
     void OnKillFocusPointSize();
     void OnBackColour();
@@ -184,7 +177,23 @@ private:
     void CloseDialog();
     void SetRotation(int mode);
     void SetView(float angleX, float angleY);
-    void AutoscaleAxis(int axis);
+    // The graph owns the selection; true while one is open.
+    bool Selecting() const;
+    // The Selection group and the rotation radios follow the graph's selection:
+    // "Cancel" and no rotation while one is open, "Make" and the rotation chosen
+    // before it once it has ended. Called after each start or end of one.
+    void ShowSelectionState();
+    // The end of every load: a table that came in is shown; for one that did
+    // not, its message, then the default data.
+    bool ShowLoaded(bool loaded, const std::string& message, MessageIcon icon);
+    // Hands m_data's arrays to the graph, shows its counts and dimensions and
+    // autoscales: one exchange, one scan of the points.
+    void ShowData();
+    // Copies every autoscale box into the graph and rescales once.
+    void AutoscaleAll();
+    // The graph's six range ends into the edits, each pair locked while its
+    // axis is autoscaled.
+    void ShowRanges();
 
     bool m_hiddenByClose = false;
 };

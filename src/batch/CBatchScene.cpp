@@ -2,43 +2,43 @@
 
 #include "batch/CRenderOptions.h"
 #include "data/FeatureFileReader.h"
-#include "data/PlotArrays.h"
 #include "graph/CGLScatterGraph.h"
 
 #include <QApplication>
 
-#include <algorithm>
 #include <ostream>
 #include <string>
 
 int CBatchScene::Load(CRenderOptions& options, std::ostream& err)
 {
     if (options.file.empty()) {
-        if (!PlotArrays::FillDefaultTable(m_table)) {
+        if (m_data.SetDefault() != PlotData::Status::Ok) {
             err << "kordane: out of memory\n";
             return 1;
         }
     } else {
-        const FeatureFileReader::Result result = FeatureFileReader::ReadFile(options.file, m_table);
+        FeatureFileReader reader;
+        FeatureFileReader::Result result = reader.Open(options.file);
+        if (result.Ok())
+            result = m_data.Load(reader);
         if (!result.Ok()) {
             err << "kordane: " << options.file << ": " << result.message << '\n';
             return 1;
         }
     }
     std::string error;
-    if (!options.FitDims(m_table.dimCount, error)) {
+    if (!options.FitDims(m_data.Table().dimCount, error)) {
         err << error << '\n';
         return 2;
     }
-
-    m_points.assign(std::size_t(m_table.pointCount), PlotPoint{});
-    m_colours.assign(std::size_t(m_table.pointCount), 0);
-    PlotArrays::FillPlotPoints(m_table, options.dimX, options.dimY, options.dimZ, m_points.data());
-    PlotArrays::FillColours(m_table, options.dimColour, m_colours.data());
-    // The default data keep their own four colours, as in the viewer.
-    if (options.file.empty() && options.dimColour == 0)
-        std::copy(std::begin(PlotArrays::kDefaultColours), std::end(PlotArrays::kDefaultColours),
-                  m_colours.begin());
+    // As in the viewer, the default data keep their own four colours until a
+    // colour dimension is chosen.
+    const bool recolour = options.dimColour != m_data.Chosen().colour;
+    if (m_data.ChooseAxes(options.dimX, options.dimY, options.dimZ) != PlotData::Status::Ok ||
+        (recolour && m_data.ColourBy(options.dimColour) != PlotData::Status::Ok)) {
+        err << "kordane: bad value for --dims\n";
+        return 2;
+    }
     return 0;
 }
 
@@ -63,9 +63,9 @@ bool CBatchScene::StartApplication(std::unique_ptr<QApplication>& app, const cha
 void CBatchScene::Show(CGLScatterGraph& graph, const CRenderOptions& options)
 {
     graph.setAttribute(Qt::WA_DontShowOnScreen);
-    graph.m_nPoints = m_table.pointCount;
-    graph.m_pPoints = m_points.data();
-    graph.m_pColours = m_colours.data();
+    graph.m_nPoints = m_data.PointCount();
+    graph.m_pPoints = m_data.Points().data();
+    graph.m_pColours = m_data.Colours().data();
     graph.m_fPointSize = float(options.pointSize);
     graph.m_fAngleX = options.angleX;
     graph.m_fAngleY = options.angleY;

@@ -1,25 +1,21 @@
 #pragma once
 
-#include "data/Colour.h"
-#include "data/FeatureTable.h"
-#include "data/PlotPoint.h"
+#include "data/PlotData.h"
 
 #include <iosfwd>
 #include <memory>
-#include <vector>
 
 class CGLScatterGraph;
 class CRenderOptions;
 class QApplication;
 
 // What the batch renderers (--snapshot, --movie) share: the table read from the
-// options' file (or the default data), its display arrays, the application a
-// batch run makes for itself, and a graph window set up off-screen from the options.
+// options' file (or the default data) with its display arrays, loaded as the
+// viewer loads it, the application a batch run makes for itself, and a graph
+// window set up off-screen from the options.
 class CBatchScene {
 public:
-    FeatureTable m_table;
-    std::vector<PlotPoint> m_points;
-    std::vector<COLORREF> m_colours;
+    PlotData m_data;
 
     // Reads the file named in options (the built-in data without one), fits the
     // chosen dimensions to it and fills the display arrays. Returns 0, or the exit

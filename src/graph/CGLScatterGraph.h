@@ -40,7 +40,7 @@ public:
     int m_bAutoX = 1, m_bAutoY = 1, m_bAutoZ = 1;
     int m_nPoints = 0;
     const PlotPoint* m_pPoints = nullptr;
-    COLORREF* m_pColours = nullptr;
+    const COLORREF* m_pColours = nullptr;
     unsigned int m_nBoxList = 0;
     float m_fPointSize = 3.0f;
 

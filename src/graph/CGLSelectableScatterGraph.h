@@ -42,6 +42,9 @@ public:
     // Drops the lasso and closes the selection, restoring the rotation mode saved
     // by StartSelection. With no selection open the rotation is left alone.
     void EndSelection();
+    // From StartSelection to the end of the selection, whoever ended it (Cancel,
+    // Zoom, or a selection used with a lasso too short to hold anything).
+    bool IsSelectionOpen() const { return m_bSelectionOpen; }
 
     // The window position of every data point the scene draws now, each tagged
     // with its point index, in index order; points outside the axis ranges, with

@@ -78,8 +78,8 @@ TEST_F(AppRunTest, OrdinaryStartLoadsTheNamedFileAndRenewsTheRegistration)
     int points = 0, dims = 0;
     bool visible = false;
     const int code = RunApp({file}, [&](CKordaneDlg& dialog) {
-        points = dialog.m_table.pointCount;
-        dims = dialog.m_table.dimCount;
+        points = dialog.m_data.Table().pointCount;
+        dims = dialog.m_data.Table().dimCount;
         visible = dialog.isVisible();
     });
     EXPECT_EQ(code, 0);
@@ -108,7 +108,8 @@ TEST_F(AppRunTest, AnAbsolutePathThatLooksLikeASwitchIsAFile)
 {
     // "/register" is no switch: the program starts and reports the missing file.
     int points = 0;
-    const int code = RunApp({"/register"}, [&](CKordaneDlg& dialog) { points = dialog.m_table.pointCount; });
+    const int code =
+        RunApp({"/register"}, [&](CKordaneDlg& dialog) { points = dialog.m_data.Table().pointCount; });
     EXPECT_EQ(code, 0);
     EXPECT_EQ(points, 4);
     EXPECT_EQ(P().MessageTexts(), std::vector<std::string>{"Couldn't open file"});

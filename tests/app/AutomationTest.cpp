@@ -80,14 +80,14 @@ TEST_F(AutomationTest, HoldingMakesCloseHideAndReleaseEndsTheProgram)
     m_dlg->SendCommand(IDOK);
     EXPECT_FALSE(m_dlg->isVisible());
     EXPECT_EQ(finished.count(), 0);
-    EXPECT_EQ(m_dlg->m_plotPoints.size(), 4u); // hidden with its data
+    EXPECT_EQ(m_dlg->m_data.Points().size(), 4u); // hidden with its data
 
     ASSERT_TRUE(Call("Release"));
     EXPECT_EQ(m_server->HoldCount(), 0);
     EXPECT_EQ(m_dlg->m_autoProxy, nullptr);
     EXPECT_EQ(CKordaneApp::LockCount(), 0);
     EXPECT_EQ(finished.count(), 1);
-    EXPECT_TRUE(m_dlg->m_plotPoints.empty());
+    EXPECT_TRUE(m_dlg->m_data.Points().empty());
 }
 
 TEST_F(AutomationTest, AHolderLeavingTheBusLetsTheProgramEnd)

@@ -85,9 +85,9 @@ TEST_F(KordaneDlgFixture, DroppedFilesLoadTheFirstOnly)
         Open();
         ResetPlatform();
         Drop(m_dlg.get(), row.urls(*this));
-        EXPECT_EQ(m_dlg->m_table.pointCount, row.points);
+        EXPECT_EQ(m_dlg->m_data.Table().pointCount, row.points);
         EXPECT_EQ(Graph().m_nPoints, row.points);
-        EXPECT_EQ(m_dlg->m_plotPoints.size(), std::size_t(row.points));
+        EXPECT_EQ(m_dlg->m_data.Points().size(), std::size_t(row.points));
         if (row.message) {
             ASSERT_EQ(P().messages.size(), 1u);
             EXPECT_EQ(P().messages[0].text, row.message);
@@ -111,7 +111,7 @@ TEST_F(KordaneDlgFixture, DroppedPathIsTakenWholeHoweverLong)
     ResetPlatform();
     Drop(m_dlg.get(), {QUrl::fromLocalFile(QString::fromStdString(file.string()))});
     EXPECT_TRUE(P().messages.empty());
-    EXPECT_EQ(m_dlg->m_table.pointCount, 2);
+    EXPECT_EQ(m_dlg->m_data.Table().pointCount, 2);
 }
 
 TEST_F(KordaneDlgFixture, StartFileIsLoadedOrFallsBackToTheDefaultData)
@@ -135,8 +135,8 @@ TEST_F(KordaneDlgFixture, StartFileIsLoadedOrFallsBackToTheDefaultData)
         const std::string path =
             row.text.empty() ? (m_dir / "missing.txt").string() : WriteFile("start.txt", row.text);
         Open(path);
-        EXPECT_EQ(m_dlg->m_table.pointCount, row.points);
-        EXPECT_EQ(m_dlg->m_table.dimCount, row.dims);
+        EXPECT_EQ(m_dlg->m_data.Table().pointCount, row.points);
+        EXPECT_EQ(m_dlg->m_data.Table().dimCount, row.dims);
         EXPECT_EQ(Text(D::IDC_NUMPOINTS), std::to_string(row.points));
         EXPECT_EQ(Graph().m_nPoints, row.points);
         EXPECT_EQ(m_dlg->m_spinX.GetPos(), 1);
@@ -156,7 +156,7 @@ TEST_F(KordaneDlgFixture, HugeDimensionCountLoads)
         line += std::to_string(i % 7) + " ";
     Open(WriteFile("wide.txt", line + "\n" + line + "\n"));
     EXPECT_TRUE(P().messages.empty());
-    EXPECT_EQ(m_dlg->m_table.dimCount, dims);
+    EXPECT_EQ(m_dlg->m_data.Table().dimCount, dims);
     int lo = 0, hi = 0;
     m_dlg->m_spinColour.GetRange(lo, hi);
     EXPECT_EQ(hi, dims);

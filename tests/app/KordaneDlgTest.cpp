@@ -32,20 +32,20 @@ TEST_F(KordaneDlgFixture, OpensWithInitialValuesAndDefaultData)
     EXPECT_EQ(d.m_onClick, 0);
     EXPECT_TRUE(d.m_autoX && d.m_autoY && d.m_autoZ);
     EXPECT_TRUE(d.m_layoutReady);
-    EXPECT_FALSE(d.m_selectionMode);
+    EXPECT_FALSE(d.m_graph->IsSelectionOpen());
     EXPECT_EQ(d.m_autoProxy, nullptr);
 
     // The default table, its display arrays and the spins.
-    EXPECT_EQ(d.m_table.dimCount, 3);
-    EXPECT_EQ(d.m_table.pointCount, 4);
-    ASSERT_EQ(d.m_plotPoints.size(), 4u);
+    EXPECT_EQ(d.m_data.Table().dimCount, 3);
+    EXPECT_EQ(d.m_data.Table().pointCount, 4);
+    ASSERT_EQ(d.m_data.Points().size(), 4u);
     const float expected[4][3] = {{0, 0, 0}, {1, 1, 1}, {0.5f, 1, 0}, {0.5f, 0.5f, 0.5f}};
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_FLOAT_EQ(d.m_plotPoints[i].x, expected[i][0]);
-        EXPECT_FLOAT_EQ(d.m_plotPoints[i].y, expected[i][1]);
-        EXPECT_FLOAT_EQ(d.m_plotPoints[i].z, expected[i][2]);
-        EXPECT_EQ(d.m_pointColours[i], PlotArrays::kDefaultColours[i]);
+        EXPECT_FLOAT_EQ(d.m_data.Points()[i].x, expected[i][0]);
+        EXPECT_FLOAT_EQ(d.m_data.Points()[i].y, expected[i][1]);
+        EXPECT_FLOAT_EQ(d.m_data.Points()[i].z, expected[i][2]);
+        EXPECT_EQ(d.m_data.Colours()[i], PlotArrays::kDefaultColours[i]);
     }
     EXPECT_EQ(m_dlg->m_spinX.GetPos(), 1);
     EXPECT_EQ(m_dlg->m_spinY.GetPos(), 2);
@@ -54,8 +54,8 @@ TEST_F(KordaneDlgFixture, OpensWithInitialValuesAndDefaultData)
 
     // The graph got the arrays and the dialog's settings.
     EXPECT_EQ(Graph().m_nPoints, 4);
-    EXPECT_EQ(Graph().m_pPoints, d.m_plotPoints.data());
-    EXPECT_EQ(Graph().m_pColours, d.m_pointColours.data());
+    EXPECT_EQ(Graph().m_pPoints, d.m_data.Points().data());
+    EXPECT_EQ(Graph().m_pColours, d.m_data.Colours().data());
     EXPECT_FLOAT_EQ(Graph().m_fPointSize, 5.0f);
     EXPECT_EQ(Graph().m_nRotationMode, CRotatableGLWnd::ROT_MOUSE);
     EXPECT_EQ(Graph().m_bPerspective, 0);
@@ -343,22 +343,22 @@ TEST_F(KordaneDlgFixture, EachControlReachesItsGraphMember)
          }},
         {"X spin to dimension 2 keeps colours",
          [](KordaneDlgFixture& f) {
-             f.m_dlg->m_pointColours[0] = 0x00ABCDEF;
+             f.m_dlg->m_data.ColourSelection(std::vector<int>{1}, 0x00ABCDEF);
              f.m_dlg->m_spinX.Step(+1);
          },
          [](KordaneDlgFixture& f) {
              EXPECT_EQ(f.m_dlg->m_spinX.GetPos(), 2);
-             EXPECT_EQ(f.m_dlg->m_plotPoints[2].x, 1.0f); // point 3, dimension 2
-             EXPECT_EQ(f.m_dlg->m_pointColours[0], 0x00ABCDEFu);
+             EXPECT_EQ(f.m_dlg->m_data.Points()[2].x, 1.0f); // point 3, dimension 2
+             EXPECT_EQ(f.m_dlg->m_data.Colours()[0], 0x00ABCDEFu);
              EXPECT_EQ(f.Text(D::IDC_DIMX), "2");
          }},
         {"Colour spin to 1 colours blue to white, back to 0 red",
          [](KordaneDlgFixture& f) { f.m_dlg->m_spinColour.Step(+1); },
          [](KordaneDlgFixture& f) {
-             EXPECT_EQ(f.m_dlg->m_pointColours[0], RGB(0, 0, 255));
-             EXPECT_EQ(f.m_dlg->m_pointColours[1], RGB(255, 255, 255));
+             EXPECT_EQ(f.m_dlg->m_data.Colours()[0], RGB(0, 0, 255));
+             EXPECT_EQ(f.m_dlg->m_data.Colours()[1], RGB(255, 255, 255));
              f.m_dlg->m_spinColour.Step(-1);
-             for (COLORREF c : f.m_dlg->m_pointColours)
+             for (COLORREF c : f.m_dlg->m_data.Colours())
                  EXPECT_EQ(c, RGB(255, 0, 0));
          }},
         {"Load reads the chosen file",
@@ -367,14 +367,14 @@ TEST_F(KordaneDlgFixture, EachControlReachesItsGraphMember)
              f.Click(D::IDC_LOAD);
          },
          [](KordaneDlgFixture& f) {
-             EXPECT_EQ(f.m_dlg->m_table.pointCount, 2);
+             EXPECT_EQ(f.m_dlg->m_data.Table().pointCount, 2);
              EXPECT_EQ(f.Graph().m_nPoints, 2);
              EXPECT_EQ(f.Text(D::IDC_NUMPOINTS), "2");
-             EXPECT_FLOAT_EQ(f.m_dlg->m_plotPoints[0].z, -0.3f);
+             EXPECT_FLOAT_EQ(f.m_dlg->m_data.Points()[0].z, -0.3f);
              EXPECT_TRUE(f.P().messages.empty());
          }},
         {"Load cancelled keeps the data", [](KordaneDlgFixture& f) { f.Click(D::IDC_LOAD); },
-         [](KordaneDlgFixture& f) { EXPECT_EQ(f.m_dlg->m_table.pointCount, 4); }},
+         [](KordaneDlgFixture& f) { EXPECT_EQ(f.m_dlg->m_data.Table().pointCount, 4); }},
     };
     for (const HandlerRow& row : rows) {
         SCOPED_TRACE(row.name);
@@ -421,7 +421,7 @@ TEST_F(KordaneDlgFixture, BadInputShowsOneMessageAndKeepsTheFocus)
         EXPECT_EQ(Graph().m_fAutoStep, step);
         EXPECT_EQ(Graph().m_fPointSize, size);
         EXPECT_EQ(Graph().m_fMinX, minX);
-        EXPECT_EQ(m_dlg->m_plotPoints.size(), 4u);
+        EXPECT_EQ(m_dlg->m_data.Points().size(), 4u);
         EXPECT_TRUE(m_dlg->isVisible());
     }
 }
@@ -432,14 +432,14 @@ TEST_F(KordaneDlgFixture, CountsAreShownButNeverReadBack)
     m_dlg->SetDlgItemText(D::IDC_NUMPOINTS, "999");
     m_dlg->SetDlgItemText(D::IDC_NUMDIM, "77");
     EXPECT_TRUE(m_dlg->UpdateData(true));
-    EXPECT_EQ(m_dlg->m_table.pointCount, 4);
-    EXPECT_EQ(m_dlg->m_table.dimCount, 3);
+    EXPECT_EQ(m_dlg->m_data.Table().pointCount, 4);
+    EXPECT_EQ(m_dlg->m_data.Table().dimCount, 3);
     // A failing exchange with the focus in a range edit leaves them alone too.
     Click(D::IDC_AUTOX);
     Type(D::IDC_MINX, "zz");
     Leave();
-    EXPECT_EQ(m_dlg->m_table.pointCount, 4);
-    EXPECT_EQ(m_dlg->m_table.columns.size(), 3u);
+    EXPECT_EQ(m_dlg->m_data.Table().pointCount, 4);
+    EXPECT_EQ(m_dlg->m_data.Table().columns.size(), 3u);
 }
 
 TEST_F(KordaneDlgFixture, ClosingWithABadEditStaysOpen)
@@ -454,7 +454,7 @@ TEST_F(KordaneDlgFixture, ClosingWithABadEditStaysOpen)
     EXPECT_EQ(P().messages.back().text, "Please enter a number.");
     EXPECT_TRUE(m_dlg->isVisible());
     EXPECT_EQ(finished.count(), 0);
-    EXPECT_EQ(m_dlg->m_plotPoints.size(), 4u);
+    EXPECT_EQ(m_dlg->m_data.Points().size(), 4u);
     EXPECT_EQ(Graph().m_nPoints, 4);
     EXPECT_EQ(QApplication::focusWidget(), Item(D::IDC_MAXX));
 
@@ -463,8 +463,8 @@ TEST_F(KordaneDlgFixture, ClosingWithABadEditStaysOpen)
     QTest::keyClick(Edit(D::IDC_MAXX), Qt::Key_Return);
     ASSERT_EQ(finished.count(), 1);
     EXPECT_EQ(finished.at(0).at(0).toInt(), IDOK);
-    EXPECT_TRUE(m_dlg->m_plotPoints.empty());
-    EXPECT_TRUE(m_dlg->m_table.columns.empty());
+    EXPECT_TRUE(m_dlg->m_data.Points().empty());
+    EXPECT_TRUE(m_dlg->m_data.Table().columns.empty());
     EXPECT_EQ(Graph().m_nPoints, 0);
     EXPECT_EQ(Graph().m_pPoints, nullptr);
 }
@@ -496,7 +496,7 @@ TEST_F(KordaneDlgFixture, EnterEscAndCloseBoxAllClose)
         row.act(*this);
         EXPECT_EQ(finished.count(), 1);
         EXPECT_FALSE(m_dlg->isVisible());
-        EXPECT_TRUE(m_dlg->m_plotPoints.empty());
+        EXPECT_TRUE(m_dlg->m_data.Points().empty());
     }
 }
 

@@ -43,7 +43,7 @@ protected:
     // The table as rows of points.
     std::vector<std::vector<float>> Points() const
     {
-        const FeatureTable& t = m_dlg->m_table;
+        const FeatureTable& t = m_dlg->m_data.Table();
         std::vector<std::vector<float>> points(std::size_t(t.pointCount));
         for (std::size_t i = 0; i < points.size(); ++i)
             for (const auto& column : t.columns)
@@ -53,14 +53,14 @@ protected:
 
     void ExpectDefaultData()
     {
-        EXPECT_EQ(m_dlg->m_table.dimCount, 3);
-        EXPECT_EQ(m_dlg->m_table.pointCount, 4);
+        EXPECT_EQ(m_dlg->m_data.Table().dimCount, 3);
+        EXPECT_EQ(m_dlg->m_data.Table().pointCount, 4);
         EXPECT_EQ(Text(D::IDC_NUMPOINTS), "4");
         EXPECT_EQ(Text(D::IDC_NUMDIM), "3");
         EXPECT_EQ(Graph().m_nPoints, 4);
-        ASSERT_EQ(m_dlg->m_pointColours.size(), 4u);
+        ASSERT_EQ(m_dlg->m_data.Colours().size(), 4u);
         for (int i = 0; i < 4; ++i)
-            EXPECT_EQ(m_dlg->m_pointColours[std::size_t(i)], PlotArrays::kDefaultColours[i]);
+            EXPECT_EQ(m_dlg->m_data.Colours()[std::size_t(i)], PlotArrays::kDefaultColours[i]);
     }
 
     static void ClickCopy(COutputList& list)
@@ -95,8 +95,8 @@ TEST_F(PasteListTest, SpreadsheetCellsLoadAsShown)
     Open();
     Paste(Status::Ok, "x\ty\tz\tw\r\n1\t2\t3\t4\r\n-5\t6.5\t7e-1\t8\r\n9\t10\t11\t12\r\n");
     EXPECT_TRUE(P().messages.empty());
-    EXPECT_EQ(m_dlg->m_table.dimCount, 4);
-    EXPECT_EQ(m_dlg->m_table.pointCount, 3);
+    EXPECT_EQ(m_dlg->m_data.Table().dimCount, 4);
+    EXPECT_EQ(m_dlg->m_data.Table().pointCount, 3);
     EXPECT_EQ(Points(),
               (std::vector<std::vector<float>>{{1, 2, 3, 4}, {-5, 6.5f, 0.7f, 8}, {9, 10, 11, 12}}));
     EXPECT_EQ(Text(D::IDC_NUMPOINTS), "3");
@@ -106,10 +106,10 @@ TEST_F(PasteListTest, SpreadsheetCellsLoadAsShown)
     EXPECT_EQ(m_dlg->m_spinZ.GetPos(), 3);
     EXPECT_EQ(m_dlg->m_spinColour.GetPos(), 0);
     ASSERT_EQ(Graph().m_nPoints, 3);
-    EXPECT_EQ(Graph().m_pPoints, m_dlg->m_plotPoints.data());
-    EXPECT_FLOAT_EQ(m_dlg->m_plotPoints[1].x, -5.0f);
-    EXPECT_FLOAT_EQ(m_dlg->m_plotPoints[1].z, 0.7f);
-    for (COLORREF c : m_dlg->m_pointColours)
+    EXPECT_EQ(Graph().m_pPoints, m_dlg->m_data.Points().data());
+    EXPECT_FLOAT_EQ(m_dlg->m_data.Points()[1].x, -5.0f);
+    EXPECT_FLOAT_EQ(m_dlg->m_data.Points()[1].z, 0.7f);
+    for (COLORREF c : m_dlg->m_data.Colours())
         EXPECT_EQ(c, PlotArrays::kRed);
 }
 
@@ -140,7 +140,7 @@ TEST_F(PasteListTest, FailuresShowTheirMessagesAndBringTheDefaultData)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         Paste(Status::Ok, "1 2 3 4 5 6 7 8\n"); // some other data first
-        ASSERT_EQ(m_dlg->m_table.dimCount, 8);
+        ASSERT_EQ(m_dlg->m_data.Table().dimCount, 8);
         P().messages.clear();
         Paste(row.status, row.text);
         EXPECT_EQ(P().MessageTexts(), row.messages);
@@ -154,7 +154,7 @@ TEST_F(PasteListTest, UnreachableClipboardKeepsTheData)
 {
     Open();
     Paste(Status::Ok, "1 2\n3 4\n5 6\n");
-    ASSERT_EQ(m_dlg->m_table.pointCount, 3);
+    ASSERT_EQ(m_dlg->m_data.Table().pointCount, 3);
     P().messages.clear();
     Paste(Status::CannotAttach, "");
     EXPECT_EQ(P().MessageTexts(), std::vector<std::string>{"Couldn't attach clipboard"});
@@ -182,7 +182,7 @@ TEST_F(PasteListTest, ColourListShowsChangedColours)
 {
     Open();
     Paste(Status::Ok, "1 10\n2 20\n3 30\n");
-    m_dlg->m_pointColours[1] = RGB(0, 255, 0); // as Colour sel or "swap col" would
+    m_dlg->m_data.ColourSelection(std::vector<int>{0, 1}, RGB(0, 255, 0)); // as Colour sel would
     ListColours([](COutputList& list) { EXPECT_EQ(list.m_text, "1\t255\r\n2\t65280\r\n3\t255\r\n"); });
 }
 
@@ -197,8 +197,8 @@ TEST_F(PasteListTest, RealClipboardRoundTrip)
     clipboard->setText(QStringLiteral("A,B,C\r\n1.5,2,-3e-1\r\n0.25,4,7\r\n"));
     Click(D::IDC_PASTE);
     EXPECT_TRUE(real.platform.messages.empty());
-    EXPECT_EQ(m_dlg->m_table.dimCount, 3);
-    EXPECT_EQ(m_dlg->m_table.pointCount, 2);
+    EXPECT_EQ(m_dlg->m_data.Table().dimCount, 3);
+    EXPECT_EQ(m_dlg->m_data.Table().pointCount, 2);
     EXPECT_EQ(Points(), (std::vector<std::vector<float>>{{1.5f, 2, -0.3f}, {0.25f, 4, 7}}));
 
     // An image only: no text, so the "less than 4" message and the default data.

@@ -95,7 +95,7 @@ protected:
 
     void ExpectSelectionOff(int rotation)
     {
-        EXPECT_FALSE(m_dlg->m_selectionMode);
+        EXPECT_FALSE(Graph().IsSelectionOpen());
         EXPECT_EQ(Text(D::IDC_MAKE), "Make");
         for (int id : kRadios)
             EXPECT_TRUE(Item(id)->isEnabled()) << id;
@@ -115,7 +115,7 @@ TEST_F(SelectionPickTest, LassoAndColourSelColourExactlyTheEnclosedPoints)
     EXPECT_EQ(m_dlg->m_selColourButton.m_clrFace, chosen);
 
     Click(D::IDC_MAKE);
-    EXPECT_TRUE(m_dlg->m_selectionMode);
+    EXPECT_TRUE(Graph().IsSelectionOpen());
     EXPECT_EQ(Text(D::IDC_MAKE), "Cancel");
     EXPECT_EQ(m_dlg->m_rotation, 0);
     EXPECT_EQ(Graph().m_nRotationMode, G::ROT_NONE);
@@ -127,7 +127,7 @@ TEST_F(SelectionPickTest, LassoAndColourSelColourExactlyTheEnclosedPoints)
     EXPECT_TRUE(P().messages.empty());
     const std::vector<COLORREF> expected = {chosen, PlotArrays::kDefaultColours[1],
                                             PlotArrays::kDefaultColours[2], chosen};
-    EXPECT_EQ(m_dlg->m_pointColours, expected);
+    EXPECT_EQ(m_dlg->m_data.Colours(), expected);
     ExpectSelectionOff(G::ROT_MOUSE);
 
     ListColours([&](COutputList& list) { EXPECT_EQ(list.m_text, ColourList::Text(4, expected.data())); });
@@ -149,13 +149,13 @@ TEST_F(SelectionPickTest, ColourSelWithNothingInsideWarnsAndKeepsTheSelection)
     QTest::mouseMove(&Graph(), QPoint(8, 2));
     QTest::mouseMove(&Graph(), QPoint(8, 8));
     QTest::mouseRelease(&Graph(), Qt::LeftButton, {}, QPoint(8, 8));
-    const std::vector<COLORREF> before = m_dlg->m_pointColours;
+    const std::vector<COLORREF> before = m_dlg->m_data.Colours();
     Click(D::IDC_COLOURSEL);
     ASSERT_EQ(P().messages.size(), 1u);
     EXPECT_EQ(P().messages[0].text, kNothingSelected);
     EXPECT_EQ(P().messages[0].icon, MessageIcon::Warning);
-    EXPECT_EQ(m_dlg->m_pointColours, before);
-    EXPECT_TRUE(m_dlg->m_selectionMode);
+    EXPECT_EQ(m_dlg->m_data.Colours(), before);
+    EXPECT_TRUE(Graph().IsSelectionOpen());
     EXPECT_EQ(Text(D::IDC_MAKE), "Cancel");
     Click(D::IDC_MAKE);
     ExpectSelectionOff(G::ROT_MOUSE);
@@ -179,11 +179,11 @@ TEST_F(SelectionPickTest, ColourSelWithAShortLassoWarnsAndEndsTheSelection)
                 QTest::mouseMove(&Graph(), row.lasso[i]);
             QTest::mouseRelease(&Graph(), Qt::LeftButton, {}, row.lasso.back());
         }
-        const std::vector<COLORREF> before = m_dlg->m_pointColours;
+        const std::vector<COLORREF> before = m_dlg->m_data.Colours();
         Click(D::IDC_COLOURSEL);
         ASSERT_EQ(P().messages.size(), 1u);
         EXPECT_EQ(P().messages[0].text, kNothingSelected);
-        EXPECT_EQ(m_dlg->m_pointColours, before);
+        EXPECT_EQ(m_dlg->m_data.Colours(), before);
         ExpectSelectionOff(G::ROT_AUTO_X);
     }
     Click(D::IDC_ROT_MOUSE);
@@ -244,12 +244,12 @@ TEST_F(SelectionPickTest, ZoomAndColourSelWithoutASelectionLeaveTheRotation)
         EXPECT_EQ(Graph().m_bAutoX, 1);
         ExpectSelectionOff(rotation);
 
-        const std::vector<COLORREF> before = m_dlg->m_pointColours;
+        const std::vector<COLORREF> before = m_dlg->m_data.Colours();
         Click(D::IDC_COLOURSEL);
         ASSERT_EQ(P().messages.size(), 1u);
         EXPECT_EQ(P().messages[0].text, kNothingSelected);
         EXPECT_EQ(P().messages[0].icon, MessageIcon::Warning);
-        EXPECT_EQ(m_dlg->m_pointColours, before);
+        EXPECT_EQ(m_dlg->m_data.Colours(), before);
         ExpectSelectionOff(rotation);
     }
     Click(D::IDC_ROT_MOUSE);
@@ -275,7 +275,9 @@ TEST_F(SelectionPickTest, ShowDimShowsTheClickedPoint)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.point);
-        m_dlg->m_spinColour.SetPos(row.colourDim);
+        // Moved onto the dimension as its arrows would, so the dialog is told.
+        m_dlg->m_spinColour.SetPos(row.colourDim == 0 ? 1 : row.colourDim - 1);
+        m_dlg->m_spinColour.Step(row.colourDim == 0 ? -1 : +1);
         ClickNear(row.point);
         EXPECT_EQ(Text(D::IDC_CLICKX), row.x);
         EXPECT_EQ(Text(D::IDC_CLICKY), row.y);
@@ -332,7 +334,8 @@ TEST_F(SelectionPickTest, SwapColAskedYesAndNo)
         Open();
         ResetPlatform();
         m_dlg->m_selColour = sel;
-        m_dlg->m_pointColours[3] = cyan; // two points share the clicked colour
+        m_dlg->m_data.ColourSelection(std::vector<int>{0, 0, 0, 1},
+                                      cyan); // two points share the clicked colour
         Graph().PointsChanged();
         ChooseAction(3);
         P().answers.push_back(row.answer);
@@ -341,7 +344,7 @@ TEST_F(SelectionPickTest, SwapColAskedYesAndNo)
         EXPECT_EQ(P().messages[0].text, kSwapQuestion);
         EXPECT_EQ(P().messages[0].icon, MessageIcon::Question);
         EXPECT_EQ(P().messages[0].buttons, MessageButtons::YesNo);
-        EXPECT_EQ(m_dlg->m_pointColours, row.expected);
+        EXPECT_EQ(m_dlg->m_data.Colours(), row.expected);
         EXPECT_EQ(OnClickCombo()->currentIndex(), 0);
     }
 }

@@ -1,0 +1,108 @@
+#include "data/PlotData.h"
+
+#include <algorithm>
+#include <new>
+
+PlotData::Status PlotData::SetDefault()
+{
+    Release();
+    if (!PlotArrays::FillDefaultTable(m_table) || BuildArrays() != Status::Ok) {
+        Release();
+        return Status::OutOfMemory;
+    }
+    std::copy(std::begin(PlotArrays::kDefaultColours), std::end(PlotArrays::kDefaultColours),
+              m_colours.begin());
+    return Status::Ok;
+}
+
+FeatureFileReader::Result PlotData::Load(FeatureFileReader& reader)
+{
+    Release();
+    FeatureFileReader::Result result = reader.Read(m_table);
+    if (result.Ok() && BuildArrays() != Status::Ok)
+        result = {FeatureFileReader::Status::OutOfMemory, kOutOfMemory, MessageIcon::Error};
+    if (!result.Ok())
+        Release();
+    return result;
+}
+
+ClipboardImporter::Result PlotData::Import(std::string_view text)
+{
+    Release();
+    ClipboardImporter::Result result = ClipboardImporter::Import(text, m_table);
+    if (result.Ok() && BuildArrays() != Status::Ok)
+        result = {ClipboardImporter::Status::OutOfMemory, kOutOfMemory};
+    if (!result.Ok())
+        Release();
+    return result;
+}
+
+void PlotData::Release()
+{
+    m_table.Release();
+    std::vector<PlotPoint>().swap(m_points);
+    std::vector<COLORREF>().swap(m_colours);
+}
+
+PlotData::Status PlotData::BuildArrays()
+{
+    const std::size_t n = std::size_t(std::max(0, m_table.pointCount));
+    try {
+        m_points.resize(n);
+        m_colours.assign(n, PlotArrays::kRed);
+    } catch (const std::bad_alloc&) {
+        return Status::OutOfMemory;
+    }
+    m_chosen = PlotArrays::DefaultPositions(m_table.dimCount);
+    PlotArrays::FillPlotPoints(m_table, m_chosen.x, m_chosen.y, m_chosen.z, m_points.data());
+    return Status::Ok;
+}
+
+PlotData::Status PlotData::ChooseAxes(int x, int y, int z)
+{
+    if (!HasData())
+        return Status::NoData;
+    const int dims = m_table.dimCount;
+    for (const int d : {x, y, z})
+        if (d < 1 || d > dims)
+            return Status::NoSuchDimension;
+    m_chosen.x = x;
+    m_chosen.y = y;
+    m_chosen.z = z;
+    PlotArrays::FillPlotPoints(m_table, x, y, z, m_points.data());
+    return Status::Ok;
+}
+
+PlotData::Status PlotData::ColourBy(int c)
+{
+    if (!HasData())
+        return Status::NoData;
+    if (c < 0 || c > m_table.dimCount)
+        return Status::NoSuchDimension;
+    m_chosen.colour = c;
+    PlotArrays::FillColours(m_table, c, m_colours.data());
+    return Status::Ok;
+}
+
+std::int32_t PlotData::ColourSelection(std::span<const int> flags, COLORREF colour)
+{
+    const std::size_t count = std::min(flags.size(), m_colours.size());
+    std::int32_t coloured = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        if (flags[i] != 0) {
+            m_colours[i] = colour;
+            ++coloured;
+        }
+    return coloured;
+}
+
+std::int32_t PlotData::SwapColour(COLORREF from, COLORREF to)
+{
+    std::int32_t swapped = 0;
+    for (COLORREF& c : m_colours)
+        if (c == from) {
+            c = to;
+            ++swapped;
+        }
+    return swapped;
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "data/ClipboardImporter.h"
+#include "data/Colour.h"
+#include "data/FeatureFileReader.h"
+#include "data/FeatureTable.h"
+#include "data/PlotArrays.h"
+#include "data/PlotPoint.h"
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+// The point data a plot shows: the table, the dimensions chosen for X, Y, Z and
+// the colour index, and the two display arrays made from them (one plot point
+// and one colour per point). Either all of it is held for one table, or nothing:
+// the arrays always hold exactly PointCount() entries, so no user needs to guard
+// an index with the smaller of several counts.
+//
+// Every change of the colours goes through one function per kind of change
+// (ColourBy, ColourSelection, SwapColour, and the loads, which set the colours
+// of a new table), so a history of changes can be kept in one place.
+//
+// Whoever hands the arrays to a graph must take them back before anything that
+// releases or replaces the data (Release, the loads): their storage goes.
+class PlotData {
+public:
+    enum class Status {
+        Ok,
+        OutOfMemory,     // nothing is held afterwards
+        NoData,          // no table is held; nothing changed
+        NoSuchDimension, // a dimension outside the table; nothing changed
+    };
+
+    using Dimensions = PlotArrays::Positions;
+
+    // The message of a table that came in without room for its display arrays.
+    static constexpr const char* kOutOfMemory = "Not enough memory for the data.";
+
+    // The built-in table of 3 dimensions and 4 points in its own four colours,
+    // X 1, Y 2, Z 3, colour index 0.
+    Status SetDefault();
+    // Reads an opened feature file. On success the table is shown on the
+    // dimensions a new table starts with (PlotArrays::DefaultPositions), all
+    // points red; on failure nothing is held and the result carries the message.
+    FeatureFileReader::Result Load(FeatureFileReader& reader);
+    // Imports pasted text, with the same outcome as Load.
+    ClipboardImporter::Result Import(std::string_view text);
+    // Drops the table and both arrays; the table's counts keep their values.
+    void Release();
+
+    // Shows dimensions x, y, z (each 1..D) on the three axes and refills the
+    // plot points; the colours stay as they are.
+    Status ChooseAxes(int x, int y, int z);
+
+    // Colours every point from dimension c (1..D) of the colour scale, or red
+    // for c = 0. Any colouring made since is overwritten, also for c = 0.
+    Status ColourBy(int c);
+    // Gives colour to every point whose flag is non-zero; flags beyond the
+    // points are ignored. Returns the number of points coloured.
+    std::int32_t ColourSelection(std::span<const int> flags, COLORREF colour);
+    // Gives every point of colour from the colour to. Returns their number.
+    std::int32_t SwapColour(COLORREF from, COLORREF to);
+
+    bool HasData() const { return m_table.HasData(); }
+    // The number of points held: the size of both arrays, 0 while nothing is held.
+    std::int32_t PointCount() const { return std::int32_t(m_points.size()); }
+    const FeatureTable& Table() const { return m_table; }
+    const Dimensions& Chosen() const { return m_chosen; }
+    const std::vector<PlotPoint>& Points() const { return m_points; }
+    const std::vector<COLORREF>& Colours() const { return m_colours; }
+
+private:
+    // Makes both arrays for the table held, on its starting dimensions, all red.
+    Status BuildArrays();
+
+    FeatureTable m_table;
+    Dimensions m_chosen;
+    std::vector<PlotPoint> m_points;
+    std::vector<COLORREF> m_colours;
+};

@@ -1,0 +1,282 @@
+#include "data/PlotData.h"
+
+#include "data/ColourScale.h"
+
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr COLORREF kRed = PlotArrays::kRed;
+using Status = PlotData::Status;
+
+enum class Source { Default, File, Paste };
+
+// Loads text the way the row says (the default data ignore it); true when the
+// new table came in.
+bool LoadFrom(PlotData& data, Source source, const std::string& text, const TempDir& dir,
+              std::string& message)
+{
+    switch (source) {
+    case Source::Default:
+        return data.SetDefault() == Status::Ok;
+    case Source::File: {
+        FeatureFileReader reader;
+        FeatureFileReader::Result result = reader.Open(dir.Write("table.txt", text));
+        if (result.Ok())
+            result = data.Load(reader);
+        message = result.message;
+        return result.Ok();
+    }
+    case Source::Paste: {
+        const ClipboardImporter::Result result = data.Import(text);
+        message = result.message;
+        return result.Ok();
+    }
+    }
+    return false;
+}
+
+// Whatever is held, the counts agree: one plot point and one colour per point.
+void ExpectOneCount(const PlotData& data)
+{
+    EXPECT_EQ(data.Points().size(), std::size_t(data.PointCount()));
+    EXPECT_EQ(data.Colours().size(), std::size_t(data.PointCount()));
+    if (data.HasData())
+        EXPECT_EQ(data.PointCount(), data.Table().pointCount);
+    else
+        EXPECT_EQ(data.PointCount(), 0);
+}
+
+} // namespace
+
+TEST(PlotData, LoadsShowNewTablesOnTheirStartingDimensions)
+{
+    struct Row {
+        const char* name;
+        Source source;
+        std::string text;
+        bool ok;
+        std::string message;
+        int points, dims;
+        PlotData::Dimensions chosen;
+        PlotPoint last;
+        std::vector<COLORREF> colours;
+    };
+    const std::vector<COLORREF> defaults(std::begin(PlotArrays::kDefaultColours),
+                                         std::end(PlotArrays::kDefaultColours));
+    const Row rows[] = {
+        {"default", Source::Default, "", true, "", 4, 3, {1, 2, 3, 0}, {0.5f, 0.5f, 0.5f}, defaults},
+        {"file, D = 3",
+         Source::File,
+         "x y z\n1.5, 2, -3e-1\n0.25 4 7\n",
+         true,
+         "",
+         2,
+         3,
+         {1, 2, 3, 0},
+         {0.25f, 4.0f, 7.0f},
+         {kRed, kRed}},
+        {"file, D = 1: the diagonal",
+         Source::File,
+         "4\n5\n",
+         true,
+         "",
+         2,
+         1,
+         {1, 1, 1, 0},
+         {5.0f, 5.0f, 5.0f},
+         {kRed, kRed}},
+        {"file, D = 2: Z shows 2",
+         Source::File,
+         "1 2\n3 4\n",
+         true,
+         "",
+         2,
+         2,
+         {1, 2, 2, 0},
+         {3.0f, 4.0f, 4.0f},
+         {kRed, kRed}},
+        {"paste, D = 4",
+         Source::Paste,
+         "a\tb\tc\td\n1\t2\t3\t4\n5\t6\t7\t8\n",
+         true,
+         "",
+         2,
+         4,
+         {1, 2, 3, 0},
+         {5.0f, 6.0f, 7.0f},
+         {kRed, kRed}},
+        {"file, too few numbers",
+         Source::File,
+         "1 2 3\n4 5\n",
+         false,
+         "Error reading feature file, too few numbers, or non-number in file",
+         0,
+         3,
+         {},
+         {},
+         {}},
+        {"file, no data",
+         Source::File,
+         "",
+         false,
+         "No data read from file. Abandoning file.",
+         0,
+         0,
+         {},
+         {},
+         {}},
+        {"paste, three numbers",
+         Source::Paste,
+         "1 2 3",
+         false,
+         "ERROR: Less than 4 data items read from file.",
+         0,
+         0,
+         {},
+         {},
+         {}},
+    };
+    TempDir dir;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        PlotData data;
+        // Something held before, so that a failure is seen to leave nothing.
+        ASSERT_EQ(data.SetDefault(), Status::Ok);
+        std::string message;
+        EXPECT_EQ(LoadFrom(data, row.source, row.text, dir, message), row.ok);
+        EXPECT_EQ(message, row.message);
+        ExpectOneCount(data);
+        EXPECT_EQ(data.HasData(), row.ok);
+        EXPECT_EQ(data.PointCount(), row.points);
+        if (!row.ok)
+            continue;
+        EXPECT_EQ(data.Table().dimCount, row.dims);
+        EXPECT_EQ(data.Chosen().x, row.chosen.x);
+        EXPECT_EQ(data.Chosen().y, row.chosen.y);
+        EXPECT_EQ(data.Chosen().z, row.chosen.z);
+        EXPECT_EQ(data.Chosen().colour, row.chosen.colour);
+        const PlotPoint last = data.Points().back();
+        EXPECT_FLOAT_EQ(last.x, row.last.x);
+        EXPECT_FLOAT_EQ(last.y, row.last.y);
+        EXPECT_FLOAT_EQ(last.z, row.last.z);
+        EXPECT_EQ(data.Colours(), row.colours);
+    }
+}
+
+TEST(PlotData, ReleaseKeepsTheCountsShownButHoldsNothing)
+{
+    PlotData data;
+    ASSERT_EQ(data.SetDefault(), Status::Ok);
+    data.Release();
+    ExpectOneCount(data);
+    EXPECT_FALSE(data.HasData());
+    EXPECT_EQ(data.Table().pointCount, 4);
+    EXPECT_EQ(data.Table().dimCount, 3);
+    EXPECT_EQ(data.ChooseAxes(1, 2, 3), Status::NoData);
+    EXPECT_EQ(data.ColourBy(0), Status::NoData);
+    EXPECT_EQ(data.SwapColour(kRed, 0), 0);
+}
+
+TEST(PlotData, ChooseAxesRefillsThePointsAndKeepsTheColours)
+{
+    struct Row {
+        int x, y, z;
+        Status status;
+        PlotPoint third; // point 3 of the default table afterwards
+    };
+    // Default table, point 3 = (0.5, 1, 0).
+    const Row rows[] = {
+        {2, 2, 2, Status::Ok, {1.0f, 1.0f, 1.0f}},
+        {3, 1, 2, Status::Ok, {0.0f, 0.5f, 1.0f}},
+        {1, 2, 3, Status::Ok, {0.5f, 1.0f, 0.0f}},
+        {0, 2, 3, Status::NoSuchDimension, {0.5f, 1.0f, 0.0f}},
+        {1, 4, 3, Status::NoSuchDimension, {0.5f, 1.0f, 0.0f}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.x << ", " << row.y << ", " << row.z);
+        PlotData data;
+        ASSERT_EQ(data.SetDefault(), Status::Ok);
+        const std::vector<int> flags = {1, 0, 0, 0};
+        data.ColourSelection(flags, 0x00ABCDEF);
+        const std::vector<COLORREF> colours = data.Colours();
+        EXPECT_EQ(data.ChooseAxes(row.x, row.y, row.z), row.status);
+        EXPECT_FLOAT_EQ(data.Points()[2].x, row.third.x);
+        EXPECT_FLOAT_EQ(data.Points()[2].y, row.third.y);
+        EXPECT_FLOAT_EQ(data.Points()[2].z, row.third.z);
+        EXPECT_EQ(data.Colours(), colours);
+        const bool taken = row.status == Status::Ok;
+        EXPECT_EQ(data.Chosen().x, taken ? row.x : 1);
+        EXPECT_EQ(data.Chosen().y, taken ? row.y : 2);
+        EXPECT_EQ(data.Chosen().z, taken ? row.z : 3);
+        ExpectOneCount(data);
+    }
+}
+
+TEST(PlotData, ColourByOverwritesEveryColouring)
+{
+    struct Row {
+        int c;
+        Status status;
+        std::vector<COLORREF> colours;
+    };
+    // Dimension 1 runs -3..-1 (all negative), dimension 2 is constant.
+    const COLORREF blue = ColourScale::Entry(0);
+    const COLORREF white = ColourScale::Entry(255);
+    const COLORREF mid = ColourScale::Entry(127);
+    const COLORREF sel = 0x00123456;
+    const Row rows[] = {
+        {1, Status::Ok, {blue, mid, white}},
+        {2, Status::Ok, {blue, blue, blue}},
+        {0, Status::Ok, {kRed, kRed, kRed}},
+        {3, Status::NoSuchDimension, {sel, kRed, kRed}},
+        {-1, Status::NoSuchDimension, {sel, kRed, kRed}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.c);
+        PlotData data;
+        ASSERT_TRUE(data.Import("-3 7\n-2 7\n-1 7\n").Ok());
+        ASSERT_EQ(data.PointCount(), 3);
+        data.ColourSelection(std::vector<int>{1, 0, 0}, sel);
+        EXPECT_EQ(data.ColourBy(row.c), row.status);
+        EXPECT_EQ(data.Colours(), row.colours);
+        EXPECT_EQ(data.Chosen().colour, row.status == Status::Ok ? row.c : 0);
+    }
+}
+
+TEST(PlotData, SelectionAndSwapChangeOnlyTheirPoints)
+{
+    const COLORREF sel = 0x00123456;
+    const COLORREF red = PlotArrays::kDefaultColours[0], yellow = PlotArrays::kDefaultColours[1],
+                   cyan = PlotArrays::kDefaultColours[2], magenta = PlotArrays::kDefaultColours[3];
+    struct Row {
+        const char* name;
+        std::vector<int> flags; // selection coloured first
+        COLORREF from;          // then this colour swapped for sel
+        int coloured, swapped;
+        std::vector<COLORREF> colours;
+    };
+    const Row rows[] = {
+        {"nothing", {0, 0, 0, 0}, 0x00FFFFFF, 0, 0, {red, yellow, cyan, magenta}},
+        {"two selected", {1, 0, 0, 5}, 0x00FFFFFF, 2, 0, {sel, yellow, cyan, sel}},
+        {"short flags", {0, 1}, 0x00FFFFFF, 1, 0, {red, sel, cyan, magenta}},
+        {"long flags", {0, 0, 0, 0, 1, 1}, 0x00FFFFFF, 0, 0, {red, yellow, cyan, magenta}},
+        {"swap one", {}, cyan, 0, 1, {red, yellow, sel, magenta}},
+        {"swap shared", {0, 0, 1, 0}, sel, 1, 1, {red, yellow, sel, magenta}},
+        {"swap after selection", {0, 1, 0, 1}, sel, 2, 2, {red, sel, cyan, sel}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        PlotData data;
+        ASSERT_EQ(data.SetDefault(), Status::Ok);
+        EXPECT_EQ(data.ColourSelection(row.flags, sel), row.coloured);
+        EXPECT_EQ(data.SwapColour(row.from, sel), row.swapped);
+        EXPECT_EQ(data.Colours(), row.colours);
+        ExpectOneCount(data);
+    }
+}
