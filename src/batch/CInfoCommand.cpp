@@ -4,17 +4,74 @@
 #include "data/FeatureTable.h"
 
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <iostream>
-#include <string>
+#include <string_view>
 
 namespace {
 
-std::string FloatText(float value)
-{
-    char text[64];
-    const std::to_chars_result r = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, r.ptr);
-}
+// Collects lines in a fixed buffer and hands it to the stream when full.
+class InfoWriter {
+public:
+    explicit InfoWriter(std::ostream& out) : m_out(out) {}
+
+    // "LABEL VALUE"
+    void Line(std::string_view label, std::int64_t value)
+    {
+        Reserve();
+        Text(label);
+        Number(value);
+        Text("\n");
+    }
+
+    // "dim K min MIN max MAX", each float in the shortest text that reads back the same.
+    void Range(std::int64_t k, float lo, float hi)
+    {
+        Reserve();
+        Text("dim ");
+        Number(k);
+        Text(" min ");
+        Number(lo);
+        Text(" max ");
+        Number(hi);
+        Text("\n");
+    }
+
+    void Flush()
+    {
+        m_out.write(m_text, std::streamsize(m_used));
+        m_used = 0;
+    }
+
+private:
+    // Room for the longest line: labels, a 64-bit count and two floats.
+    static constexpr std::size_t kLongestLine = 128;
+
+    void Reserve()
+    {
+        if (sizeof m_text - m_used < kLongestLine)
+            Flush();
+    }
+    void Text(std::string_view text)
+    {
+        if (text.size() > sizeof m_text - m_used)
+            return; // cannot happen after Reserve
+        std::memcpy(m_text + m_used, text.data(), text.size());
+        m_used += text.size();
+    }
+    template <typename T> void Number(T value)
+    {
+        // Reserve left room for the longest text of any number.
+        const std::to_chars_result r = std::to_chars(m_text + m_used, m_text + sizeof m_text, value);
+        if (r.ec == std::errc())
+            m_used = std::size_t(r.ptr - m_text);
+    }
+
+    std::ostream& m_out;
+    char m_text[1 << 16];
+    std::size_t m_used = 0;
+};
 
 } // namespace
 
@@ -36,9 +93,11 @@ int CInfoCommand::Run(int argc, char** argv, std::ostream& out, std::ostream& er
         return 1;
     }
 
-    std::string text;
-    text += "points " + std::to_string(table.pointCount) + '\n';
-    text += "dimensions " + std::to_string(table.dimCount) + '\n';
+    // Lines go out as they are made, through one small buffer, so that a table
+    // of millions of dimensions costs no more text in memory than a short one.
+    InfoWriter writer(out);
+    writer.Line("points ", std::int64_t(table.pointCount));
+    writer.Line("dimensions ", std::int64_t(table.dimCount));
     for (std::size_t d = 0; d < table.columns.size(); ++d) {
         const FeatureTable::Column& column = table.columns[d];
         // The reader admits no NaN or infinity, so plain comparisons find the ends.
@@ -48,9 +107,9 @@ int CInfoCommand::Run(int argc, char** argv, std::ostream& out, std::ostream& er
             lo = v < lo ? v : lo;
             hi = v > hi ? v : hi;
         }
-        text += "dim " + std::to_string(d + 1) + " min " + FloatText(lo) + " max " + FloatText(hi) + '\n';
+        writer.Range(std::int64_t(d + 1), lo, hi);
     }
-    out << text;
+    writer.Flush();
     out.flush();
     return out ? 0 : 1;
 }
