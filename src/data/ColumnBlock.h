@@ -75,6 +75,12 @@ public:
     // A const column, so that a const table stays read-only through it.
     const TableColumn operator[](std::size_t d) const { return TableColumn(m_data + d * m_points, m_points); }
 
+    // The first and the last column; only while not empty.
+    TableColumn front() { return (*this)[0]; }
+    const TableColumn front() const { return (*this)[0]; }
+    TableColumn back() { return (*this)[m_dims - 1]; }
+    const TableColumn back() const { return (*this)[m_dims - 1]; }
+
     // The whole block, column 0 first (nullptr while empty).
     float* data() { return m_data; }
     const float* data() const { return m_data; }

@@ -73,6 +73,8 @@ TEST(ColumnBlock, WritesThroughColumnsAndCopiesAreDeep)
     EXPECT_EQ(Values(table), (std::vector<float>{1, 2, 0, 4, 5, 6}));
     const std::span<const float> view = table.columns[2];
     EXPECT_EQ(view.back(), 6.0f);
+    EXPECT_EQ(table.columns.front().data(), table.columns[0].data());
+    EXPECT_EQ(table.columns.back().data(), table.columns[2].data());
 
     FeatureTable copy = table;
     copy.columns[0][0] = 9.0f;
