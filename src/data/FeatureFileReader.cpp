@@ -61,12 +61,12 @@ bool IsNumberSeparator(unsigned char c)
 std::int64_t DefaultMemoryLimit()
 {
     std::ifstream info("/proc/meminfo");
-    std::string key;
-    std::int64_t kib = 0;
-    std::string unit;
-    while (info >> key >> kib >> unit)
-        if (key == "MemAvailable:")
-            return kib / 2 * 1024;
+    std::string line;
+    while (std::getline(info, line)) {
+        long long kib = 0;
+        if (std::sscanf(line.c_str(), "MemAvailable: %lld kB", &kib) == 1 && kib > 0)
+            return std::int64_t(kib) / 2 * 1024;
+    }
     const long pages = ::sysconf(_SC_PHYS_PAGES);
     const long pageSize = ::sysconf(_SC_PAGE_SIZE);
     if (pages <= 0 || pageSize <= 0)
@@ -151,8 +151,9 @@ struct ShareNumbers {
 
 // Parses the numbers of the file's bytes [begin, end) (which start a line, and
 // end with a line end unless they end the file) into the table, the first as
-// number base of the sequence; numbers past the table are counted, not
-// stored. Stops at the first thing that is not a number.
+// number base of the sequence; numbers from storeEnd on (the next share's
+// place, or the end of the table) are counted, not stored, so that shares
+// never write the same float. Stops at the first thing that is not a number.
 class ShareParser {
 public:
     ShareParser(int fd, char* buffer, std::size_t capacity, const Target& target)
@@ -160,13 +161,13 @@ public:
     {
     }
 
-    ShareNumbers Parse(std::int64_t begin, std::int64_t end, std::int64_t base)
+    ShareNumbers Parse(std::int64_t begin, std::int64_t end, std::int64_t base, std::int64_t storeEnd)
     {
         m_offset = begin;
         m_endOffset = end;
         m_pos = m_end = m_limit = 0;
         m_eof = false;
-        PlaceAt(base);
+        PlaceAt(base, storeEnd);
 
         ShareNumbers result;
         char* const buffer = m_buffer;
@@ -202,10 +203,9 @@ public:
     }
 
 private:
-    void PlaceAt(std::int64_t base)
+    void PlaceAt(std::int64_t base, std::int64_t storeEnd)
     {
-        const std::int64_t total = m_target.dims * m_target.points;
-        m_remaining = base < total ? total - base : 0;
+        m_remaining = base < storeEnd ? storeEnd - base : 0;
         if (m_remaining > 0) {
             m_dim = base % m_target.dims;
             m_point = base / m_target.dims;
@@ -635,18 +635,22 @@ FeatureFileReader::Result FeatureFileReader::ReadNumbers(const Layout& layout, c
     std::vector<std::int64_t> bases(shares);
     for (std::size_t j = 0; j < shares; ++j)
         bases[j] = layout.lineEnds[j] * dims;
+    std::vector<std::int64_t> storeEnds(shares);
+    for (std::size_t j = 0; j < shares; ++j)
+        storeEnds[j] = j + 1 < shares ? std::min(bases[j + 1], expected) : expected;
     std::vector<ShareNumbers> found(shares);
     auto parse = [&](std::size_t j, std::size_t worker) {
         const std::int64_t end = j + 1 < shares ? layout.shareStarts[j + 1] : layout.fileSize;
         ShareParser parser(m_fd, buffers[worker].data(), buffers[worker].size(), target);
-        found[j] = parser.Parse(layout.shareStarts[j], end, bases[j]);
+        found[j] = parser.Parse(layout.shareStarts[j], end, bases[j], storeEnds[j]);
     };
     const std::size_t workers = std::min(buffers.size(), shares);
     RunShares(shares, workers, parse);
 
     // The sequence ends in the first share that stopped at a non-number. When
-    // a share's numbers did not start where its lines said (or a share after
-    // the end stored any), parse again from the true places.
+    // a share's numbers did not start where its lines said, ran past the next
+    // share's place, or a share after the end stored any, parse again from
+    // the true places.
     std::size_t last = shares - 1;
     for (std::size_t j = 0; j < shares; ++j) {
         if (found[j].stopped) {
@@ -661,8 +665,11 @@ FeatureFileReader::Result FeatureFileReader::ReadNumbers(const Layout& layout, c
         const bool stored = found[j].count > 0 && bases[j] < expected;
         if (j <= last) {
             places[j] = count;
-            misplaced =
-                misplaced || (found[j].count > 0 && bases[j] != count && (stored || count < expected));
+            const std::int64_t room = std::max<std::int64_t>(0, storeEnds[j] - bases[j]);
+            if (found[j].count > 0) {
+                misplaced = misplaced || (bases[j] != count && (stored || count < expected));
+                misplaced = misplaced || (found[j].count > room && count + room < expected);
+            }
             count += found[j].count;
         } else {
             misplaced = misplaced || stored;
@@ -670,6 +677,9 @@ FeatureFileReader::Result FeatureFileReader::ReadNumbers(const Layout& layout, c
     }
     if (misplaced) {
         bases.assign(places.begin(), places.end());
+        storeEnds.resize(last + 1);
+        for (std::size_t j = 0; j <= last; ++j)
+            storeEnds[j] = std::min(places[j] + found[j].count, expected);
         found.resize(last + 1);
         RunShares(last + 1, std::min(workers, last + 1), parse);
         count = 0;

@@ -398,6 +398,7 @@ TEST_F(FeatureFileReaderTest, SharesAtTheEdgesThatMatter)
         {"a point continues on the next line", "1 2\n3\n4 5\n6\n", {4, 6, 10}},
         {"a line with a surplus value", "1 2\n3 4 5\n6 7\n", {4, 10}},
         {"a non-number in a later share", "1 2\n3 4\nx 6\n7 8\n", {4, 8, 12}},
+        {"a share runs past the next one, which is a blank line", "1 2\n3 4 5 6\n\n", {12}},
     };
     for (const Cut& row : rows) {
         SCOPED_TRACE(row.name);
