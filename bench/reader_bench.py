@@ -84,7 +84,7 @@ def main():
         print('%-18s %10.3f %10.3f %12.1f %14s'
               % (name, seconds, cpu, rss / 1024.0, '%.3f' % load if load else '-'))
     k = results['kordane --info']
-    for name, goal in (('numpy.loadtxt', 10), ('pandas.read_csv', 3)):
+    for name, goal in (('numpy.loadtxt', 5), ('pandas.read_csv', 8)):
         print('%s / kordane: wall %.1fx, CPU %.1fx (goal >= %dx)'
               % (name, results[name][0] / k[0], results[name][3] / k[3], goal))
     print('kordane peak RSS %.1f MiB, limit table %.1f MiB + 64 MiB = %.1f MiB'

@@ -7,7 +7,7 @@
 
 #include <sys/mman.h>
 
-// The allocator of the table's columns and the reader's block buffer. Large
+// The allocator of the table's block and the reader's block buffers. Large
 // blocks (1 MiB and up) are mapped with all their pages made present in one
 // call, instead of taking one page fault per 4 KiB on first touch; that fault
 // storm was the largest single cost of loading a big table. Smaller blocks come
@@ -21,12 +21,15 @@ public:
     ColumnAllocator() noexcept = default;
     template <typename U> ColumnAllocator(const ColumnAllocator<U>&) noexcept {}
 
+    // Whether n elements are mapped (and so arrive zeroed) rather than taken from the heap.
+    static bool IsMapped(std::size_t n) { return n >= kMappedBytes / sizeof(T); }
+
     T* allocate(std::size_t n)
     {
         if (n > std::numeric_limits<std::size_t>::max() / sizeof(T))
             throw std::bad_alloc();
         const std::size_t bytes = n * sizeof(T);
-        if (bytes < kMappedBytes)
+        if (!IsMapped(n))
             return std::allocator<T>().allocate(n);
         void* p =
             ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
@@ -37,11 +40,10 @@ public:
 
     void deallocate(T* p, std::size_t n) noexcept
     {
-        const std::size_t bytes = n * sizeof(T);
-        if (bytes < kMappedBytes)
+        if (!IsMapped(n))
             std::allocator<T>().deallocate(p, n);
         else
-            ::munmap(p, bytes);
+            ::munmap(p, n * sizeof(T));
     }
 
     template <typename U> bool operator==(const ColumnAllocator<U>&) const noexcept { return true; }

@@ -3,12 +3,17 @@
 #include "data/NumberForm.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <limits>
 #include <new>
+#include <string>
+#include <system_error>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,15 +25,24 @@ const char kCannotOpen[] = "Couldn't open file";
 const char kNoData[] = "No data read from file. Abandoning file.";
 const char kTooFew[] = "Error reading feature file, too few numbers, or non-number in file";
 
-// read() until the buffer is full or the file ends; retries interrupted calls.
-// Returns the bytes read, or -1 on an error.
-std::int64_t ReadSome(int fd, char* to, std::size_t size)
+// An end offset that means "to the end of the file".
+constexpr std::int64_t kToEnd = std::numeric_limits<std::int64_t>::max();
+
+// pread() that retries interrupted calls. Returns the bytes read, 0 at the end
+// of the file, or -1 on an error.
+std::int64_t ReadAt(int fd, char* to, std::size_t size, std::int64_t offset)
 {
     for (;;) {
-        const ssize_t n = ::read(fd, to, size);
+        const ssize_t n = ::pread(fd, to, size, off_t(offset));
         if (n >= 0 || errno != EINTR)
             return n;
     }
+}
+
+// Bytes to ask for at offset without passing end.
+std::size_t Want(std::size_t room, std::int64_t offset, std::int64_t end)
+{
+    return std::size_t(std::min<std::int64_t>(std::int64_t(room), end - offset));
 }
 
 bool IsTokenSeparator(unsigned char c)
@@ -36,22 +50,280 @@ bool IsTokenSeparator(unsigned char c)
     return c == ',' || c == ' ' || c == '\t';
 }
 
-// Bytes the whole table would take in memory, columns and their bookkeeping.
-std::int64_t TableBytes(std::int64_t dims, std::int64_t points)
+// What separates numbers: white space, line ends and commas.
+bool IsNumberSeparator(unsigned char c)
 {
-    return dims * (points * std::int64_t(sizeof(float)) + 64);
+    return NumberForm::IsSpace(c) || c == ',';
 }
 
-std::int64_t PhysicalMemory()
+// Half of the memory the system could give us now (or of all memory when that
+// cannot be told), so that the table leaves room for what is built from it.
+std::int64_t DefaultMemoryLimit()
 {
+    std::ifstream info("/proc/meminfo");
+    std::string line;
+    while (std::getline(info, line)) {
+        long long kib = 0;
+        if (std::sscanf(line.c_str(), "MemAvailable: %lld kB", &kib) == 1 && kib > 0)
+            return std::int64_t(kib) / 2 * 1024;
+    }
     const long pages = ::sysconf(_SC_PHYS_PAGES);
     const long pageSize = ::sysconf(_SC_PAGE_SIZE);
     if (pages <= 0 || pageSize <= 0)
         return std::numeric_limits<std::int64_t>::max();
-    return std::int64_t(pages) * std::int64_t(pageSize);
+    return std::int64_t(pages) / 2 * std::int64_t(pageSize);
 }
 
+// Runs job(index, worker) for every index below count on up to workers
+// threads (the calling one included); worker tells which of the caller's
+// buffers to use. A thread that cannot be started leaves its jobs to the
+// others. job must not throw.
+template <typename Job> void RunShares(std::size_t count, std::size_t workers, const Job& job)
+{
+    workers = std::clamp<std::size_t>(workers, 1, std::max<std::size_t>(count, 1));
+    std::atomic<std::size_t> next{0};
+    auto work = [&](std::size_t worker) {
+        for (std::size_t i; (i = next.fetch_add(1)) < count;)
+            job(i, worker);
+    };
+    std::vector<std::thread> threads;
+    threads.reserve(workers - 1);
+    for (std::size_t w = 1; w < workers; ++w) {
+        try {
+            threads.emplace_back(work, w);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    work(0);
+    for (std::thread& t : threads)
+        t.join();
+}
+
+// The line ends of one stretch of the file.
+struct LineCount {
+    std::int64_t begin = 0;
+    std::int64_t end = 0;           // kToEnd: to the end of the file
+    std::int64_t bytes = 0;         // bytes read
+    std::int64_t lineEnds = 0;      // LF bytes
+    std::int64_t firstLineEnd = -1; // offset of the first LF, -1 when none
+    unsigned char lastByte = '\n';  // the last byte read
+    bool failed = false;            // a read error
+};
+
+void CountLineEnds(int fd, LineCount& count, char* buffer, std::size_t capacity)
+{
+    std::int64_t offset = count.begin;
+    while (offset < count.end) {
+        const std::int64_t got = ReadAt(fd, buffer, Want(capacity, offset, count.end), offset);
+        if (got < 0) {
+            count.failed = true;
+            return;
+        }
+        if (got == 0)
+            break;
+        const char* const last = buffer + got;
+        if (count.firstLineEnd < 0) {
+            const void* lf = std::memchr(buffer, '\n', std::size_t(got));
+            if (lf != nullptr)
+                count.firstLineEnd = offset + (static_cast<const char*>(lf) - buffer);
+        }
+        if (count.firstLineEnd >= 0)
+            count.lineEnds += std::count(static_cast<const char*>(buffer), last, '\n');
+        count.lastByte = static_cast<unsigned char>(last[-1]);
+        offset += got;
+    }
+    count.bytes = offset - count.begin;
+}
+
+// Where the numbers of the table go: number k of the file's sequence is
+// dimension k % dims of point k / dims.
+struct Target {
+    float* block = nullptr;
+    std::int64_t dims = 0;
+    std::int64_t points = 0;
+};
+
+struct ShareNumbers {
+    std::int64_t count = 0; // numbers read
+    bool stopped = false;   // ended at something that is not a number
+};
+
+// Parses the numbers of the file's bytes [begin, end) (which start a line, and
+// end with a line end unless they end the file) into the table, the first as
+// number base of the sequence; numbers from storeEnd on (the next share's
+// place, or the end of the table) are counted, not stored, so that shares
+// never write the same float. Stops at the first thing that is not a number.
+class ShareParser {
+public:
+    ShareParser(int fd, char* buffer, std::size_t capacity, const Target& target)
+        : m_fd(fd), m_buffer(buffer), m_capacity(capacity), m_target(target)
+    {
+    }
+
+    ShareNumbers Parse(std::int64_t begin, std::int64_t end, std::int64_t base, std::int64_t storeEnd)
+    {
+        m_offset = begin;
+        m_endOffset = end;
+        m_pos = m_end = m_limit = 0;
+        m_eof = false;
+        PlaceAt(base, storeEnd);
+
+        ShareNumbers result;
+        char* const buffer = m_buffer;
+        for (;;) {
+            // Every number that starts before m_limit ends before it: a
+            // separator lies there, and no number runs over a separator.
+            while (m_pos < m_limit) {
+                if (IsNumberSeparator(static_cast<unsigned char>(buffer[m_pos]))) {
+                    ++m_pos;
+                    continue;
+                }
+                float value;
+                const std::size_t length = NumberForm::Parse(buffer + m_pos, buffer + m_end, value);
+                if (length == 0) {
+                    result.stopped = true;
+                    return result;
+                }
+                m_pos += length;
+                Store(value);
+                ++result.count;
+            }
+            float value;
+            const int got = Careful(value);
+            if (got == 0)
+                return result;
+            if (got < 0) {
+                result.stopped = true;
+                return result;
+            }
+            Store(value);
+            ++result.count;
+        }
+    }
+
+private:
+    void PlaceAt(std::int64_t base, std::int64_t storeEnd)
+    {
+        m_remaining = base < storeEnd ? storeEnd - base : 0;
+        if (m_remaining > 0) {
+            m_dim = base % m_target.dims;
+            m_point = base / m_target.dims;
+            m_to = m_target.block + m_dim * m_target.points + m_point;
+        }
+    }
+
+    void Store(float value)
+    {
+        if (m_remaining == 0)
+            return;
+        *m_to = value;
+        --m_remaining;
+        if (++m_dim == m_target.dims) {
+            m_dim = 0;
+            m_to = m_target.block + ++m_point;
+        } else {
+            m_to += m_target.points;
+        }
+    }
+
+    // Keeps the unread text [m_pos, m_end), moves it to the front and appends
+    // the next bytes of the share. False when nothing could be added: at the
+    // end of the share (m_eof) or with a full buffer.
+    bool Refill()
+    {
+        if (m_eof)
+            return false;
+        if (m_pos > 0) {
+            std::memmove(m_buffer, m_buffer + m_pos, m_end - m_pos);
+            m_end -= m_pos;
+            m_pos = 0;
+        }
+        m_limit = 0;
+        if (m_end == m_capacity)
+            return false;
+        const std::size_t want = Want(m_capacity - m_end, m_offset, m_endOffset);
+        // A read error ends the numbers like the end of the file.
+        const std::int64_t got = want == 0 ? 0 : ReadAt(m_fd, m_buffer + m_end, want, m_offset);
+        if (got > 0) {
+            m_offset += got;
+            m_end += std::size_t(got);
+        }
+        if (got <= 0 || m_offset == m_endOffset) {
+            m_eof = true;
+            m_limit = m_end;
+            return got > 0;
+        }
+        for (std::size_t i = m_end; i > 0; --i) {
+            if (IsNumberSeparator(static_cast<unsigned char>(m_buffer[i - 1]))) {
+                m_limit = i;
+                break;
+            }
+        }
+        return true;
+    }
+
+    // One number from m_pos on, fetching text as needed: 1 with value, 0 at
+    // the end of the share, -1 at something that is not a number (a number
+    // longer than the buffer included).
+    int Careful(float& value)
+    {
+        for (;;) {
+            while (m_pos < m_end && IsNumberSeparator(static_cast<unsigned char>(m_buffer[m_pos])))
+                ++m_pos;
+            if (m_pos < m_end)
+                break;
+            if (!Refill())
+                return 0;
+        }
+        for (;;) {
+            bool atEnd = false;
+            const std::size_t length = NumberForm::Parse(m_buffer + m_pos, m_buffer + m_end, value, &atEnd);
+            if (!atEnd || m_eof) {
+                m_pos += length;
+                return length != 0 ? 1 : -1;
+            }
+            if (!Refill() && !m_eof)
+                return -1;
+        }
+    }
+
+    const int m_fd;
+    char* const m_buffer;
+    const std::size_t m_capacity;
+    const Target m_target;
+
+    std::int64_t m_offset = 0;    // file offset of the next byte to read
+    std::int64_t m_endOffset = 0; // end of the share
+    std::size_t m_pos = 0;        // next unread byte in the buffer
+    std::size_t m_end = 0;        // end of the text in the buffer
+    std::size_t m_limit = 0;      // just past the buffer's last separator (m_end at the share's end)
+    bool m_eof = false;           // the share's last byte is in the buffer
+
+    std::int64_t m_remaining = 0; // numbers that still have a place in the table
+    std::int64_t m_dim = 0;
+    std::int64_t m_point = 0;
+    float* m_to = nullptr;
+};
+
 } // namespace
+
+struct FeatureFileReader::Layout {
+    std::int64_t dataStart = 0;   // offset of the first data line
+    std::int64_t afterFirst = -1; // offset after its line end, -1 when it ends the file
+    std::int64_t dims = 0;        // tokens of the first data line
+    std::int64_t points = 0;      // lines from the first data line to the end
+    std::int64_t fileSize = 0;    // bytes seen
+    // The last header line: offsets of its first byte and of its line feed.
+    std::int64_t headerStart = -1;
+    std::int64_t headerEnd = -1;
+    // The shares of the data: each starts a line; the first is the first data
+    // line. lineEnds[j] counts the line ends between the first data line and
+    // shareStarts[j], so a file of D numbers a line has number lineEnds[j] * D
+    // as the share's first.
+    std::vector<std::int64_t> shareStarts;
+    std::vector<std::int64_t> lineEnds;
+};
 
 FeatureFileReader::~FeatureFileReader()
 {
@@ -63,7 +335,6 @@ void FeatureFileReader::Close()
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
-    decltype(m_buffer)().swap(m_buffer);
 }
 
 FeatureFileReader::Result FeatureFileReader::Failure(Status status, std::string message)
@@ -94,26 +365,38 @@ FeatureFileReader::Result FeatureFileReader::Open(const std::string& path)
 
 FeatureFileReader::Result FeatureFileReader::ReadFile(const std::string& path, FeatureTable& table)
 {
+    return ReadFile(path, table, Options());
+}
+
+FeatureFileReader::Result FeatureFileReader::ReadFile(const std::string& path, FeatureTable& table,
+                                                      const Options& options)
+{
     FeatureFileReader reader;
     Result opened = reader.Open(path);
     if (!opened.Ok())
         return opened;
-    return reader.Read(table);
+    return reader.Read(table, options);
 }
 
 FeatureFileReader::Result FeatureFileReader::Read(FeatureTable& table)
+{
+    return Read(table, Options());
+}
+
+FeatureFileReader::Result FeatureFileReader::Read(FeatureTable& table, const Options& options)
 {
     table.Release();
     if (m_fd < 0)
         return Failure(Status::CannotOpen, kCannotOpen);
     Result result;
     try {
-        m_buffer.resize(kBlockSize);
+        std::vector<Buffer> buffers(1);
+        buffers[0].resize(std::max<std::size_t>(options.blockSize, 1));
         Layout layout;
-        if (!ScanLayout(layout))
+        if (!ScanHeader(layout, buffers[0]) || !CountLines(layout, options, buffers))
             result = Failure(Status::TooFewNumbers, kTooFew);
         else
-            result = ReadNumbers(layout, table);
+            result = ReadNumbers(layout, options, buffers, table);
         if (result.Ok())
             result.headerLine = ReadHeaderLine(layout);
     } catch (const std::bad_alloc&) {
@@ -125,27 +408,18 @@ FeatureFileReader::Result FeatureFileReader::Read(FeatureTable& table)
     return result;
 }
 
-// First pass: skips the header lines, counts the tokens of the first data line
-// and the lines from there to the end. Holds no more than one block.
+// Skips the header lines and counts the tokens of the first data line.
 // False only when the file cannot be read.
-bool FeatureFileReader::ScanLayout(Layout& layout)
+bool FeatureFileReader::ScanHeader(Layout& layout, Buffer& buffer) const
 {
-    if (::lseek(m_fd, 0, SEEK_SET) != 0)
-        return false;
-
     std::int64_t offset = 0;    // file offset of the block's first byte
     std::int64_t lineStart = 0; // offset of the line being tested
     bool lineIsHeader = false;  // a character outside the data set was seen
-    bool lineHasChars = false;
     bool inToken = false;
     bool pendingCr = false; // a CR that is dropped if an LF follows (CR LF = one line end)
     std::int64_t tokens = 0;
-    bool dataLineFound = false;
-    std::int64_t linesAfter = 0; // line ends after the first data line
-    char last = '\n';            // the last byte after the first data line
 
     auto tokenChar = [&](unsigned char c) {
-        lineHasChars = true;
         if (IsTokenSeparator(c)) {
             inToken = false;
         } else if (!inToken) {
@@ -154,34 +428,37 @@ bool FeatureFileReader::ScanLayout(Layout& layout)
         }
     };
 
-    char* buffer = m_buffer.data();
+    char* const data = buffer.data();
     for (;;) {
-        const std::int64_t got = ReadSome(m_fd, buffer, m_buffer.size());
+        const std::int64_t got = ReadAt(m_fd, data, buffer.size(), offset);
         if (got < 0)
             return false;
         if (got == 0)
             break;
         const std::size_t n = std::size_t(got);
         std::size_t i = 0;
-        while (!dataLineFound && i < n) {
+        while (i < n) {
             if (lineIsHeader) {
-                const void* lf = std::memchr(buffer + i, '\n', n - i);
+                const void* lf = std::memchr(data + i, '\n', n - i);
                 if (lf == nullptr) {
                     i = n;
                     break;
                 }
-                i = std::size_t(static_cast<const char*>(lf) - buffer) + 1;
+                i = std::size_t(static_cast<const char*>(lf) - data) + 1;
                 layout.headerStart = lineStart;
                 layout.headerEnd = offset + std::int64_t(i) - 1;
                 lineStart = offset + std::int64_t(i);
-                lineIsHeader = lineHasChars = inToken = pendingCr = false;
+                lineIsHeader = inToken = pendingCr = false;
                 tokens = 0;
                 continue;
             }
-            const unsigned char c = static_cast<unsigned char>(buffer[i++]);
+            const unsigned char c = static_cast<unsigned char>(data[i++]);
             if (c == '\n') {
-                dataLineFound = true; // its CR, if any, was the line end's
-                break;
+                // The first data line; its CR, if any, was the line end's.
+                layout.dataStart = lineStart;
+                layout.afterFirst = offset + std::int64_t(i);
+                layout.dims = tokens;
+                return true;
             }
             if (pendingCr) {
                 pendingCr = false;
@@ -194,37 +471,30 @@ bool FeatureFileReader::ScanLayout(Layout& layout)
             else
                 tokenChar(c);
         }
-        if (dataLineFound && i < n) {
-            linesAfter += std::count(buffer + i, buffer + n, '\n');
-            last = buffer[n - 1];
-        }
         offset += got;
     }
-    layout.fileSize = offset;
 
-    if (!dataLineFound) {
-        // The last line has no line end. A header line there leaves only the
-        // empty line of the end of the file; anything else is the first data line.
-        if (lineIsHeader) {
-            tokens = 0;
-            lineStart = offset;
-        } else if (pendingCr) {
-            tokenChar('\r');
-        }
-        layout.dataStart = lineStart;
-        layout.dims = tokens;
-        layout.points = 1;
-        return true;
+    // The last line has no line end. A header line there leaves only the
+    // empty line of the end of the file; anything else is the first data line.
+    if (lineIsHeader) {
+        tokens = 0;
+        lineStart = offset;
+    } else if (pendingCr) {
+        tokenChar('\r');
     }
     layout.dataStart = lineStart;
+    layout.afterFirst = -1;
     layout.dims = tokens;
-    layout.points = 1 + linesAfter + (last != '\n' ? 1 : 0);
+    layout.points = 1;
+    layout.fileSize = offset;
+    layout.shareStarts = {lineStart};
+    layout.lineEnds = {0};
     return true;
 }
 
 // The last header line, without its line end; empty when there is none, when
 // it is longer than kMaxHeaderLine or cannot be read.
-std::string FeatureFileReader::ReadHeaderLine(const Layout& layout)
+std::string FeatureFileReader::ReadHeaderLine(const Layout& layout) const
 {
     std::int64_t length = layout.headerEnd - layout.headerStart;
     if (layout.headerStart < 0 || length <= 0 || length > std::int64_t(kMaxHeaderLine))
@@ -232,10 +502,8 @@ std::string FeatureFileReader::ReadHeaderLine(const Layout& layout)
     std::string line(std::size_t(length), '\0');
     std::size_t done = 0;
     while (done < line.size()) {
-        const ssize_t n =
-            ::pread(m_fd, line.data() + done, line.size() - done, off_t(layout.headerStart) + off_t(done));
-        if (n < 0 && errno == EINTR)
-            continue;
+        const std::int64_t n =
+            ReadAt(m_fd, line.data() + done, line.size() - done, layout.headerStart + std::int64_t(done));
         if (n <= 0)
             return {};
         done += std::size_t(n);
@@ -245,8 +513,88 @@ std::string FeatureFileReader::ReadHeaderLine(const Layout& layout)
     return line;
 }
 
-// Second pass: reads D x N numbers into the table, then counts any surplus.
-FeatureFileReader::Result FeatureFileReader::ReadNumbers(const Layout& layout, FeatureTable& table)
+// Counts the lines after the first data line, in stretches side by side, and
+// cuts the data into shares at line starts. False when the file cannot be read.
+bool FeatureFileReader::CountLines(Layout& layout, const Options& options, std::vector<Buffer>& buffers) const
+{
+    if (layout.afterFirst < 0)
+        return true; // the first data line ends the file
+    const std::int64_t from = layout.afterFirst;
+    struct stat info {};
+    const std::int64_t size = ::fstat(m_fd, &info) == 0 ? std::int64_t(info.st_size) : from;
+    const std::size_t threads =
+        options.threads != 0 ? options.threads : std::max(1u, std::thread::hardware_concurrency());
+
+    std::vector<std::int64_t> cuts;
+    if (!options.splits.empty()) {
+        cuts = options.splits;
+    } else {
+        const std::int64_t shares = std::min<std::int64_t>(
+            std::int64_t(threads), std::max<std::int64_t>(1, (size - from) / kMinShare));
+        for (std::int64_t k = 1; k < shares; ++k)
+            cuts.push_back(from + (size - from) / shares * k);
+    }
+    std::erase_if(cuts, [&](std::int64_t cut) { return cut <= from || cut >= size; });
+    std::sort(cuts.begin(), cuts.end());
+    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+
+    std::vector<LineCount> counts(cuts.size() + 1);
+    for (std::size_t j = 0; j < counts.size(); ++j) {
+        counts[j].begin = j == 0 ? from : cuts[j - 1];
+        counts[j].end = j < cuts.size() ? cuts[j] : kToEnd;
+    }
+    const std::size_t workers = std::min(threads, counts.size());
+    while (buffers.size() < workers)
+        buffers.emplace_back(buffers.front().size());
+    RunShares(counts.size(), workers, [&](std::size_t j, std::size_t worker) {
+        CountLineEnds(m_fd, counts[j], buffers[worker].data(), buffers[worker].size());
+    });
+
+    for (std::size_t j = 0; j + 1 < counts.size(); ++j) {
+        // A stretch cut short means the file shrank while it was read.
+        if (counts[j].failed || counts[j].bytes != counts[j].end - counts[j].begin)
+            return false;
+    }
+    if (counts.back().failed)
+        return false;
+    layout.fileSize = counts.back().begin + counts.back().bytes;
+
+    std::int64_t lineEnds = 1; // the first data line's
+    unsigned char last = '\n';
+    layout.shareStarts = {layout.dataStart};
+    layout.lineEnds = {0};
+    for (std::size_t j = 0; j < counts.size(); ++j) {
+        if (j > 0) {
+            // The share starts after the first line end at or after the cut's
+            // byte before: right at the cut when that byte is a line end.
+            // Without a line end after the cut the share is empty.
+            std::int64_t start = counts[j].begin;
+            std::int64_t before = lineEnds;
+            if (last != '\n') {
+                start = std::max(start, layout.fileSize);
+                for (std::size_t m = j; m < counts.size(); ++m) {
+                    if (counts[m].firstLineEnd >= 0) {
+                        start = counts[m].firstLineEnd + 1;
+                        ++before;
+                        break;
+                    }
+                }
+            }
+            layout.shareStarts.push_back(start);
+            layout.lineEnds.push_back(before);
+        }
+        lineEnds += counts[j].lineEnds;
+        if (counts[j].bytes > 0)
+            last = counts[j].lastByte;
+    }
+    layout.points = lineEnds + (last != '\n' ? 1 : 0);
+    return true;
+}
+
+// Reads D x N numbers into the table, then counts any surplus.
+FeatureFileReader::Result FeatureFileReader::ReadNumbers(const Layout& layout, const Options& options,
+                                                         std::vector<Buffer>& buffers,
+                                                         FeatureTable& table) const
 {
     const std::int64_t dims = layout.dims;
     const std::int64_t points = layout.points;
@@ -272,7 +620,8 @@ FeatureFileReader::Result FeatureFileReader::ReadNumbers(const Layout& layout, F
                       points, dims, kMax32);
         return Failure(Status::TooLarge, text);
     }
-    if (TableBytes(dims, points) > PhysicalMemory() ||
+    const std::int64_t limit = options.memoryLimit > 0 ? options.memoryLimit : DefaultMemoryLimit();
+    if (expected > limit / std::int64_t(sizeof(float)) ||
         !table.Allocate(std::int32_t(dims), std::int32_t(points))) {
         char text[200];
         std::snprintf(text, sizeof text,
@@ -281,83 +630,65 @@ FeatureFileReader::Result FeatureFileReader::ReadNumbers(const Layout& layout, F
         return Failure(Status::OutOfMemory, text);
     }
 
-    if (::lseek(m_fd, off_t(layout.dataStart), SEEK_SET) != off_t(layout.dataStart))
-        return Failure(Status::TooFewNumbers, kTooFew);
-
-    char* const buffer = m_buffer.data();
-    const std::size_t capacity = m_buffer.size();
-    std::size_t pos = 0;
-    std::size_t end = 0;
-    bool eof = false;
-
-    // Keeps the unread text [pos, end), moves it to the front and appends the
-    // next bytes of the file. False when nothing could be added.
-    auto refill = [&]() -> bool {
-        if (eof)
-            return false;
-        if (pos > 0) {
-            std::memmove(buffer, buffer + pos, end - pos);
-            end -= pos;
-            pos = 0;
-        }
-        if (end == capacity)
-            return false;
-        const std::int64_t got = ReadSome(m_fd, buffer + end, capacity - end);
-        if (got <= 0) {
-            eof = true; // a read error ends the numbers like the end of the file
-            return false;
-        }
-        end += std::size_t(got);
-        return true;
+    const Target target{table.columns.data(), dims, points};
+    const std::size_t shares = layout.shareStarts.size();
+    std::vector<std::int64_t> bases(shares);
+    for (std::size_t j = 0; j < shares; ++j)
+        bases[j] = layout.lineEnds[j] * dims;
+    std::vector<std::int64_t> storeEnds(shares);
+    for (std::size_t j = 0; j < shares; ++j)
+        storeEnds[j] = j + 1 < shares ? std::min(bases[j + 1], expected) : expected;
+    std::vector<ShareNumbers> found(shares);
+    auto parse = [&](std::size_t j, std::size_t worker) {
+        const std::int64_t end = j + 1 < shares ? layout.shareStarts[j + 1] : layout.fileSize;
+        ShareParser parser(m_fd, buffers[worker].data(), buffers[worker].size(), target);
+        found[j] = parser.Parse(layout.shareStarts[j], end, bases[j], storeEnds[j]);
     };
+    const std::size_t workers = std::min(buffers.size(), shares);
+    RunShares(shares, workers, parse);
 
-    // Skips white space and commas and reads one number; false at a character
-    // that starts no number, at the end of the file, and for a number too long
-    // for the buffer. Short numbers never reach the end of the buffer: it is
-    // refilled while fewer than kMargin bytes are left.
-    constexpr std::size_t kMargin = 256;
-    auto next = [&](float& value) -> bool {
-        for (;;) {
-            while (pos < end &&
-                   (NumberForm::IsSpace(static_cast<unsigned char>(buffer[pos])) || buffer[pos] == ','))
-                ++pos;
-            if (end - pos < kMargin && !eof)
-                refill();
-            if (pos < end &&
-                !(NumberForm::IsSpace(static_cast<unsigned char>(buffer[pos])) || buffer[pos] == ','))
-                break;
-            if (pos == end && eof)
-                return false;
-        }
-        for (;;) {
-            bool atEnd = false;
-            const std::size_t length = NumberForm::Parse(buffer + pos, buffer + end, value, &atEnd);
-            if (!atEnd || eof) {
-                pos += length;
-                return length != 0;
-            }
-            if (!refill() && !eof)
-                return false;
-        }
-    };
-
-    float value = 0.0f;
-    const std::size_t n = std::size_t(points);
-    const std::size_t d = std::size_t(dims);
-    std::vector<float*> columns(d);
-    for (std::size_t k = 0; k < d; ++k)
-        columns[k] = table.columns[k].data();
-    for (std::size_t i = 0; i < n; ++i) {
-        for (std::size_t k = 0; k < d; ++k) {
-            if (!next(value))
-                return Failure(Status::TooFewNumbers, kTooFew);
-            columns[k][i] = value;
+    // The sequence ends in the first share that stopped at a non-number. When
+    // a share's numbers did not start where its lines said, ran past the next
+    // share's place, or a share after the end stored any, parse again from
+    // the true places.
+    std::size_t last = shares - 1;
+    for (std::size_t j = 0; j < shares; ++j) {
+        if (found[j].stopped) {
+            last = j;
+            break;
         }
     }
+    std::vector<std::int64_t> places(last + 1);
+    bool misplaced = false;
+    std::int64_t count = 0;
+    for (std::size_t j = 0; j < shares; ++j) {
+        const bool stored = found[j].count > 0 && bases[j] < expected;
+        if (j <= last) {
+            places[j] = count;
+            const std::int64_t room = std::max<std::int64_t>(0, storeEnds[j] - bases[j]);
+            if (found[j].count > 0) {
+                misplaced = misplaced || (bases[j] != count && (stored || count < expected));
+                misplaced = misplaced || (found[j].count > room && count + room < expected);
+            }
+            count += found[j].count;
+        } else {
+            misplaced = misplaced || stored;
+        }
+    }
+    if (misplaced) {
+        bases.assign(places.begin(), places.end());
+        storeEnds.resize(last + 1);
+        for (std::size_t j = 0; j <= last; ++j)
+            storeEnds[j] = std::min(places[j] + found[j].count, expected);
+        found.resize(last + 1);
+        RunShares(last + 1, std::min(workers, last + 1), parse);
+        count = 0;
+        for (const ShareNumbers& share : found)
+            count += share.count;
+    }
 
-    std::int64_t count = expected;
-    while (next(value))
-        ++count;
+    if (count < expected)
+        return Failure(Status::TooFewNumbers, kTooFew);
     if (count != expected) {
         char text[200];
         std::snprintf(text, sizeof text,

@@ -9,9 +9,15 @@
 #include <vector>
 
 // Reads a feature file (optional header lines, then one point per line) into a
-// FeatureTable. The file is read twice in large blocks through one bounded
-// buffer: a first pass finds the header lines, the dimension count and the point
-// count, a second pass reads the numbers straight into the table's columns.
+// FeatureTable, on all processor cores. A first pass finds the header lines and
+// the dimension count, then counts the lines in shares of the data side by side;
+// a second pass parses the shares side by side straight into the table's
+// columns. Shares are cut at line starts. Each share assumes that the lines
+// before it hold D numbers each, which places its first number; when a file
+// breaks that (a point that continues on the next line), the shares are parsed
+// again from their true places, so every file reads exactly as one sequence of
+// numbers read from the start would. Each share holds one bounded block of the
+// file at a time and never reads past the file's bytes.
 //
 // Use: Open, then (once the caller has let go of its old data) Read. A file that
 // cannot be opened leaves everything as it was; once Read starts, the table
@@ -31,6 +37,21 @@ public:
         bool Ok() const { return status == Status::Ok; }
     };
 
+    // How a read is cut up; the defaults suit every caller, tests and fuzzing
+    // set them to reach the edges with small files.
+    struct Options {
+        // Bytes each share reads at a time. A number longer than this is not a number.
+        std::size_t blockSize = kBlockSize;
+        // Shares parsed at once; 0 for one per processor core.
+        unsigned threads = 0;
+        // File offsets where the data are cut into shares, each moved on to the
+        // next line start (offsets before the data or past the end cut
+        // nothing). Empty: equal shares, one per thread, none under kMinShare.
+        std::vector<std::int64_t> splits;
+        // Most bytes the table may take; 0 for half of the memory available.
+        std::int64_t memoryLimit = 0;
+    };
+
     FeatureFileReader() = default;
     ~FeatureFileReader();
     FeatureFileReader(const FeatureFileReader&) = delete;
@@ -44,34 +65,32 @@ public:
     // Reads the opened file into table and closes it. The table is released
     // first; on failure it stays released (columns empty).
     Result Read(FeatureTable& table);
+    Result Read(FeatureTable& table, const Options& options);
 
     void Close();
 
     // Open and Read in one; a file that cannot be opened leaves table untouched.
     static Result ReadFile(const std::string& path, FeatureTable& table);
+    static Result ReadFile(const std::string& path, FeatureTable& table, const Options& options);
 
-    // Bytes read from the file per block.
-    static constexpr std::size_t kBlockSize = std::size_t(1) << 22;
+    // Bytes read from the file per block and share.
+    static constexpr std::size_t kBlockSize = std::size_t(1) << 20;
     // Longest last header line handed to the caller (for the column names).
     static constexpr std::size_t kMaxHeaderLine = std::size_t(1) << 20;
+    // The smallest share worth a thread of its own.
+    static constexpr std::int64_t kMinShare = std::int64_t(1) << 20;
 
 private:
-    struct Layout {
-        std::int64_t dataStart = 0; // offset of the first data line
-        std::int64_t dims = 0;      // tokens of the first data line
-        std::int64_t points = 0;    // lines from the first data line to the end
-        std::int64_t fileSize = 0;  // bytes read in the first pass
+    struct Layout;
+    struct Share;
+    using Buffer = std::vector<char, ColumnAllocator<char>>;
 
-        // The last header line: offsets of its first byte and of its line feed.
-        std::int64_t headerStart = -1;
-        std::int64_t headerEnd = -1;
-    };
-
-    bool ScanLayout(Layout& layout);
-    Result ReadNumbers(const Layout& layout, FeatureTable& table);
-    std::string ReadHeaderLine(const Layout& layout);
+    bool ScanHeader(Layout& layout, Buffer& buffer) const;
+    bool CountLines(Layout& layout, const Options& options, std::vector<Buffer>& buffers) const;
+    std::string ReadHeaderLine(const Layout& layout) const;
+    Result ReadNumbers(const Layout& layout, const Options& options, std::vector<Buffer>& buffers,
+                       FeatureTable& table) const;
     static Result Failure(Status status, std::string message);
 
     int m_fd = -1;
-    std::vector<char, ColumnAllocator<char>> m_buffer;
 };

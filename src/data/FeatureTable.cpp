@@ -1,20 +1,10 @@
 #include "data/FeatureTable.h"
 
-#include <new>
-
 bool FeatureTable::Allocate(std::int32_t dims, std::int32_t points)
 {
     Release();
-    if (dims <= 0 || points <= 0)
+    if (dims <= 0 || points <= 0 || !columns.Allocate(std::size_t(dims), std::size_t(points)))
         return false;
-    try {
-        columns.resize(std::size_t(dims));
-        for (auto& column : columns)
-            column.assign(std::size_t(points), 0.0f);
-    } catch (const std::bad_alloc&) {
-        Release();
-        return false;
-    }
     dimCount = dims;
     pointCount = points;
     return true;
@@ -22,5 +12,5 @@ bool FeatureTable::Allocate(std::int32_t dims, std::int32_t points)
 
 void FeatureTable::Release()
 {
-    std::vector<Column>().swap(columns);
+    columns.Release();
 }

@@ -1,21 +1,21 @@
 #pragma once
 
-#include "data/ColumnAllocator.h"
+#include "data/ColumnBlock.h"
 
 #include <cstdint>
-#include <vector>
 
-// The loaded data: pointCount points of dimCount values, stored column by column.
-// columns[d][i] is dimension d+1 of point i+1. The counts are what the user sees;
-// the columns are empty while no data are held, and their own sizes (not the
-// counts) decide what is freed, so stale counts can never free the wrong amount.
+// The loaded data: pointCount points of dimCount values, stored column by column
+// in one block. columns[d][i] is dimension d+1 of point i+1. The counts are what
+// the user sees; the columns are empty while no data are held, and the block's
+// own sizes (not the counts) decide what is freed, so stale counts can never
+// free the wrong amount.
 class FeatureTable {
 public:
-    using Column = std::vector<float, ColumnAllocator<float>>;
+    using Column = TableColumn;
 
     std::int32_t dimCount = 3;
     std::int32_t pointCount = 4;
-    std::vector<Column> columns;
+    ColumnBlock columns;
 
     // Allocates dims columns of points zeroed floats, dropping whatever was held.
     // Returns false (holding nothing) when the memory cannot be had.

@@ -56,8 +56,10 @@ std::int64_t Magnitude(const char* first, const char* last)
 constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-// Powers of ten that a float holds exactly.
-constexpr float kExactFloatPowers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+// The doubles nearest to the negative powers of ten.
+constexpr double kNegativePowers[] = {1e-0,  1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,
+                                      1e-8,  1e-9,  1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15,
+                                      1e-16, 1e-17, 1e-18, 1e-19, 1e-20, 1e-21, 1e-22};
 
 constexpr std::uint64_t kPowers10[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
 
@@ -232,24 +234,22 @@ std::size_t NumberForm::Parse(const char* first, const char* last, float& value,
         value = negative ? -0.0f : 0.0f;
         return length;
     }
-    if (exactMantissa && mantissa <= (std::uint64_t(1) << 24) && scale >= -10 && scale <= 10) {
-        // Mantissa and power of ten are exact floats: one correctly rounded
-        // float operation gives the nearest float.
-        const float exact = float(mantissa);
-        const float f = scale >= 0 ? exact * kExactFloatPowers[scale] : exact / kExactFloatPowers[-scale];
-        value = negative ? -f : f;
-        return length;
-    }
     if (exactMantissa && mantissa <= (std::uint64_t(1) << 53) && scale >= -22 && scale <= 22) {
-        // One correctly rounded double operation on exact operands. Rounding
-        // that double to float again is exact unless it fell on a float
-        // midpoint (low 29 bits of the double's mantissa 1000...0); such rare
-        // values take the slow way. The range is within the normal floats.
+        // One double multiplication of the exact mantissa by the power of
+        // ten: exact powers up, correctly rounded reciprocals down, so the
+        // product lies within two units in the last place of the true value
+        // (multiplying saves the division's latency on every short
+        // decimal). Rounding it to float gives the nearest float unless a
+        // float midpoint (low 29 bits of the double's mantissa 1000...0) lies
+        // that close; such rare values take the slow way. The range is
+        // within the normal floats.
         const double exact = double(mantissa);
-        const double d = scale >= 0 ? exact * kExactPowers[scale] : exact / kExactPowers[-scale];
+        const double d = scale >= 0 ? exact * kExactPowers[scale] : exact * kNegativePowers[-scale];
         const std::uint64_t bits = std::bit_cast<std::uint64_t>(d);
         constexpr std::uint64_t kLow = (std::uint64_t(1) << 29) - 1;
-        if ((bits & kLow) != (std::uint64_t(1) << 28)) {
+        constexpr std::uint64_t kMidpoint = std::uint64_t(1) << 28;
+        constexpr std::uint64_t kMargin = 4;
+        if ((bits & kLow) - (kMidpoint - kMargin) > 2 * kMargin) {
             const float f = float(d);
             value = negative ? -f : f;
             return length;

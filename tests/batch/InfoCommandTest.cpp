@@ -44,6 +44,11 @@ TEST(InfoCommand, PrintsCountsAndRanges)
           ""}},
         {"0.1\n-1e-7\n3.4028235e38\n",
          {0, "points 3\ndimensions 1\ndim 1 min -1e-07 max 3.4028235e+38\n", ""}},
+        // Longer columns, with the ends in the last values and zeros of both
+        // signs: the first zero met decides the sign shown.
+        {"2\n0\n3\n3\n3\n3\n3\n3\n-0\n4\n1\n", {0, "points 11\ndimensions 1\ndim 1 min 0 max 4\n", ""}},
+        {"-1\n-0\n-2\n-2\n-2\n-2\n-2\n-2\n0\n-2\n-3\n",
+         {0, "points 11\ndimensions 1\ndim 1 min -3 max -0\n", ""}},
         {"", {1, "", "kordane: FILE: No data read from file. Abandoning file.\n"}},
         {"1 2 3\n4 5 6 7\n",
          {1, "", "kordane: FILE: Error: expected to read 3 * 2 = 6 numbers, read 7 instead\n"}},

@@ -7,6 +7,8 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -33,18 +35,18 @@ protected:
     TempDir m_dir;
 };
 
-} // namespace
+struct Row {
+    const char* name;
+    std::string bytes;
+    Status status;
+    std::vector<std::vector<float>> points; // on success
+    std::string message;                    // on failure
+};
 
-TEST_F(FeatureFileReaderTest, Cases)
+// Every rule of the reader, once; read whole and in shares alike.
+std::span<const Row> Cases()
 {
-    struct Row {
-        const char* name;
-        std::string bytes;
-        Status status;
-        std::vector<std::vector<float>> points; // on success
-        std::string message;                    // on failure
-    };
-    const Row rows[] = {
+    static const Row rows[] = {
         {"example with a header line",
          "x y z\n1.5, 2, -3e-1\n0.25 4 7\n",
          Status::Ok,
@@ -74,6 +76,11 @@ TEST_F(FeatureFileReaderTest, Cases)
          "1 2 3\n4 5 6 x\n",
          Status::Ok,
          {{1, 2, 3}, {4, 5, 6}},
+         ""},
+        {"lines after the text after the last number are left unread",
+         "1 2\n3 4 5 6 x\n7\n",
+         Status::Ok,
+         {{1, 2}, {3, 4}, {5, 6}},
          ""},
         {"an exponent without digits at the end", "1 2 3e", Status::Ok, {{1, 2, 3}}, ""},
         {"the largest float",
@@ -123,7 +130,14 @@ TEST_F(FeatureFileReaderTest, Cases)
          {},
          "Error: expected to read 2 * 2 = 4 numbers, read 5 instead"},
     };
-    for (const Row& row : rows) {
+    return rows;
+}
+
+} // namespace
+
+TEST_F(FeatureFileReaderTest, Cases)
+{
+    for (const Row& row : Cases()) {
         SCOPED_TRACE(row.name);
         const std::string path = m_dir.Write("case.txt", row.bytes);
         FeatureTable table;
@@ -282,5 +296,195 @@ TEST_F(FeatureFileReaderTest, HeaderLine)
             FeatureFileReader::ReadFile(m_dir.Write("header.txt", row.bytes), table);
         ASSERT_EQ(result.Ok(), row.ok) << result.message;
         EXPECT_EQ(result.headerLine, row.headerLine);
+    }
+}
+
+namespace {
+
+// What a read gives: the result and, on success, the table's bytes.
+struct Outcome {
+    FeatureFileReader::Result result;
+    std::int32_t dims = 0;
+    std::int32_t points = 0;
+    std::vector<unsigned char> bytes;
+    bool held = false;
+};
+
+Outcome ReadWith(const std::string& path, const FeatureFileReader::Options& options)
+{
+    FeatureTable table;
+    Outcome outcome;
+    outcome.result = FeatureFileReader::ReadFile(path, table, options);
+    outcome.held = table.HasData();
+    if (outcome.result.Ok()) {
+        outcome.dims = table.dimCount;
+        outcome.points = table.pointCount;
+        const auto* first = reinterpret_cast<const unsigned char*>(table.columns.data());
+        outcome.bytes.assign(first,
+                             first + table.columns.size() * table.columns.PointCount() * sizeof(float));
+    }
+    return outcome;
+}
+
+// The same table to the byte, or the same failure with the same message.
+void ExpectSame(const Outcome& got, const Outcome& want)
+{
+    EXPECT_EQ(got.result.status, want.result.status);
+    EXPECT_EQ(got.result.message, want.result.message);
+    EXPECT_EQ(got.result.icon, want.result.icon);
+    EXPECT_EQ(got.held, want.held);
+    EXPECT_EQ(got.dims, want.dims);
+    EXPECT_EQ(got.points, want.points);
+    EXPECT_TRUE(got.bytes == want.bytes) << "tables differ";
+}
+
+FeatureFileReader::Options OneThread()
+{
+    FeatureFileReader::Options options;
+    options.threads = 1;
+    return options;
+}
+
+} // namespace
+
+TEST_F(FeatureFileReaderTest, SharesReadExactlyAsOneSequence)
+{
+    // Every case of the reader, cut at every byte (in a header, inside a
+    // number, between CR and LF, in the last line, past the end) and at every
+    // pair of bytes, read on two and three threads through blocks from 14
+    // bytes (the longest number and the byte that ends it) up: the same table
+    // to the byte and the same
+    // message as the plain read from the start. Blocks that end exactly where
+    // a number or the file ends let a sanitizer build catch any read past them.
+    for (const Row& row : Cases()) {
+        SCOPED_TRACE(row.name);
+        const std::string path = m_dir.Write("case.txt", row.bytes);
+        const Outcome want = ReadWith(path, OneThread());
+        const std::int64_t size = std::int64_t(row.bytes.size());
+        for (const std::size_t block : {std::size_t(14), std::size_t(15), std::size_t(64)}) {
+            for (std::int64_t a = -1; a <= size + 1; ++a) {
+                SCOPED_TRACE(testing::Message() << "block " << block << ", cut at " << a);
+                FeatureFileReader::Options options;
+                options.blockSize = block;
+                options.threads = 2;
+                options.splits = {a};
+                ExpectSame(ReadWith(path, options), want);
+                for (std::int64_t b = a + 1; b <= size && block == 14; ++b) {
+                    SCOPED_TRACE(testing::Message() << "and at " << b);
+                    options.threads = 3;
+                    options.splits = {b, a, b}; // in any order, repeats cut once
+                    ExpectSame(ReadWith(path, options), want);
+                }
+            }
+        }
+    }
+}
+
+TEST_F(FeatureFileReaderTest, SharesAtTheEdgesThatMatter)
+{
+    struct Cut {
+        const char* name;
+        std::string bytes;
+        std::vector<std::int64_t> splits;
+    };
+    const Cut rows[] = {
+        {"in a header line", "title, with words\n1 2\n3 4\n", {5}},
+        {"inside a number", "1.25 2\n3.5 4e1\n5 6\n", {9}},
+        {"between CR and LF", "1 2\r\n3 4\r\n5 6\r\n", {4}},
+        {"right after a CR LF", "1 2\r\n3 4\r\n5 6\r\n", {5}},
+        {"in the last line, which has no line end", "1 2\n3 4\n5 6", {9}},
+        {"at the start of the last line", "1 2\n3 4\n5 6\n", {8}},
+        {"the file ends inside a number", "1 2\n3 4\n5 6.7", {10, 11}},
+        {"a point continues on the next line", "1 2\n3\n4 5\n6\n", {4, 6, 10}},
+        {"a line with a surplus value", "1 2\n3 4 5\n6 7\n", {4, 10}},
+        {"a non-number in a later share", "1 2\n3 4\nx 6\n7 8\n", {4, 8, 12}},
+        {"a share runs past the next one, which is a blank line", "1 2\n3 4 5 6\n\n", {12}},
+    };
+    for (const Cut& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string path = m_dir.Write("cut.txt", row.bytes);
+        FeatureFileReader::Options options;
+        options.threads = 2;
+        options.splits = row.splits;
+        options.blockSize = 16;
+        ExpectSame(ReadWith(path, options), ReadWith(path, OneThread()));
+    }
+}
+
+TEST_F(FeatureFileReaderTest, LargeFileReadsTheSameOnAllCores)
+{
+    // A table of 3 dimensions written 3 values a line, and the same numbers
+    // in lines of 1, 5, 2, 4 and 3 values after a first line of 3 (still 3
+    // a line on average, so the read succeeds): there points continue on
+    // later lines across the shares, which must find their true places.
+    std::string even = "a b c\n";
+    std::string ragged = "a b c\n";
+    const int kLengths[] = {1, 5, 2, 4, 3};
+    char number[32];
+    int inLine = 0;
+    int line = 0;
+    for (int i = 0; i < 3 + 15 * 20000; ++i) {
+        std::snprintf(number, sizeof number, "%.7g", double(i) * 0.37 - 999.0);
+        even += number;
+        even += (i % 3 == 2) ? "\n" : " ";
+        ragged += number;
+        const int length = line == 0 ? 3 : kLengths[(line - 1) % 5];
+        if (++inLine == length) {
+            ragged += line % 2 ? "\r\n" : "\n";
+            inLine = 0;
+            ++line;
+        } else {
+            ragged += ",";
+        }
+    }
+    for (const std::string* bytes : {&even, &ragged}) {
+        const std::string path = m_dir.Write("large.txt", *bytes);
+        const Outcome want = ReadWith(path, OneThread());
+        ASSERT_TRUE(want.result.Ok()) << want.result.message;
+        ASSERT_EQ(want.points, 100001);
+        for (const unsigned threads : {2u, 4u, 7u}) {
+            SCOPED_TRACE(testing::Message()
+                         << (bytes == &even ? "even, " : "ragged, ") << threads << " threads");
+            FeatureFileReader::Options options;
+            options.threads = threads;
+            options.blockSize = 4096;
+            for (unsigned k = 1; k < threads; ++k)
+                options.splits.push_back(std::int64_t(bytes->size() * k / threads));
+            ExpectSame(ReadWith(path, options), want);
+        }
+    }
+}
+
+TEST_F(FeatureFileReaderTest, MemoryLimitCountsFourBytesANumber)
+{
+    // One line of 250,000 numbers: 1,000,000 bytes of table, however many
+    // dimensions it has. A limit one byte short refuses it before allocating.
+    std::string bytes;
+    for (int i = 0; i < 250000; ++i)
+        bytes += "7 ";
+    bytes += "\n";
+    const std::string path = m_dir.Write("wide.txt", bytes);
+    struct Limit {
+        std::int64_t bytes;
+        Status status;
+        std::string message;
+    };
+    const Limit rows[] = {
+        {1000000, Status::Ok, ""},
+        {999999, Status::OutOfMemory, "Not enough memory for 250000 * 1 numbers. Abandoning file."},
+    };
+    for (const Limit& row : rows) {
+        SCOPED_TRACE(row.bytes);
+        FeatureFileReader::Options options;
+        options.memoryLimit = row.bytes;
+        FeatureTable table;
+        const FeatureFileReader::Result result = FeatureFileReader::ReadFile(path, table, options);
+        EXPECT_EQ(result.status, row.status);
+        EXPECT_EQ(result.message, row.message);
+        EXPECT_EQ(table.HasData(), row.status == Status::Ok);
+        if (table.HasData()) {
+            EXPECT_EQ(table.dimCount, 250000);
+            EXPECT_EQ(table.columns[249999][0], 7.0f);
+        }
     }
 }

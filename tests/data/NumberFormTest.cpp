@@ -117,6 +117,18 @@ TEST(NumberForm, ParseAgreesWithTheCorrectlyRoundedConversion)
         std::snprintf(text, sizeof text, "%.40g", mid);
         texts.push_back(text);
     }
+    // Short decimals a hair from a float midpoint, above and below, with the
+    // point anywhere: the fast way multiplies in double and must still round
+    // them to the right side.
+    for (int i = 0; i < 20000; ++i) {
+        const double mid = (double(random() % (1u << 24) | (1u << 23)) * 2.0 + 1.0) *
+                           std::ldexp(1.0, int(random() % 80) - 60);
+        char text[80];
+        for (const char* format : {"%.15g", "%.16g", "%.14e"}) {
+            std::snprintf(text, sizeof text, format, mid);
+            texts.push_back(text);
+        }
+    }
     int mismatches = 0;
     for (const std::string& text : texts) {
         float expected = 0.0f, parsed = 0.0f;

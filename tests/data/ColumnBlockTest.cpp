@@ -1,0 +1,113 @@
+#include "data/FeatureTable.h"
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <span>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Writing through a const table's columns must not compile.
+static_assert(std::is_same_v<decltype(std::declval<const FeatureTable&>().columns[0][0]), const float&>);
+static_assert(std::is_same_v<decltype(std::declval<FeatureTable&>().columns[0][0]), float&>);
+static_assert(
+    std::is_same_v<decltype(*std::declval<const FeatureTable&>().columns.begin()), const TableColumn&>);
+
+// Every value of the table, column by column, read through the column accessors.
+std::vector<float> Values(const FeatureTable& table)
+{
+    std::vector<float> values;
+    for (const auto& column : table.columns)
+        for (const float v : column)
+            values.push_back(v);
+    return values;
+}
+
+} // namespace
+
+TEST(ColumnBlock, ColumnsLieOneAfterAnotherInOneBlock)
+{
+    struct Row {
+        int dims;
+        int points;
+    };
+    // Small blocks come from the heap, large ones (1 MiB and up) are mapped;
+    // both arrive zeroed. The wide row is one point of a million dimensions.
+    const Row rows[] = {{1, 1}, {3, 4}, {8, 1000}, {4, 300000}, {1000000, 1}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.dims << " x " << row.points);
+        FeatureTable table;
+        ASSERT_TRUE(table.Allocate(row.dims, row.points));
+        EXPECT_EQ(table.dimCount, row.dims);
+        EXPECT_EQ(table.pointCount, row.points);
+        ASSERT_EQ(table.columns.size(), std::size_t(row.dims));
+        const std::size_t n = std::size_t(row.points);
+        for (std::size_t d : {std::size_t(0), table.columns.size() / 2, table.columns.size() - 1}) {
+            ASSERT_EQ(table.columns[d].size(), n);
+            EXPECT_EQ(table.columns[d].data(), table.columns.data() + d * n);
+        }
+        const float* all = table.columns.data();
+        EXPECT_TRUE(std::all_of(all, all + table.columns.size() * n, [](float v) { return v == 0.0f; }));
+
+        std::size_t visited = 0;
+        for (auto& column : table.columns) {
+            EXPECT_EQ(column.data(), all + visited * n);
+            ++visited;
+        }
+        EXPECT_EQ(visited, table.columns.size());
+    }
+}
+
+TEST(ColumnBlock, WritesThroughColumnsAndCopiesAreDeep)
+{
+    FeatureTable table;
+    ASSERT_TRUE(table.Allocate(3, 2));
+    table.columns[0] = {1.0f, 2.0f};
+    table.columns[1][1] = 4.0f;
+    float next = 5.0f;
+    for (float& v : table.columns[2])
+        v = next++;
+    EXPECT_EQ(Values(table), (std::vector<float>{1, 2, 0, 4, 5, 6}));
+    const std::span<const float> view = table.columns[2];
+    EXPECT_EQ(view.back(), 6.0f);
+    EXPECT_EQ(table.columns.front().data(), table.columns[0].data());
+    EXPECT_EQ(table.columns.back().data(), table.columns[2].data());
+
+    FeatureTable copy = table;
+    copy.columns[0][0] = 9.0f;
+    EXPECT_EQ(table.columns[0][0], 1.0f) << "a copy has its own block";
+    EXPECT_EQ(Values(copy), (std::vector<float>{9, 2, 0, 4, 5, 6}));
+
+    FeatureTable moved = std::move(copy);
+    EXPECT_TRUE(copy.columns.empty());
+    EXPECT_EQ(Values(moved), (std::vector<float>{9, 2, 0, 4, 5, 6}));
+
+    moved = table;
+    EXPECT_EQ(Values(moved), Values(table));
+}
+
+TEST(ColumnBlock, NothingHeldAfterReleaseOrARefusedSize)
+{
+    FeatureTable table;
+    EXPECT_FALSE(table.HasData());
+    EXPECT_EQ(table.columns.data(), nullptr);
+    EXPECT_EQ(table.columns.begin(), table.columns.end());
+
+    const std::pair<int, int> refused[] = {{0, 5}, {5, 0}, {-1, 5}, {5, -1}};
+    for (const auto& [dims, points] : refused) {
+        SCOPED_TRACE(testing::Message() << dims << " x " << points);
+        ASSERT_TRUE(table.Allocate(2, 2));
+        EXPECT_FALSE(table.Allocate(dims, points));
+        EXPECT_TRUE(table.columns.empty()) << "a refused size drops what was held";
+        EXPECT_EQ(table.columns.data(), nullptr);
+    }
+
+    ASSERT_TRUE(table.Allocate(2, 2));
+    table.Release();
+    EXPECT_FALSE(table.HasData());
+    EXPECT_EQ(table.columns.size(), 0u);
+    EXPECT_EQ(table.dimCount, 2) << "the counts keep their values";
+}
