@@ -32,8 +32,7 @@ public:
         glPushMatrix();
         glRotatef(m_fAngleX, 1.0f, 0.0f, 0.0f);
         glRotatef(m_fAngleY, 0.0f, 1.0f, 0.0f);
-        if (m_nBoxList != 0)
-            glCallList(m_nBoxList);
+        m_renderer.DrawBox();
         glPointSize(m_fPointSize);
         DrawImmediatePoints();
         glPopMatrix();

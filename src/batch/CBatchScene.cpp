@@ -1,10 +1,19 @@
 #include "batch/CBatchScene.h"
 
 #include "batch/CRenderOptions.h"
+#include "batch/OffscreenGL.h"
 #include "data/FeatureFileReader.h"
+#include "graph/AxisRange.h"
 #include "graph/CGLScatterGraph.h"
+#include "graph/ScatterScene.h"
+#include "graph/ScatterSceneRenderer.h"
+#include "view/GlyphBitmaps.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QImage>
+
+#include <GL/gl.h>
 
 #include <ostream>
 #include <string>
@@ -42,21 +51,80 @@ int CBatchScene::Load(CRenderOptions& options, std::ostream& err)
     return 0;
 }
 
-bool CBatchScene::StartApplication(std::unique_ptr<QApplication>& app, const char* command, std::ostream& err)
+bool CBatchScene::StartApplication(std::unique_ptr<QCoreApplication>& app, const char* command, bool widgets,
+                                   std::ostream& err)
 {
     if (QCoreApplication::instance() != nullptr)
         return true;
+    const bool noDisplay = qEnvironmentVariableIsEmpty("DISPLAY") &&
+                           qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+                           qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
     // Qt ends the process when its default platform finds no display; say why instead.
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    if (widgets && noDisplay) {
         err << "kordane: " << command << " needs a display (run it under xvfb-run)\n";
         return false;
     }
     static int qtArgc = 1;
     static char qtName[] = "kordane";
-    static char* qtArgv[] = {qtName, nullptr};
+    static char qtPlatformSwitch[] = "-platform";
+    static char qtOffscreen[] = "offscreen";
+    static char* qtArgv[] = {qtName, nullptr, nullptr, nullptr};
+    if (noDisplay) {
+        // The offscreen platform connects to nothing; the picture then comes from EGL.
+        qtArgc = 3;
+        qtArgv[1] = qtPlatformSwitch;
+        qtArgv[2] = qtOffscreen;
+    }
     COpenGLWnd::SetDefaultSurfaceFormat();
-    app = std::make_unique<QApplication>(qtArgc, qtArgv);
+    if (widgets)
+        app = std::make_unique<QApplication>(qtArgc, qtArgv);
+    else
+        app = std::make_unique<QGuiApplication>(qtArgc, qtArgv);
+    return true;
+}
+
+ScatterScene CBatchScene::Scene(const CRenderOptions& options) const
+{
+    ScatterScene scene;
+    scene.points = m_data.Points().data();
+    scene.colours = m_data.Colours().data();
+    scene.count = m_data.PointCount();
+    scene.pointSize = float(options.pointSize);
+    scene.angleX = options.angleX;
+    scene.angleY = options.angleY;
+    // Every axis autoscaled, as the graph does for a new load.
+    if (scene.count > 0) {
+        AxisRange::Extent e;
+        for (const PlotPoint& p : m_data.Points())
+            e.Add(p);
+        scene.maxX = AxisRange::RoundRangeUp(e.maxX), scene.minX = AxisRange::RoundRangeDown(e.minX);
+        scene.maxY = AxisRange::RoundRangeUp(e.maxY), scene.minY = AxisRange::RoundRangeDown(e.minY);
+        scene.maxZ = AxisRange::RoundRangeUp(e.maxZ), scene.minZ = AxisRange::RoundRangeDown(e.minZ);
+    }
+    return scene;
+}
+
+bool CBatchScene::Draw(const CRenderOptions& options, QImage& picture, std::string& error) const
+{
+    OffscreenGL gl;
+    if (!gl.Create(options.width, options.height, error))
+        return false;
+    int fontBase = 1000;
+    const bool fontsReady = GlyphBitmaps::BuildLists(fontBase);
+    ScatterSceneRenderer renderer;
+    renderer.Init(fontBase, fontsReady);
+    const COLORREF c = options.background;
+    glClearColor(GetRValue(c) / 255.0f, GetGValue(c) / 255.0f, GetBValue(c) / 255.0f, 1.0f);
+    COpenGLWnd::LoadProjection(options.perspective != 0, double(options.width) / double(options.height));
+    // One frame: the picture that is saved is the only one drawn.
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    renderer.DrawScene(Scene(options));
+    picture = gl.Read();
+    renderer.Release();
+    if (picture.isNull()) {
+        error = "not enough memory for the picture";
+        return false;
+    }
     return true;
 }
 

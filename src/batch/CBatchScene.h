@@ -4,10 +4,14 @@
 
 #include <iosfwd>
 #include <memory>
+#include <string>
+#include <vector>
 
 class CGLScatterGraph;
 class CRenderOptions;
-class QApplication;
+class QCoreApplication;
+class QImage;
+struct ScatterScene;
 
 // What the batch renderers (--snapshot, --movie) share: the table read from the
 // options' file (or the default data) with its display arrays, loaded as the
@@ -23,9 +27,20 @@ public:
     // dimensions the table does not have.
     int Load(CRenderOptions& options, std::ostream& err);
 
-    // Makes the QApplication of a batch run, unless the process has one. False,
-    // with the reason printed, when there is no display to make it on.
-    static bool StartApplication(std::unique_ptr<QApplication>& app, const char* command, std::ostream& err);
+    // Makes the application object of a batch run, unless the process has one:
+    // a QApplication when widgets are wanted (false, with the reason printed,
+    // without a display), otherwise a QGuiApplication, on Qt's offscreen
+    // platform when there is no display (it then never looks for one).
+    static bool StartApplication(std::unique_ptr<QCoreApplication>& app, const char* command, bool widgets,
+                                 std::ostream& err);
+
+    // The picture of options: the loaded points, autoscaled on every axis.
+    ScatterScene Scene(const CRenderOptions& options) const;
+
+    // Draws the picture of options once into an off-screen framebuffer of the
+    // asked size (no window) and reads it back. False with a one-line reason
+    // when no OpenGL context could be had.
+    bool Draw(const CRenderOptions& options, QImage& picture, std::string& error) const;
 
     // Hands the arrays and the view of options to graph, sizes it to the asked
     // pixels and shows it without putting anything on the screen.

@@ -60,8 +60,8 @@ int CMovieCommand::Run(const std::vector<std::string>& args, std::ostream& err)
     CBatchScene scene;
     if (const int code = scene.Load(options.render, err); code != 0)
         return code;
-    std::unique_ptr<QApplication> app;
-    if (!CBatchScene::StartApplication(app, "--movie", err))
+    std::unique_ptr<QCoreApplication> app;
+    if (!CBatchScene::StartApplication(app, "--movie", true, err))
         return 1;
     // The recording asks its questions of this platform: the file is the one
     // named, the compressor the one chosen; messages are printed afterwards.

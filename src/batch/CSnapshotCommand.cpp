@@ -2,13 +2,12 @@
 
 #include "batch/CBatchScene.h"
 #include "batch/CRenderOptions.h"
-#include "graph/CGLScatterGraph.h"
-#include "platform/CScriptedPlatform.h"
+#include "view/PictureFile.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QImage>
+#include <QString>
 
-#include <cstring>
 #include <iostream>
 #include <memory>
 
@@ -46,51 +45,19 @@ int CSnapshotCommand::Run(const std::vector<std::string>& args, std::ostream& er
     if (const int code = scene.Load(options, err); code != 0)
         return code;
 
-    // A batch run makes its own application, and its own platform that records
-    // the window's messages instead of showing them.
-    std::unique_ptr<QApplication> app;
-    if (!CBatchScene::StartApplication(app, "--snapshot", err))
+    // A batch run makes its own application object; without a display it
+    // neither needs nor looks for one.
+    std::unique_ptr<QCoreApplication> app;
+    if (!CBatchScene::StartApplication(app, "--snapshot", false, err))
         return 1;
-    std::unique_ptr<CScriptedPlatform> platform;
-    if (app) {
-        platform = std::make_unique<CScriptedPlatform>();
-        CPlatform::Install(platform.get());
+    QImage picture;
+    if (!scene.Draw(options, picture, error)) {
+        err << "kordane: " << error << '\n';
+        return 1;
     }
-
-    int code = 0;
-    {
-        CGLScatterGraph graph;
-        scene.Show(graph, options);
-
-        if (!graph.HasContext()) {
-            QCoreApplication::processEvents(); // lets the window's own message through
-            if (platform)
-                for (const std::string& text : platform->MessageTexts())
-                    err << text << '\n';
-            err << "kordane: no OpenGL context for the picture\n";
-            code = 1;
-        } else {
-            graph.SetProjection(options.perspective);
-            graph.PaintNow();
-            const QSize size = graph.ClientSize();
-            QImage image(size, QImage::Format_BGR888);
-            std::vector<std::uint8_t> pixels(std::size_t(size.width()) * std::size_t(size.height()) * 3, 0);
-            graph.CaptureFrame(pixels.data(), size.width(), size.height());
-            for (int y = 0; y < size.height(); ++y) // bottom-up rows to top-down lines
-                std::memcpy(image.scanLine(y),
-                            pixels.data() + std::size_t(size.height() - 1 - y) * size.width() * 3,
-                            std::size_t(size.width()) * 3);
-            if (image.size() != QSize(options.width, options.height))
-                image = image.scaled(options.width, options.height, Qt::IgnoreAspectRatio,
-                                     Qt::SmoothTransformation);
-            if (!image.save(QString::fromLocal8Bit(output.c_str()), "PNG")) {
-                err << "kordane: cannot write " << output << '\n';
-                code = 1;
-            }
-        }
-        graph.hide();
+    if (!PictureFile::SavePng(picture, QString::fromLocal8Bit(output.c_str()), error)) {
+        err << "kordane: " << output << ": " << error << '\n';
+        return 1;
     }
-    if (platform)
-        CPlatform::Install(nullptr);
-    return code;
+    return 0;
 }

@@ -2,6 +2,8 @@
 
 #include "data/Colour.h"
 #include "data/PlotPoint.h"
+#include "graph/ScatterScene.h"
+#include "graph/ScatterSceneRenderer.h"
 #include "view/CRotatableGLWnd.h"
 
 #include <cstdint>
@@ -33,7 +35,9 @@ public:
 
     // The index of every point the last point pass drew, in drawing order
     // (index order, only the points inside the ranges).
-    const std::vector<std::int32_t>& DrawOrder() const { return m_drawOrder; }
+    const std::vector<std::int32_t>& DrawOrder() const { return m_renderer.DrawOrder(); }
+    // The picture the members below describe.
+    ScatterScene Scene() const;
 
     float m_fMaxX = 1.0f, m_fMaxY = 1.0f, m_fMaxZ = 1.0f;
     float m_fMinX = 0.0f, m_fMinY = 0.0f, m_fMinZ = 0.0f;
@@ -41,22 +45,10 @@ public:
     int m_nPoints = 0;
     const PlotPoint* m_pPoints = nullptr;
     const COLORREF* m_pColours = nullptr;
-    unsigned int m_nBoxList = 0;
     float m_fPointSize = 3.0f;
 
-private:
-    void BuildBoxList();
-    void RebuildArrays(const float ranges[6]);
-
-    // What the point pass hands to OpenGL: the cube positions and RGBA colours
-    // of the points in range, and the point index of each; made from the state
-    // kept beside them.
-    std::vector<float> m_cubeVertices;
-    std::vector<std::uint32_t> m_vertexColours;
-    std::vector<std::int32_t> m_drawOrder;
-    bool m_bArraysDirty = true;
-    int m_nArrayPoints = -1;
-    const PlotPoint* m_pArrayPoints = nullptr;
-    const COLORREF* m_pArrayColours = nullptr;
-    float m_arrayRanges[6] = {};
+protected:
+    // Draws the box and the points; lives as long as the graph, its GL names
+    // as long as the context.
+    ScatterSceneRenderer m_renderer;
 };

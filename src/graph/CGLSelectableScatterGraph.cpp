@@ -59,8 +59,7 @@ void CGLSelectableScatterGraph::DrawTaggedScene()
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     ApplyViewRotation();
-    if (m_nBoxList != 0)
-        glCallList(m_nBoxList);
+    m_renderer.DrawBox();
     if (HasPointsToDraw()) {
         const AxisRange x(m_fMinX, m_fMaxX), y(m_fMinY, m_fMaxY), z(m_fMinZ, m_fMaxZ);
         for (int i = 0; i < m_nPoints; ++i) {

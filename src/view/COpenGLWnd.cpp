@@ -26,10 +26,6 @@ namespace {
 constexpr const char* kNoFormatMessage = "ChoosePixelFormat failed";
 constexpr const char* kNoContextMessage = "SetPixelFormat failed (no OpenGL compatible video mode)";
 
-// The glyph-list search gives up after this many blocks; a context never holds
-// that many lists, so reaching it means glIsList misbehaves.
-constexpr int kMaxFontBlocks = 4096;
-
 } // namespace
 
 COpenGLWnd::COpenGLWnd(QWidget* parent) : QOpenGLWidget(parent)
@@ -40,7 +36,10 @@ COpenGLWnd::COpenGLWnd(QWidget* parent) : QOpenGLWidget(parent)
 
 COpenGLWnd::~COpenGLWnd()
 {
-    // The context and the lists in it go with the QOpenGLWidget.
+    // The context and the lists in it go with the QOpenGLWidget, which ends it
+    // after this destructor: its end must no longer call back into us.
+    if (QOpenGLContext* ctx = context())
+        disconnect(ctx, &QOpenGLContext::aboutToBeDestroyed, this, nullptr);
 }
 
 // ---------------------------------------------------------------------------
@@ -52,19 +51,24 @@ void COpenGLWnd::SetProjection(int perspective)
     if (!HasContext())
         return;
     const bool made = BeginGL();
+    LoadProjection(m_bPerspective != 0, m_dAspect);
+    EndGL(made);
+}
+
+void COpenGLWnd::LoadProjection(bool perspective, double aspect)
+{
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    if (m_bPerspective)
-        gluPerspective(25.0, m_dAspect, 1.0, 15.0);
+    if (perspective)
+        gluPerspective(25.0, aspect, 1.0, 15.0);
     else
         // Fixed box: the picture stretches with the window's aspect ratio.
         glOrtho(-1.0, 1.0, -1.0, 1.0, 2.0, 10.0);
     glTranslatef(0.0f, 0.0f, -4.0f);
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
-    EndGL(made);
 }
 
 void COpenGLWnd::InitGL()
@@ -130,47 +134,14 @@ void COpenGLWnd::BuildFontLists()
     if (!HasContext())
         return;
     const bool made = BeginGL();
-
-    // Find 255 consecutive free list names, moving on in blocks of 256.
-    for (int block = 0; block < kMaxFontBlocks; ++block) {
-        bool free = true;
-        for (int c = 0; c < GlyphBitmaps::kGlyphCount && free; ++c)
-            free = glIsList(GLuint(m_nFontBase + c)) == GL_FALSE;
-        if (free)
-            break;
-        m_nFontBase += 256;
-    }
-
-    const std::vector<GlyphBitmaps::Glyph>& glyphs = GlyphBitmaps::Get();
     m_bFontsReady = false;
-    if (!glyphs.empty()) {
-        // Errors left over from earlier calls are not ours to report.
-        for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
-        }
-        GLint alignment = 4;
-        glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1); // glyph rows are packed to whole bytes
-        for (int c = 0; c < GlyphBitmaps::kGlyphCount; ++c) {
-            const GlyphBitmaps::Glyph& g = glyphs[std::size_t(c)];
-            glNewList(GLuint(m_nFontBase + c), GL_COMPILE);
-            glBitmap(g.width, g.height, g.xOrigin, g.yOrigin, g.advance, 0.0f, g.bits.data());
-            glEndList();
-        }
-        glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
-        m_bFontsReady = glGetError() == GL_NO_ERROR;
-    }
+    m_bFontsReady = GlyphBitmaps::BuildLists(m_nFontBase);
     EndGL(made);
 }
 
 void COpenGLWnd::DrawText3D(float x, float y, float z, const char* text)
 {
-    glRasterPos3f(x, y, z);
-    if (!m_bFontsReady || text == nullptr)
-        return;
-    glPushAttrib(GL_LIST_BIT);
-    glListBase(GLuint(m_nFontBase));
-    glCallLists(GLsizei(std::strlen(text)), GL_UNSIGNED_BYTE, text);
-    glPopAttrib();
+    GlyphBitmaps::DrawText(m_nFontBase, m_bFontsReady, x, y, z, text);
 }
 
 bool COpenGLWnd::BeginGL()

@@ -68,6 +68,10 @@ public:
     // Asks for a repaint later.
     void Invalidate();
 
+    // With a context current: the projection matrix that SetProjection builds,
+    // for a framebuffer of the given width / height (the eye 4 in front).
+    static void LoadProjection(bool perspective, double aspect);
+
     // The process-wide default surface format: compatibility profile, double
     // buffer, RGBA, depth buffer. Call before the QApplication is made.
     static void SetDefaultSurfaceFormat();

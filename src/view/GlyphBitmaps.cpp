@@ -7,6 +7,10 @@
 #include <QPainter>
 #include <QString>
 
+#include <GL/gl.h>
+
+#include <cstring>
+
 namespace {
 
 // The stand-in for the classic bold system font: DejaVu Sans Bold at a pixel
@@ -18,6 +22,9 @@ constexpr const char* kFontFiles[] = {
 constexpr int kPixelSize = 13;
 // Room on the left for glyphs that reach behind the pen position.
 constexpr int kLeftMargin = 2;
+// The glyph-list search gives up after this many blocks; a context never holds
+// that many lists, so reaching it means glIsList misbehaves.
+constexpr int kMaxFontBlocks = 4096;
 
 bool IsControlCode(int code)
 {
@@ -102,4 +109,46 @@ const std::vector<GlyphBitmaps::Glyph>& GlyphBitmaps::Get()
 {
     static const std::vector<Glyph> glyphs = Rasterise();
     return glyphs;
+}
+
+bool GlyphBitmaps::BuildLists(int& base)
+{
+    // Find 255 consecutive free list names, moving on in blocks of 256.
+    for (int block = 0; block < kMaxFontBlocks; ++block) {
+        bool free = true;
+        for (int c = 0; c < kGlyphCount && free; ++c)
+            free = glIsList(GLuint(base + c)) == GL_FALSE;
+        if (free)
+            break;
+        base += 256;
+    }
+
+    const std::vector<Glyph>& glyphs = Get();
+    if (glyphs.empty())
+        return false;
+    // Errors left over from earlier calls are not ours to report.
+    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
+    }
+    GLint alignment = 4;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1); // glyph rows are packed to whole bytes
+    for (int c = 0; c < kGlyphCount; ++c) {
+        const Glyph& g = glyphs[std::size_t(c)];
+        glNewList(GLuint(base + c), GL_COMPILE);
+        glBitmap(g.width, g.height, g.xOrigin, g.yOrigin, g.advance, 0.0f, g.bits.data());
+        glEndList();
+    }
+    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+    return glGetError() == GL_NO_ERROR;
+}
+
+void GlyphBitmaps::DrawText(int base, bool ready, float x, float y, float z, const char* text)
+{
+    glRasterPos3f(x, y, z);
+    if (!ready || text == nullptr)
+        return;
+    glPushAttrib(GL_LIST_BIT);
+    glListBase(GLuint(base));
+    glCallLists(GLsizei(std::strlen(text)), GL_UNSIGNED_BYTE, text);
+    glPopAttrib();
 }

@@ -21,6 +21,16 @@ public:
     static constexpr int kGlyphCount = 255;
 
     // The glyphs, or an empty list when no font could be loaded. Needs a
-    // QGuiApplication; the first call rasterises, later calls share the result.
+    // QGuiApplication (any platform, the offscreen one too: the font comes from
+    // its file, not from a window); the first call rasterises, later calls share
+    // the result.
     static const std::vector<Glyph>& Get();
+
+    // With a GL context current: compiles the glyphs into display lists of 255
+    // consecutive free names, searched from base on in blocks of 256 (base is
+    // moved to the block used). True when every list was made without a GL error.
+    static bool BuildLists(int& base);
+    // Draws text at model coordinates from the lists at base; with ready false
+    // only the raster position is set (as the lists would leave it unused).
+    static void DrawText(int base, bool ready, float x, float y, float z, const char* text);
 };

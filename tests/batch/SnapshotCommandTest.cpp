@@ -3,13 +3,17 @@
 #include "support/GuiTestEnvironment.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace {
@@ -113,17 +117,158 @@ TEST_F(SnapshotCommandTest, TheProgramExitsWithTheCodes)
     ASSERT_TRUE(good.waitForFinished(30000));
     EXPECT_EQ(good.exitCode(), 0) << good.readAllStandardError().toStdString();
     EXPECT_EQ(QImage(out).size(), QSize(64, 48));
+}
 
-    // Without any display the command says so instead of being ended by Qt.
-    QProcess headless;
+// The program itself, with the environment changed by `edit`.
+struct ProgramRun {
+    int code = -1;
+    QString err;
+};
+
+ProgramRun RunProgram(const QStringList& args, const std::function<void(QProcessEnvironment&)>& edit)
+{
+    QString binary = qEnvironmentVariable("KORDANE_BINARY");
+#ifdef KORDANE_BINARY_PATH
+    if (binary.isEmpty())
+        binary = QStringLiteral(KORDANE_BINARY_PATH);
+#endif
+    QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+    edit(env);
+    process.setProcessEnvironment(env);
+    process.start(binary, args);
+    ProgramRun run;
+    if (!process.waitForFinished(60000))
+        return run;
+    run.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.err = QString::fromLocal8Bit(process.readAllStandardError());
+    return run;
+}
+
+void NoDisplay(QProcessEnvironment& env)
+{
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "QT_QPA_PLATFORM"})
         env.remove(name);
-    headless.setProcessEnvironment(env);
-    headless.start(binary, {"--snapshot", QString::fromStdString(Path("z.png"))});
-    ASSERT_TRUE(headless.waitForFinished(30000));
-    EXPECT_EQ(headless.exitCode(), 1);
-    EXPECT_TRUE(headless.readAllStandardError().contains("needs a display"));
+}
+
+void WithDisplay(QProcessEnvironment&)
+{
+}
+
+// The lines of err that are ours (Qt may add its own notes about the
+// environment, such as a missing XDG_RUNTIME_DIR).
+QStringList OurLines(const QString& err)
+{
+    QStringList lines;
+    for (const QString& line : err.split('\n', Qt::SkipEmptyParts))
+        if (line.startsWith("kordane: "))
+            lines << line;
+    return lines;
+}
+
+// Without any display the picture is drawn on a headless OpenGL context, and
+// it is the picture drawn under the X server, pixel for pixel.
+TEST_F(SnapshotCommandTest, WithoutADisplayThePictureIsTheSameAsWithOne)
+{
+    const std::string data = Path("colours.txt");
+    std::ofstream(data) << "0 0 0 1\n1 2 3 50\n2 1 0 255\n0.5 0.3 0.9 128\n-1 0.5 2 7\n";
+    struct Case {
+        const char* projection;
+        const char* pointSize;
+        const char* size;
+    };
+    const Case cases[] = {{"ortho", "9", "300x200"}, {"persp", "5", "160x240"}, {"ortho", "1", "640x480"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.projection) + " " + c.size);
+        const QString x11 = QString::fromStdString(Path("x11.png"));
+        const QString headless = QString::fromStdString(Path("headless.png"));
+        const QStringList options = {"--size",
+                                     c.size,
+                                     "--point-size",
+                                     c.pointSize,
+                                     "--projection",
+                                     c.projection,
+                                     "--dims",
+                                     "1,2,3,4",
+                                     "--background",
+                                     "203040",
+                                     QString::fromStdString(data)};
+        const ProgramRun withDisplay = RunProgram(QStringList{"--snapshot", x11} + options, WithDisplay);
+        ASSERT_EQ(withDisplay.code, 0) << withDisplay.err.toStdString();
+        const ProgramRun without = RunProgram(QStringList{"--snapshot", headless} + options, NoDisplay);
+        ASSERT_EQ(without.code, 0) << without.err.toStdString();
+        EXPECT_TRUE(OurLines(without.err).isEmpty()) << without.err.toStdString();
+
+        const QImage a(x11), b(headless);
+        ASSERT_FALSE(a.isNull());
+        ASSERT_EQ(a.size(), b.size());
+        int differing = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                differing += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+        EXPECT_EQ(differing, 0);
+        // Not a blank picture: the box's grey and the points' colours are there.
+        EXPECT_TRUE(HasColour(b, qRgb(178, 178, 178)));
+        QSet<QRgb> colours;
+        for (int y = 0; y < b.height(); ++y)
+            for (int x = 0; x < b.width(); ++x)
+                colours.insert(b.pixel(x, y));
+        EXPECT_GE(colours.size(), 6);
+    }
+}
+
+// No headless OpenGL (here: EGL finds no vendor library): one line, exit 1,
+// no file, and none of Qt's platform-plugin text.
+TEST_F(SnapshotCommandTest, WithoutHeadlessOpenGLItSaysSoAndWritesNothing)
+{
+    const QString out = QString::fromStdString(Path("never.png"));
+    const ProgramRun run = RunProgram({"--snapshot", out}, [](QProcessEnvironment& env) {
+        NoDisplay(env);
+        env.insert("__EGL_VENDOR_LIBRARY_FILENAMES", "/nonexistent/vendor.json");
+        env.insert("__EGL_VENDOR_LIBRARY_DIRS", "/nonexistent");
+    });
+    EXPECT_EQ(run.code, 1) << run.err.toStdString();
+    const QStringList lines = OurLines(run.err);
+    ASSERT_EQ(lines.size(), 1) << run.err.toStdString();
+    EXPECT_TRUE(lines[0].contains("OpenGL")) << lines[0].toStdString();
+    EXPECT_FALSE(run.err.contains("platform plugin")) << run.err.toStdString();
+    EXPECT_FALSE(QFile::exists(out));
+}
+
+// A PNG that cannot be written completely is a failure naming the file, and
+// leaves no file (nor an earlier one changed) behind.
+TEST_F(SnapshotCommandTest, AnUnwritablePictureFailsWithOneLineNamingTheFile)
+{
+    const std::string notADir = Path("plain");
+    std::ofstream(notADir) << "x";
+    const std::string earlier = Path("earlier.png");
+    std::ofstream(earlier) << "earlier";
+    struct Case {
+        std::string file;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"/dev/full", "No space left on device"},
+        {notADir + "/inside.png", ""},      // the directory is a file
+        {"/proc/kordane-snapshot.png", ""}, // a directory nobody may write in
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(Run({c.file, "--size", "320x200"}), 1);
+        const std::string err = m_err.str();
+        EXPECT_EQ(err.rfind("kordane: " + c.file + ": ", 0), 0u) << err;
+        EXPECT_NE(err.find(c.reason), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        if (c.file != "/dev/full") {
+            EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(c.file)));
+        }
+    }
+    // The failures left the earlier file alone.
+    std::ifstream in(earlier);
+    std::string text;
+    in >> text;
+    EXPECT_EQ(text, "earlier");
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files).size(), 2) << "no temporary file left behind";
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 // The picture of the scatter graph under Xvfb: read back and compared with
 // what the projection puts where.
 #include "graph/CGLScatterGraph.h"
+#include "graph/CGLSelectableScatterGraph.h"
 #include "support/GuiTestEnvironment.h"
 
 #include <QApplication>
+#include <QOpenGLContext>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -340,6 +343,44 @@ TEST_F(BoxPictureTest, BoxIsRebuiltWhenTheContextIsRecreated)
     // A re-created context is no failed set-up.
     EXPECT_TRUE(GuiTestEnvironment::Platform().messages.empty());
     m_graph.setParent(nullptr);
+}
+
+// Qt ends a GL window's context only after the window's own destructors have
+// run: by then nothing may be left connected from the context's end to the
+// window (a call-back would touch members whose life is over).
+TEST(ScatterGraphEnd, NothingOfTheGraphListensToTheEndOfItsContext)
+{
+    const struct {
+        const char* name;
+        bool selectable;
+    } cases[] = {{"scatter graph", false}, {"selectable graph", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<CGLScatterGraph> graph;
+        if (c.selectable)
+            graph = std::make_unique<CGLSelectableScatterGraph>();
+        else
+            graph = std::make_unique<CGLScatterGraph>();
+        graph->resize(200, 150);
+        graph->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(graph.get()));
+        ASSERT_TRUE(graph->HasContext());
+        QOpenGLContext* context = graph->context();
+        const QObject* window = graph.get();
+        bool ended = false;
+        bool stillListening = false;
+        QObject::connect(
+            context, &QOpenGLContext::aboutToBeDestroyed, context,
+            [&] {
+                ended = true;
+                stillListening =
+                    QObject::disconnect(context, &QOpenGLContext::aboutToBeDestroyed, window, nullptr);
+            },
+            Qt::DirectConnection);
+        graph.reset();
+        EXPECT_TRUE(ended);
+        EXPECT_FALSE(stillListening);
+    }
 }
 
 } // namespace

@@ -1,0 +1,236 @@
+#include "batch/OffscreenGL.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QSurfaceFormat>
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+bool HasWord(const char* list, const char* word)
+{
+    if (list == nullptr)
+        return false;
+    const std::size_t n = std::strlen(word);
+    for (const char* p = std::strstr(list, word); p != nullptr; p = std::strstr(p + 1, word))
+        if ((p == list || p[-1] == ' ') && (p[n] == ' ' || p[n] == '\0'))
+            return true;
+    return false;
+}
+
+} // namespace
+
+struct OffscreenGL::Impl {
+    // Qt's side, under a window system.
+    std::unique_ptr<QOffscreenSurface> surface;
+    std::unique_ptr<QOpenGLContext> context;
+    // EGL's side, without one.
+    EGLDisplay display = EGL_NO_DISPLAY;
+    EGLContext eglContext = EGL_NO_CONTEXT;
+
+    int width = 0;
+    int height = 0;
+    GLuint framebuffer = 0;
+    GLuint renderbuffers[2] = {0, 0};
+    PFNGLDELETEFRAMEBUFFERSPROC deleteFramebuffers = nullptr;
+    PFNGLDELETERENDERBUFFERSPROC deleteRenderbuffers = nullptr;
+
+    bool CreateQtContext(std::string& error);
+    bool CreateEglContext(std::string& error);
+    bool CreateFramebuffer(void (*(*resolve)(const char*))(), std::string& error);
+    void Destroy();
+};
+
+bool OffscreenGL::Impl::CreateQtContext(std::string& error)
+{
+    surface = std::make_unique<QOffscreenSurface>();
+    surface->setFormat(QSurfaceFormat::defaultFormat());
+    surface->create();
+    context = std::make_unique<QOpenGLContext>();
+    context->setFormat(QSurfaceFormat::defaultFormat());
+    if (!surface->isValid() || !context->create() || !context->makeCurrent(surface.get())) {
+        error = "no OpenGL context for the picture";
+        return false;
+    }
+    return true;
+}
+
+bool OffscreenGL::Impl::CreateEglContext(std::string& error)
+{
+    // The surfaceless platform is a client extension: asked of no display.
+    if (!HasWord(eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS), "EGL_MESA_platform_surfaceless")) {
+        error = "no headless OpenGL (EGL without the surfaceless platform)";
+        return false;
+    }
+    const auto getPlatformDisplay =
+        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    if (getPlatformDisplay != nullptr)
+        display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    EGLint major = 0, minor = 0;
+    if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor)) {
+        display = EGL_NO_DISPLAY;
+        error = "no headless OpenGL (EGL surfaceless display failed)";
+        return false;
+    }
+    if (!eglBindAPI(EGL_OPENGL_API)) {
+        error = "no headless OpenGL (EGL offers no desktop OpenGL)";
+        return false;
+    }
+    // No surface is ever made: any configuration that renders desktop OpenGL.
+    const EGLint configAttributes[] = {EGL_SURFACE_TYPE, 0, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
+    EGLConfig config = nullptr;
+    EGLint found = 0;
+    if (!eglChooseConfig(display, configAttributes, &config, 1, &found) || found < 1) {
+        error = "no headless OpenGL (no EGL configuration for desktop OpenGL)";
+        return false;
+    }
+    // The fixed-function pipeline, display lists and line stipple need the
+    // compatibility profile.
+    const EGLint contextAttributes[] = {EGL_CONTEXT_OPENGL_PROFILE_MASK,
+                                        EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT, EGL_NONE};
+    eglContext = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttributes);
+    if (eglContext == EGL_NO_CONTEXT ||
+        !eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, eglContext)) {
+        error = "no headless OpenGL (no EGL compatibility-profile context)";
+        return false;
+    }
+    return true;
+}
+
+bool OffscreenGL::Impl::CreateFramebuffer(void (*(*resolve)(const char*))(), std::string& error)
+{
+    // A core profile has no fixed-function pipeline to draw the plot with.
+    GLint profile = 0;
+    glGetIntegerv(GL_CONTEXT_PROFILE_MASK, &profile);
+    while (glGetError() != GL_NO_ERROR) {
+    } // older contexts do not know the query
+    if ((profile & GL_CONTEXT_CORE_PROFILE_BIT) != 0) {
+        error = "no OpenGL compatibility profile for the picture";
+        return false;
+    }
+    const auto genFramebuffers = reinterpret_cast<PFNGLGENFRAMEBUFFERSPROC>(resolve("glGenFramebuffers"));
+    const auto bindFramebuffer = reinterpret_cast<PFNGLBINDFRAMEBUFFERPROC>(resolve("glBindFramebuffer"));
+    const auto genRenderbuffers = reinterpret_cast<PFNGLGENRENDERBUFFERSPROC>(resolve("glGenRenderbuffers"));
+    const auto bindRenderbuffer = reinterpret_cast<PFNGLBINDRENDERBUFFERPROC>(resolve("glBindRenderbuffer"));
+    const auto storage = reinterpret_cast<PFNGLRENDERBUFFERSTORAGEPROC>(resolve("glRenderbufferStorage"));
+    const auto attach =
+        reinterpret_cast<PFNGLFRAMEBUFFERRENDERBUFFERPROC>(resolve("glFramebufferRenderbuffer"));
+    const auto status =
+        reinterpret_cast<PFNGLCHECKFRAMEBUFFERSTATUSPROC>(resolve("glCheckFramebufferStatus"));
+    deleteFramebuffers = reinterpret_cast<PFNGLDELETEFRAMEBUFFERSPROC>(resolve("glDeleteFramebuffers"));
+    deleteRenderbuffers = reinterpret_cast<PFNGLDELETERENDERBUFFERSPROC>(resolve("glDeleteRenderbuffers"));
+    if (!genFramebuffers || !bindFramebuffer || !genRenderbuffers || !bindRenderbuffer || !storage ||
+        !attach || !status || !deleteFramebuffers || !deleteRenderbuffers) {
+        error = "no OpenGL framebuffer objects for the picture";
+        return false;
+    }
+    genFramebuffers(1, &framebuffer);
+    bindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    genRenderbuffers(2, renderbuffers);
+    bindRenderbuffer(GL_RENDERBUFFER, renderbuffers[0]);
+    storage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    attach(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffers[0]);
+    bindRenderbuffer(GL_RENDERBUFFER, renderbuffers[1]);
+    storage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+    attach(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, renderbuffers[1]);
+    attach(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, renderbuffers[1]);
+    if (status(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        error = "no OpenGL framebuffer of " + std::to_string(width) + "x" + std::to_string(height) +
+                " pixels for the picture";
+        return false;
+    }
+    glViewport(0, 0, width, height);
+    return true;
+}
+
+void OffscreenGL::Impl::Destroy()
+{
+    if (framebuffer != 0 && deleteFramebuffers != nullptr) {
+        deleteFramebuffers(1, &framebuffer);
+        deleteRenderbuffers(2, renderbuffers);
+    }
+    framebuffer = 0;
+    if (context) {
+        context->doneCurrent();
+        context.reset();
+        surface.reset();
+    }
+    if (display != EGL_NO_DISPLAY) {
+        eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        if (eglContext != EGL_NO_CONTEXT)
+            eglDestroyContext(display, eglContext);
+        eglTerminate(display);
+        display = EGL_NO_DISPLAY;
+        eglContext = EGL_NO_CONTEXT;
+    }
+}
+
+OffscreenGL::OffscreenGL() : m(std::make_unique<Impl>())
+{
+}
+
+OffscreenGL::~OffscreenGL()
+{
+    m->Destroy();
+}
+
+namespace {
+
+QOpenGLContext* g_resolvingContext = nullptr;
+
+void (*ResolveQt(const char* name))()
+{
+    return g_resolvingContext->getProcAddress(name);
+}
+
+void (*ResolveEgl(const char* name))()
+{
+    return eglGetProcAddress(name);
+}
+
+} // namespace
+
+bool OffscreenGL::Create(int width, int height, std::string& error)
+{
+    m->width = width;
+    m->height = height;
+    // Qt's offscreen platform has no OpenGL of its own: EGL draws there.
+    const bool headless = QGuiApplication::platformName() == QLatin1String("offscreen") ||
+                          QGuiApplication::platformName() == QLatin1String("minimal");
+    bool ok = false;
+    if (headless) {
+        ok = m->CreateEglContext(error) && m->CreateFramebuffer(ResolveEgl, error);
+    } else if (m->CreateQtContext(error)) {
+        g_resolvingContext = m->context.get();
+        ok = m->CreateFramebuffer(ResolveQt, error);
+        g_resolvingContext = nullptr;
+    }
+    if (!ok)
+        m->Destroy();
+    return ok;
+}
+
+QImage OffscreenGL::Read() const
+{
+    QImage image(m->width, m->height, QImage::Format_RGB888);
+    if (image.isNull())
+        return image;
+    glFinish();
+    std::vector<std::uint8_t> rows(std::size_t(m->width) * std::size_t(m->height) * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, m->width, m->height, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    const std::size_t rowBytes = std::size_t(m->width) * 3;
+    for (int y = 0; y < m->height; ++y) // bottom-up rows to top-down lines
+        std::memcpy(image.scanLine(y), rows.data() + std::size_t(m->height - 1 - y) * rowBytes, rowBytes);
+    return image;
+}

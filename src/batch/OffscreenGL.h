@@ -1,0 +1,34 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+class QImage;
+
+// A compatibility-profile OpenGL context with a framebuffer object of a given
+// size bound, for drawing a picture without any window. Under a window system
+// Qt makes the context on an off-screen surface; with no display at all (Qt's
+// offscreen platform) it comes from Mesa's EGL on the surfaceless platform,
+// which needs neither a display server nor a GPU. Either way the drawing goes
+// into the same kind of framebuffer (8-bit RGBA, 24-bit depth), so both give
+// the same picture.
+class OffscreenGL {
+public:
+    OffscreenGL();
+    ~OffscreenGL();
+    OffscreenGL(const OffscreenGL&) = delete;
+    OffscreenGL& operator=(const OffscreenGL&) = delete;
+
+    // Makes the context and the width x height framebuffer and leaves both
+    // current. False with the reason in error when there is no usable context:
+    // none at all, a core-profile one (no fixed-function pipeline), or no
+    // framebuffer objects.
+    bool Create(int width, int height, std::string& error);
+
+    // The framebuffer's picture as a top-down RGB image (after glFinish).
+    QImage Read() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m;
+};
