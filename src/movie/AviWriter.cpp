@@ -235,10 +235,12 @@ bool AviWriter::WriteHeader()
 
     m_pos = 0;
     m_riffPos = 0;
-    if (!Put(h.Data().data(), h.Size()))
+    // The headers count as written only with the first frame list begun: headers
+    // without it make a file no player reads, which Close must not leave behind.
+    if (!Put(h.Data().data(), h.Size()) || !BeginSegment())
         return false;
     m_headerWritten = true;
-    return BeginSegment();
+    return true;
 }
 
 bool AviWriter::BeginSegment()
@@ -416,7 +418,8 @@ bool AviWriter::Close()
         return !m_failed;
     bool ok = !m_failed;
     if (!m_headerWritten && !WriteHeader()) {
-        // Not even the headers fit: leave an empty file rather than a torn one.
+        // Not even the headers and the frame list's start fit: leave an empty
+        // file rather than a torn one.
         (void)!::ftruncate(m_fd, 0);
         ::close(m_fd);
         m_fd = -1;

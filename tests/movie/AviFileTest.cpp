@@ -274,6 +274,8 @@ TEST_F(AviFileTest, FullDiskFailsTheFrameAndKeepsTheFramesSoFar)
         {"no room for even one frame's index", 5632 + 12 + 8 + 3072 + 10, false, 0, 0},
         {"RLE8 frames", 5632 + 12 + 20000, true, 1, 40},
         {"no room for the headers: an empty file, not a torn one", 3000, false, -1, -1},
+        {"headers fit, the frame list's start does not: an empty file", 5632 + 6, false, -1, -1},
+        {"headers fill the room exactly: an empty file", 5632, true, -1, -1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
