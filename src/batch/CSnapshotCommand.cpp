@@ -4,11 +4,11 @@
 #include "batch/CRenderOptions.h"
 #include "graph/CGLScatterGraph.h"
 #include "platform/CScriptedPlatform.h"
+#include "platform/DibImage.h"
 
 #include <QApplication>
 #include <QImage>
 
-#include <cstring>
 #include <iostream>
 #include <memory>
 
@@ -73,13 +73,9 @@ int CSnapshotCommand::Run(const std::vector<std::string>& args, std::ostream& er
             graph.SetProjection(options.perspective);
             graph.PaintNow();
             const QSize size = graph.ClientSize();
-            QImage image(size, QImage::Format_BGR888);
             std::vector<std::uint8_t> pixels(std::size_t(size.width()) * std::size_t(size.height()) * 3, 0);
             graph.CaptureFrame(pixels.data(), size.width(), size.height());
-            for (int y = 0; y < size.height(); ++y) // bottom-up rows to top-down lines
-                std::memcpy(image.scanLine(y),
-                            pixels.data() + std::size_t(size.height() - 1 - y) * size.width() * 3,
-                            std::size_t(size.width()) * 3);
+            QImage image = DibImage::FromBottomUpBgr(pixels.data(), size.width(), size.height());
             if (image.size() != QSize(options.width, options.height))
                 image = image.scaled(options.width, options.height, Qt::IgnoreAspectRatio,
                                      Qt::SmoothTransformation);

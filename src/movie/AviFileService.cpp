@@ -1,5 +1,6 @@
 #include "movie/AviFileService.h"
 
+#include "data/LittleEndianBytes.h"
 #include "movie/Rle8Codec.h"
 #include "platform/CPlatform.h"
 
@@ -127,9 +128,13 @@ HRESULT AviStreamObject::SetFormat(const std::uint8_t* format, std::size_t size)
         return AVIERR_BADFORMAT;
     std::memcpy(&header, format, sizeof header);
     if (file) {
-        file->writer.SetStream(
-            file->Header(std::vector<std::uint8_t>(format, format + size),
-                         header.biCompression == BI_RGB ? kChunkUncompressed : kChunkCompressed));
+        // The caller's header is a struct in memory; the file takes its bytes.
+        LittleEndianBytes block;
+        block.Reserve(size);
+        header.Write(block);
+        block.Raw(format + sizeof header, size - sizeof header);
+        file->writer.SetStream(file->Header(block.Take(), header.biCompression == BI_RGB ? kChunkUncompressed
+                                                                                         : kChunkCompressed));
         file->formatSet = true;
         formatSet = true;
         return AVIERR_OK;
