@@ -74,8 +74,6 @@ void CMovieRecorder::Record(int framesPerSecond, int framesPer360, int axis)
     m_nFramesWritten = 0;
     m_dMeanPsnr = 0;
     m_timings = Timings{};
-    AviFileService::s_encodeSeconds = 0;
-    AviFileService::s_writeSeconds = 0;
 
     WaitCursor waitCursor;
     m_wnd.KillTimer();
@@ -168,6 +166,9 @@ void CMovieRecorder::Record(int framesPerSecond, int framesPer360, int axis)
 
         video.m_hResult = AVIStreamWrite(video.m_pCompressedStream, i, 1, buffers.pixels.data(),
                                          std::int32_t(h.biSizeImage), AVIIF_KEYFRAME, nullptr, nullptr);
+        const AviFrameTimes times = AVIStreamFrameTimes(video.m_pCompressedStream);
+        m_timings.encoding += times.encoding;
+        m_timings.writing += times.writing;
         if (video.m_hResult != AVIERR_OK) {
             m_outcome = Outcome::WriteFailed;
             CPlatform::Get().MessageBox("error writing video frame", MessageIcon::None);
@@ -184,8 +185,6 @@ void CMovieRecorder::Record(int framesPerSecond, int framesPer360, int axis)
             }
         }
     }
-    m_timings.encoding = AviFileService::s_encodeSeconds;
-    m_timings.writing = AviFileService::s_writeSeconds;
     if (m_bMeasureQuality && m_nFramesWritten > 0)
         m_dMeanPsnr = psnrSum / m_nFramesWritten;
     // The progress window goes first; the writer then completes the file.
