@@ -12,6 +12,7 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QProgressDialog>
 
 namespace {
 
@@ -29,6 +30,10 @@ QString QtFilter(const std::string& filter)
 }
 
 } // namespace
+
+CQtPlatform::CQtPlatform() = default;
+
+CQtPlatform::~CQtPlatform() = default;
 
 QWidget* CQtPlatform::Owner()
 {
@@ -170,4 +175,40 @@ bool CQtPlatform::SetClipboardDib(const std::vector<std::uint8_t>& dib)
         data->setImageData(DibImage::FromBottomUpBgr(dib.data() + BITMAPINFOHEADER::kSize, width, height));
     clipboard->setMimeData(data);
     return true;
+}
+
+void CQtPlatform::BeginProgress(const std::string& caption, const std::string& label, int maximum)
+{
+    // Application-modal: the job runs on this thread and the rest of the
+    // program must not take input meanwhile; only Cancel is offered.
+    m_progress = std::make_unique<QProgressDialog>(QString::fromUtf8(label), QStringLiteral("Cancel"), 0,
+                                                   maximum, Owner());
+    m_progress->setWindowTitle(QString::fromUtf8(caption));
+    m_progress->setWindowModality(Qt::ApplicationModal);
+    m_progress->setMinimumDuration(0);
+    m_progress->setAutoClose(false);
+    m_progress->setAutoReset(false);
+    m_progress->setValue(0);
+}
+
+void CQtPlatform::SetProgressLabel(const std::string& label)
+{
+    if (m_progress)
+        m_progress->setLabelText(QString::fromUtf8(label));
+}
+
+void CQtPlatform::SetProgress(int value)
+{
+    if (m_progress)
+        m_progress->setValue(value); // a modal progress dialog handles pending events here
+}
+
+bool CQtPlatform::ProgressCancelled()
+{
+    return m_progress && m_progress->wasCanceled();
+}
+
+void CQtPlatform::EndProgress()
+{
+    m_progress.reset();
 }

@@ -10,9 +10,7 @@
 #include "support/GuiTestEnvironment.h"
 
 #include <QApplication>
-#include <QProgressDialog>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -32,6 +30,8 @@ protected:
         p.saveFiles.clear();
         p.saveFilters.clear();
         p.compressors.clear();
+        p.progress.clear();
+        p.cancelProgressAt.reset();
         AviFileHooks::Install(&m_hooks);
         m_graph.resize(401, 300);
         m_graph.show();
@@ -108,6 +108,11 @@ TEST_F(MovieRecorderTest, RecordsAWholeTurnThatToolsPlayBack)
 
         EXPECT_EQ(recorder.m_outcome, CMovieRecorder::Outcome::Completed);
         EXPECT_EQ(recorder.m_nFramesWritten, row.frames);
+        ASSERT_FALSE(P().progress.empty());
+        EXPECT_EQ(P().progress.back().values.size(), std::size_t(row.frames));
+        EXPECT_EQ(P().progress.back().label,
+                  "frame " + std::to_string(row.frames) + " of " + std::to_string(row.frames));
+        EXPECT_TRUE(P().progress.back().ended);
         EXPECT_TRUE(P().messages.empty());
         EXPECT_GE(recorder.m_dMeanPsnr, 35.0);
         // The file service reports each frame's encoding and writing time.
@@ -247,23 +252,19 @@ TEST_F(MovieRecorderTest, CancelInTheProgressWindowEndsWithAPlayableFile)
     P().compressors.push_back(VideoCompressor::Rle8);
 
     // Press Cancel once the progress window says three frames are done.
-    QString labelSeen;
-    std::function<void()> watch = [&] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* progress = qobject_cast<QProgressDialog*>(w);
-            if (progress && progress->isVisible() && progress->value() >= 3) {
-                labelSeen = progress->labelText();
-                progress->cancel();
-                return;
-            }
-        }
-        QTimer::singleShot(0, watch);
-    };
-    QTimer::singleShot(0, watch);
+    P().cancelProgressAt = 3;
 
     CMovieRecorder recorder(m_graph);
     recorder.Record(25, 40, 1);
+    P().cancelProgressAt.reset();
 
+    ASSERT_EQ(P().progress.size(), 1u);
+    const CScriptedPlatform::Progress& shown = P().progress[0];
+    const std::string labelSeen = shown.label;
+    EXPECT_EQ(shown.caption, "Make AVI");
+    EXPECT_EQ(shown.maximum, 40);
+    EXPECT_EQ(shown.values, (std::vector<int>{1, 2, 3}));
+    EXPECT_TRUE(shown.ended);
     EXPECT_EQ(recorder.m_outcome, CMovieRecorder::Outcome::Cancelled);
     EXPECT_EQ(recorder.m_nFramesWritten, 3);
     EXPECT_EQ(labelSeen, "frame 3 of 40");
