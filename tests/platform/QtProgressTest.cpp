@@ -15,10 +15,10 @@
 
 namespace {
 
-QProgressDialog* VisibleProgress()
+QProgressDialog* OpenProgress()
 {
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* progress = qobject_cast<QProgressDialog*>(w); progress && progress->isVisible())
+        if (auto* progress = qobject_cast<QProgressDialog*>(w))
             return progress;
     return nullptr;
 }
@@ -27,7 +27,7 @@ TEST(QtProgress, ShowsTheJobAndReportsAPressOfCancel)
 {
     CQtPlatform platform;
     platform.BeginProgress("Make AVI", "frame 0 of 40", 40);
-    QPointer<QProgressDialog> dialog = VisibleProgress();
+    QPointer<QProgressDialog> dialog = OpenProgress();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->windowTitle(), "Make AVI");
     EXPECT_EQ(dialog->labelText(), "frame 0 of 40");
@@ -40,6 +40,7 @@ TEST(QtProgress, ShowsTheJobAndReportsAPressOfCancel)
     platform.SetProgress(3);
     EXPECT_EQ(dialog->labelText(), "frame 3 of 40");
     EXPECT_EQ(dialog->value(), 3);
+    EXPECT_TRUE(dialog->isVisible()); // Qt shows it once a step has been made
     EXPECT_FALSE(platform.ProgressCancelled());
 
     // The user clicks Cancel while the job runs; the next step lets the click through.
@@ -52,7 +53,7 @@ TEST(QtProgress, ShowsTheJobAndReportsAPressOfCancel)
 
     platform.EndProgress();
     EXPECT_TRUE(dialog.isNull());
-    EXPECT_EQ(VisibleProgress(), nullptr);
+    EXPECT_EQ(OpenProgress(), nullptr);
     EXPECT_FALSE(platform.ProgressCancelled());
 
     // The next job's window starts uncancelled, also at its last value.
