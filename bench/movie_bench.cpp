@@ -2,7 +2,6 @@
 // RLE8 encoding and writing, for a turn of a scatter graph. Needs a display
 // (run under xvfb-run). Usage:
 //   bench_movie [frames=120] [width=800] [height=600] [points=100000]
-#include "movie/AviFileService.h"
 #include "movie/CMovieRecorder.h"
 #include "movie/MovieSceneData.h"
 #include "platform/CScriptedPlatform.h"

@@ -1,24 +1,12 @@
 #include "data/DibBlock.h"
 
-#include <cstring>
+#include "data/BitmapInfoHeader.h"
+#include "data/LittleEndianBytes.h"
+
 #include <limits>
 #include <new>
 
-namespace {
-
-void Put16(std::uint8_t* p, std::uint16_t v)
-{
-    p[0] = std::uint8_t(v);
-    p[1] = std::uint8_t(v >> 8);
-}
-
-void Put32(std::uint8_t* p, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = std::uint8_t(v >> (8 * i));
-}
-
-} // namespace
+static_assert(DibBlock::kHeaderSize == BITMAPINFOHEADER::kSize);
 
 int DibBlock::CaptureWidth(int clientWidth)
 {
@@ -36,18 +24,13 @@ std::vector<std::uint8_t> DibBlock::Build(int width, int height)
 
     std::vector<std::uint8_t> block;
     try {
-        block.assign(kHeaderSize + std::size_t(pixelBytes), 0); // zero-filled: never hand out stale memory
+        LittleEndianBytes bytes;
+        bytes.Reserve(kHeaderSize + std::size_t(pixelBytes));
+        BITMAPINFOHEADER::BottomUp(std::int32_t(w), std::int32_t(h), 24, 0).Write(bytes);
+        bytes.Zeros(std::size_t(pixelBytes)); // zero-filled: never hand out stale memory
+        block = bytes.Take();
     } catch (const std::bad_alloc&) {
         return {};
     }
-    std::uint8_t* p = block.data();
-    Put32(p + 0, 40);                         // biSize
-    Put32(p + 4, std::uint32_t(w));           // biWidth
-    Put32(p + 8, std::uint32_t(h));           // biHeight, positive: bottom-up rows
-    Put16(p + 12, 1);                         // biPlanes
-    Put16(p + 14, 24);                        // biBitCount
-    Put32(p + 16, 0);                         // biCompression = BI_RGB
-    Put32(p + 20, std::uint32_t(pixelBytes)); // biSizeImage
-    // biXPelsPerMeter, biYPelsPerMeter, biClrUsed, biClrImportant stay 0.
     return block;
 }

@@ -1,5 +1,7 @@
 #include "movie/AviFileService.h"
 
+#include "data/LittleEndianBytes.h"
+#include "movie/AviFileHooks.h"
 #include "movie/Rle8Codec.h"
 #include "platform/CPlatform.h"
 
@@ -20,14 +22,30 @@ constexpr HRESULT CO_E_NOTINITIALIZED = HRESULT(0x800401F0u);
 const std::uint32_t kChunkUncompressed = MakeFourCC('0', '0', 'd', 'b');
 const std::uint32_t kChunkCompressed = MakeFourCC('0', '0', 'd', 'c');
 
+int g_initCount = 0; // AVIFileInit calls not yet matched by AVIFileExit
+
+void Record(const char* call)
+{
+    if (AviFileHooks* hooks = AviFileHooks::Installed())
+        hooks->calls.emplace_back(call);
+}
+
+// Records the call; true (with result set) when the installed hooks make it fail.
 bool Fails(const char* call, HRESULT& result)
 {
-    AviFileService::s_calls.emplace_back(call);
-    if (AviFileService::s_failingCall == call) {
-        result = AviFileService::s_failure;
+    Record(call);
+    AviFileHooks* hooks = AviFileHooks::Installed();
+    if (hooks && hooks->failingCall == call) {
+        result = hooks->failure;
         return true;
     }
     return false;
+}
+
+void CountOpenFiles(int change)
+{
+    if (AviFileHooks* hooks = AviFileHooks::Installed())
+        hooks->openFiles += change;
 }
 
 // Releases made by the service itself, not logged as calls of the program.
@@ -36,36 +54,21 @@ std::uint32_t ReleaseFile(AviFileObject* file);
 
 } // namespace
 
-AviWriterLimits AviFileService::s_limits;
-std::vector<std::string> AviFileService::s_calls;
-std::string AviFileService::s_failingCall;
-HRESULT AviFileService::s_failure = AVIERR_FILEWRITE;
-int AviFileService::s_initCount = 0;
-int AviFileService::s_openFiles = 0;
-double AviFileService::s_encodeSeconds = 0;
-double AviFileService::s_writeSeconds = 0;
-
-void AviFileService::Reset()
+int AviFileService::InitCount()
 {
-    s_limits = AviWriterLimits{};
-    s_calls.clear();
-    s_failingCall.clear();
-    s_failure = AVIERR_FILEWRITE;
-    s_initCount = 0;
-    s_encodeSeconds = 0;
-    s_writeSeconds = 0;
+    return g_initCount;
 }
 
 // An open movie file with its one stream's description.
 class AviFileObject {
 public:
-    explicit AviFileObject(const AviWriterLimits& limits) : writer(limits) { ++AviFileService::s_openFiles; }
+    explicit AviFileObject(const AviWriterLimits& limits) : writer(limits) { CountOpenFiles(+1); }
     ~AviFileObject()
     {
         if (!formatSet)
             writer.SetStream(Header({}, 0));
         writer.Close();
-        --AviFileService::s_openFiles;
+        CountOpenFiles(-1);
     }
 
     AviVideoStreamHeader Header(std::vector<std::uint8_t> format, std::uint32_t chunkId) const
@@ -119,6 +122,7 @@ public:
     bool formatSet = false;
     std::int32_t nextSample = 0;
     std::vector<std::uint8_t> encoded;
+    AviFrameTimes lastFrame; // of the last frame written, successful or not
 };
 
 HRESULT AviStreamObject::SetFormat(const std::uint8_t* format, std::size_t size)
@@ -127,9 +131,13 @@ HRESULT AviStreamObject::SetFormat(const std::uint8_t* format, std::size_t size)
         return AVIERR_BADFORMAT;
     std::memcpy(&header, format, sizeof header);
     if (file) {
-        file->writer.SetStream(
-            file->Header(std::vector<std::uint8_t>(format, format + size),
-                         header.biCompression == BI_RGB ? kChunkUncompressed : kChunkCompressed));
+        // The caller's header is a struct in memory; the file takes its bytes.
+        LittleEndianBytes block;
+        block.Reserve(size);
+        header.Write(block);
+        block.Raw(format + sizeof header, size - sizeof header);
+        file->writer.SetStream(file->Header(block.Take(), header.biCompression == BI_RGB ? kChunkUncompressed
+                                                                                         : kChunkCompressed));
         file->formatSet = true;
         formatSet = true;
         return AVIERR_OK;
@@ -162,11 +170,12 @@ HRESULT AviStreamObject::Write(std::int32_t start, const std::uint8_t* data, std
 {
     if (!formatSet || start != nextSample || (data == nullptr && size != 0))
         return AVIERR_BADPARAM;
+    lastFrame = AviFrameTimes{};
     HRESULT hr = AVIERR_OK;
     if (file) {
         const auto writeStart = Clock::now();
         const bool written = file->writer.WriteFrame(data, size, keyFrame);
-        AviFileService::s_writeSeconds += SecondsSince(writeStart);
+        lastFrame.writing = SecondsSince(writeStart);
         if (!written)
             return AVIERR_FILEWRITE;
     } else if (handler == kHandlerRle8) {
@@ -185,12 +194,14 @@ HRESULT AviStreamObject::Write(std::int32_t start, const std::uint8_t* data, std
                 std::memcpy(packed.data() + std::size_t(y) * width, data + y * stride, width);
             Rle8Codec::Encode(packed.data(), width, height, encoded);
         }
-        AviFileService::s_encodeSeconds += SecondsSince(encodeStart);
+        lastFrame.encoding = SecondsSince(encodeStart);
         hr = source->Write(start, encoded.data(), encoded.size(), keyFrame);
+        lastFrame.writing = source->lastFrame.writing;
     } else {
         if (size != header.biSizeImage)
             return AVIERR_BADPARAM;
         hr = source->Write(start, data, size, keyFrame);
+        lastFrame.writing = source->lastFrame.writing;
     }
     if (hr == AVIERR_OK)
         ++nextSample;
@@ -199,14 +210,14 @@ HRESULT AviStreamObject::Write(std::int32_t start, const std::uint8_t* data, std
 
 void AVIFileInit()
 {
-    AviFileService::s_calls.emplace_back("AVIFileInit");
-    ++AviFileService::s_initCount;
+    Record("AVIFileInit");
+    ++g_initCount;
 }
 
 void AVIFileExit()
 {
-    AviFileService::s_calls.emplace_back("AVIFileExit");
-    --AviFileService::s_initCount;
+    Record("AVIFileExit");
+    --g_initCount;
 }
 
 HRESULT AVIFileOpenW(PAVIFILE* ppfile, const std::string& path, std::uint32_t mode, const void* handler)
@@ -217,12 +228,13 @@ HRESULT AVIFileOpenW(PAVIFILE* ppfile, const std::string& path, std::uint32_t mo
     if (ppfile == nullptr)
         return AVIERR_BADPARAM;
     *ppfile = nullptr;
-    if (AviFileService::s_initCount <= 0)
+    if (g_initCount <= 0)
         return CO_E_NOTINITIALIZED;
     // Only new files are written; there is no reader and no other handler.
     if ((mode & (OF_WRITE | OF_CREATE)) != (OF_WRITE | OF_CREATE) || handler != nullptr)
         return AVIERR_UNSUPPORTED;
-    auto file = std::make_unique<AviFileObject>(AviFileService::s_limits);
+    const AviFileHooks* hooks = AviFileHooks::Installed();
+    auto file = std::make_unique<AviFileObject>(hooks ? hooks->limits : AviWriterLimits{});
     if (!file->writer.Open(path))
         return AVIERR_FILEOPEN;
     *ppfile = file.release();
@@ -342,14 +354,19 @@ std::uint32_t ReleaseFile(AviFileObject* file)
 
 std::uint32_t AVIStreamRelease(PAVISTREAM pavi)
 {
-    AviFileService::s_calls.emplace_back("AVIStreamRelease");
+    Record("AVIStreamRelease");
     return ReleaseStream(pavi);
 }
 
 std::uint32_t AVIFileRelease(PAVIFILE pfile)
 {
-    AviFileService::s_calls.emplace_back("AVIFileRelease");
+    Record("AVIFileRelease");
     return ReleaseFile(pfile);
+}
+
+AviFrameTimes AVIStreamFrameTimes(PAVISTREAM pavi)
+{
+    return pavi ? pavi->lastFrame : AviFrameTimes{};
 }
 
 std::uint32_t VideoForWindowsVersion()

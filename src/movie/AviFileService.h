@@ -13,7 +13,7 @@
 // through ("Full Frames (Uncompressed)", chunks "00db") or run-length encodes
 // them (RLE8, chunks "00dc"). Handles are reference counted as the platform's:
 // the file is completed on disk when its last reference (the caller's or a
-// stream's) is released.
+// stream's) is released. Tests reach into it through AviFileHooks.
 
 class AviFileObject;
 class AviStreamObject;
@@ -44,18 +44,19 @@ std::uint32_t AVIFileRelease(PAVIFILE pfile);
 // oldest version the recorder accepts.
 std::uint32_t VideoForWindowsVersion();
 
-// Settings and records of the stand-in, for tests and benchmarks.
+// Time the last frame written to a stream took, in seconds: run-length encoding
+// it (0 for uncompressed frames) and writing it to the file. Zero before the
+// first frame or for a null stream.
+struct AviFrameTimes {
+    double encoding = 0;
+    double writing = 0;
+};
+AviFrameTimes AVIStreamFrameTimes(PAVISTREAM pavi);
+
+// The stand-in's own state.
 class AviFileService {
 public:
-    static AviWriterLimits s_limits;         // for files opened from now on
-    static std::vector<std::string> s_calls; // names of the operations called, in order
-    static std::string s_failingCall;        // an operation that fails at once with s_failure
-    static HRESULT s_failure;
-    static int s_initCount; // AVIFileInit calls not yet matched by AVIFileExit
-    static int s_openFiles; // files not yet completed
-    // Time spent run-length encoding frames and writing them, in seconds.
-    static double s_encodeSeconds;
-    static double s_writeSeconds;
-
-    static void Reset();
+    // AVIFileInit calls not yet matched by AVIFileExit; files are opened only
+    // while it is above 0.
+    static int InitCount();
 };

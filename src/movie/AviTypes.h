@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/BitmapInfoHeader.h"
+
 #include <cstdint>
 
 // The records and codes of the AVI file service, laid out as the published
@@ -19,9 +21,6 @@ constexpr FOURCC MakeFourCC(char a, char b, char c, char d)
 constexpr FOURCC streamtypeVIDEO = MakeFourCC('v', 'i', 'd', 's');
 constexpr FOURCC kHandlerFullFrames = MakeFourCC('D', 'I', 'B', ' ');
 constexpr FOURCC kHandlerRle8 = MakeFourCC('m', 'r', 'l', 'e');
-
-constexpr std::uint32_t BI_RGB = 0;
-constexpr std::uint32_t BI_RLE8 = 1;
 
 constexpr std::uint32_t OF_WRITE = 0x0001;
 constexpr std::uint32_t OF_CREATE = 0x1000;
@@ -43,21 +42,6 @@ constexpr HRESULT AVIERR_NOCOMPRESSOR = MakeAviError(113);
 constexpr HRESULT AVIERR_USERABORT = MakeAviError(198);
 
 #pragma pack(push, 1)
-
-struct BITMAPINFOHEADER {
-    std::uint32_t biSize;
-    std::int32_t biWidth;
-    std::int32_t biHeight;
-    std::uint16_t biPlanes;
-    std::uint16_t biBitCount;
-    std::uint32_t biCompression;
-    std::uint32_t biSizeImage;
-    std::int32_t biXPelsPerMeter;
-    std::int32_t biYPelsPerMeter;
-    std::uint32_t biClrUsed;
-    std::uint32_t biClrImportant;
-};
-static_assert(sizeof(BITMAPINFOHEADER) == 40);
 
 struct RGBQUAD {
     std::uint8_t rgbBlue;

@@ -1,5 +1,6 @@
 #include "movie/AviWriter.h"
 
+#include "data/LittleEndianBytes.h"
 #include "movie/AviTypes.h"
 
 #include <algorithm>
@@ -23,34 +24,6 @@ constexpr std::size_t kStdIndexHeader = 24;
 constexpr std::size_t kStdIndexEntry = 8;
 constexpr std::size_t kIdx1Entry = 16;
 constexpr std::size_t kDmlhSize = 248;
-
-// Little-endian byte building, whatever the host's order.
-class Bytes {
-public:
-    void U8(std::uint8_t v) { m_bytes.push_back(v); }
-    void U16(std::uint16_t v) { U8(std::uint8_t(v)), U8(std::uint8_t(v >> 8)); }
-    void U32(std::uint32_t v) { U16(std::uint16_t(v)), U16(std::uint16_t(v >> 16)); }
-    void U64(std::uint64_t v) { U32(std::uint32_t(v)), U32(std::uint32_t(v >> 32)); }
-    void FourCC(const char* f) { m_bytes.insert(m_bytes.end(), f, f + 4); }
-    void Zeros(std::size_t n) { m_bytes.insert(m_bytes.end(), n, 0); }
-    void Raw(const std::vector<std::uint8_t>& b) { m_bytes.insert(m_bytes.end(), b.begin(), b.end()); }
-    void PatchU32(std::size_t at, std::uint32_t v)
-    {
-        for (int i = 0; i < 4; ++i)
-            m_bytes[at + i] = std::uint8_t(v >> (8 * i));
-    }
-    std::size_t Size() const { return m_bytes.size(); }
-    const std::vector<std::uint8_t>& Data() const { return m_bytes; }
-
-private:
-    std::vector<std::uint8_t> m_bytes;
-};
-
-void PutLE32(std::uint8_t* p, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = std::uint8_t(v >> (8 * i));
-}
 
 std::string ChunkIdText(std::uint32_t id)
 {
@@ -134,14 +107,14 @@ bool AviWriter::Put(const void* data, std::size_t size)
 bool AviWriter::PutAt32(std::uint64_t pos, std::uint32_t value)
 {
     std::uint8_t b[4];
-    PutLE32(b, value);
+    LittleEndianBytes::Put32(b, value);
     return PutAt(pos, b, 4);
 }
 
 bool AviWriter::Put32(std::uint32_t value)
 {
     std::uint8_t b[4];
-    PutLE32(b, value);
+    LittleEndianBytes::Put32(b, value);
     return Put(b, 4);
 }
 
@@ -155,7 +128,7 @@ bool AviWriter::WriteHeader()
     const AviVideoStreamHeader& s = m_stream;
     const std::uint32_t usPerFrame = s.rate == 0 ? 0 : std::uint32_t((1000000.0 * s.scale) / s.rate + 0.5);
 
-    Bytes h;
+    LittleEndianBytes h;
     h.FourCC("RIFF");
     h.U32(0);
     h.FourCC("AVI ");
@@ -235,10 +208,12 @@ bool AviWriter::WriteHeader()
 
     m_pos = 0;
     m_riffPos = 0;
-    if (!Put(h.Data().data(), h.Size()))
+    // The headers count as written only with the first frame list begun: headers
+    // without it make a file no player reads, which Close must not leave behind.
+    if (!Put(h.Data().data(), h.Size()) || !BeginSegment())
         return false;
     m_headerWritten = true;
-    return BeginSegment();
+    return true;
 }
 
 bool AviWriter::BeginSegment()
@@ -277,7 +252,7 @@ bool AviWriter::EndSegment()
     SegmentIndex segment{start, 0, std::uint32_t(n)};
     bool ok = true;
     if (n > 0) {
-        Bytes ix;
+        LittleEndianBytes ix;
         ix.FourCC("ix00");
         ix.U32(std::uint32_t(kStdIndexHeader + kStdIndexEntry * n));
         ix.U16(2); // longs per entry
@@ -296,7 +271,7 @@ bool AviWriter::EndSegment()
     }
     ok = ok && PutAt32(m_moviPos + 4, std::uint32_t(m_pos - m_moviPos - 8));
     if (ok && m_firstSegment) {
-        Bytes idx;
+        LittleEndianBytes idx;
         idx.FourCC("idx1");
         idx.U32(std::uint32_t(kIdx1Entry * m_firstEntries.size()));
         const std::uint64_t moviFourCC = m_moviPos + 8;
@@ -397,7 +372,7 @@ bool AviWriter::PatchHeader()
     ok = PutAt32(m_strhPos + 32, m_totalFrames) && ok;
     ok = PutAt32(m_strhPos + 36, suggested) && ok;
 
-    Bytes indx;
+    LittleEndianBytes indx;
     for (const SegmentIndex& seg : m_segments) {
         indx.U64(seg.indexPos);
         indx.U32(seg.indexSize);
@@ -416,7 +391,8 @@ bool AviWriter::Close()
         return !m_failed;
     bool ok = !m_failed;
     if (!m_headerWritten && !WriteHeader()) {
-        // Not even the headers fit: leave an empty file rather than a torn one.
+        // Not even the headers and the frame list's start fit: leave an empty
+        // file rather than a torn one.
         (void)!::ftruncate(m_fd, 0);
         ::close(m_fd);
         m_fd = -1;

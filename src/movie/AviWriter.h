@@ -92,9 +92,9 @@ private:
     AviVideoStreamHeader m_stream;
     int m_fd = -1;
     bool m_failed = false;
-    bool m_headerWritten = false;
-    std::uint64_t m_pos = 0;     // where the next byte goes
-    std::uint64_t m_goodEnd = 0; // end of the last complete chunk
+    bool m_headerWritten = false; // with the first frame list begun
+    std::uint64_t m_pos = 0;      // where the next byte goes
+    std::uint64_t m_goodEnd = 0;  // end of the last complete chunk
 
     // Positions of the fields completed on close.
     std::uint64_t m_avihPos = 0;

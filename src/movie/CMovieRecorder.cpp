@@ -7,16 +7,18 @@
 #include "movie/ColourReducer.h"
 #include "movie/MovieTurn.h"
 #include "platform/CPlatform.h"
+#include "platform/CProgress.h"
 #include "view/CRotatableGLWnd.h"
 
 #include <QApplication>
-#include <QProgressDialog>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 namespace {
@@ -37,32 +39,43 @@ public:
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
-// The buffers of one recording, zero-filled: the 24-bit capture, the frame
-// header with its colour table, and the 8-bit frame.
-struct FrameBuffers {
-    std::vector<std::uint8_t> capture;
-    std::unique_ptr<BitmapInfo256> header;
-    std::vector<std::uint8_t> pixels;
-};
-
-bool Allocate(FrameBuffers& b, int width, int height)
+std::string FrameLabel(int done, int frames)
 {
-    const std::uint64_t pixels = std::uint64_t(width) * std::uint64_t(height);
-    // Both pictures' byte counts must fit the 32-bit size fields of their headers.
-    if (pixels * 3 > std::numeric_limits<std::uint32_t>::max())
-        return false;
-    try {
-        b.capture.assign(std::size_t(pixels * 3), 0);
-        b.header = std::make_unique<BitmapInfo256>();
-        std::memset(b.header.get(), 0, sizeof(BitmapInfo256));
-        b.pixels.assign(std::size_t(pixels), 0);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return true;
+    return "frame " + std::to_string(done) + " of " + std::to_string(frames);
 }
 
 } // namespace
+
+// What one recording works on, zero-filled: the 24-bit capture, the frame
+// header with its colour table, the 8-bit frame, and the reduction of every
+// capture to that one table.
+struct CMovieRecorder::Frames {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> capture;
+    std::unique_ptr<BitmapInfo256> header;
+    std::vector<std::uint8_t> pixels;
+    ColourReducer reducer;
+
+    std::size_t PixelCount() const { return pixels.size(); }
+
+    bool Allocate()
+    {
+        const std::uint64_t count = std::uint64_t(width) * std::uint64_t(height);
+        // Both pictures' byte counts must fit the 32-bit size fields of their headers.
+        if (count * 3 > std::numeric_limits<std::uint32_t>::max())
+            return false;
+        try {
+            capture.assign(std::size_t(count * 3), 0);
+            header = std::make_unique<BitmapInfo256>();
+            std::memset(header.get(), 0, sizeof(BitmapInfo256));
+            pixels.assign(std::size_t(count), 0);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        return true;
+    }
+};
 
 CMovieRecorder::CMovieRecorder(CRotatableGLWnd& wnd) : m_wnd(wnd)
 {
@@ -74,74 +87,64 @@ void CMovieRecorder::Record(int framesPerSecond, int framesPer360, int axis)
     m_nFramesWritten = 0;
     m_dMeanPsnr = 0;
     m_timings = Timings{};
-    AviFileService::s_encodeSeconds = 0;
-    AviFileService::s_writeSeconds = 0;
 
     WaitCursor waitCursor;
     m_wnd.KillTimer();
     m_wnd.PaintNow();
-    const float step = MovieTurn::Step(framesPer360);
 
+    // The writer completes the file when it goes, after the buffers.
+    CConstructVideo video; // opens nothing yet
+    Frames frames;
+    if (!Prepare(frames))
+        return;
+    if (!video.Create(&frames.header->bmiHeader, framesPerSecond, frames.width, frames.height))
+        return;
+    WriteFrames(video, frames, framesPer360, axis);
+}
+
+bool CMovieRecorder::Prepare(Frames& frames)
+{
     const QSize client = m_wnd.ClientSize();
-    const int width = DibBlock::CaptureWidth(client.width());
-    const int height = client.height() > 0 ? client.height() : 0;
+    frames.width = DibBlock::CaptureWidth(client.width());
+    frames.height = std::max(client.height(), 0);
     // A graph squeezed to nothing would hand empty buffers to the read-back and
     // an unfilled colour table to the file: stop before the file dialog.
-    if (width == 0 || height == 0) {
+    if (frames.width == 0 || frames.height == 0) {
         m_outcome = Outcome::TooSmall;
         CPlatform::Get().MessageBox("The graph window is too small to record a movie.", MessageIcon::Error);
-        return;
+        return false;
     }
-    CConstructVideo video; // opens nothing yet
-    FrameBuffers buffers;
-    if (!Allocate(buffers, width, height)) {
+    if (!frames.Allocate()) {
         m_outcome = Outcome::NoMemory;
         CPlatform::Get().MessageBox("Not enough memory to record a movie of this size.", MessageIcon::Error);
-        return;
+        return false;
     }
-
-    BITMAPINFOHEADER& h = buffers.header->bmiHeader;
-    h.biSize = sizeof(BITMAPINFOHEADER);
-    h.biWidth = width;
-    h.biHeight = height;
-    h.biPlanes = 1;
-    h.biBitCount = 8;
-    h.biCompression = BI_RGB;
-    h.biSizeImage = std::uint32_t(width) * std::uint32_t(height);
-    h.biClrUsed = 256;
-    h.biClrImportant = 0;
+    // The format block carries all 256 colours: 40 + 256 x 4 = 1064 bytes.
+    frames.header->bmiHeader = BITMAPINFOHEADER::BottomUp(frames.width, frames.height, 8, 256);
 
     // One colour table for the whole movie, from the picture before the first
     // step: the format is declared once, so every frame must use it.
-    const std::size_t pixelCount = buffers.pixels.size();
-    m_wnd.CaptureFrame(buffers.capture.data(), width, height);
-    ColourReducer reducer;
-    reducer.Build(buffers.capture.data(), pixelCount);
-    std::memcpy(buffers.header->bmiColors, reducer.Palette().data(), sizeof buffers.header->bmiColors);
-    reducer.Map(buffers.capture.data(), pixelCount, buffers.pixels.data());
-    h.biClrUsed = 256;
+    m_wnd.CaptureFrame(frames.capture.data(), frames.width, frames.height);
+    frames.reducer.Build(frames.capture.data(), frames.PixelCount());
+    std::memcpy(frames.header->bmiColors, frames.reducer.Palette().data(), sizeof frames.header->bmiColors);
+    frames.reducer.Map(frames.capture.data(), frames.PixelCount(), frames.pixels.data());
 
     // The file service here is our own and has everything the recording needs;
     // its version check stays for the order of the steps.
     if ((VideoForWindowsVersion() >> 16) < 0x010A) {
         CPlatform::Get().MessageBox("Video for Windows version too old", MessageIcon::Error);
-        return;
+        return false;
     }
-    if (!video.Create(&h, framesPerSecond, width, height))
-        return;
+    return true;
+}
 
-    std::unique_ptr<QProgressDialog> progress;
-    if (m_bShowProgress) {
-        progress = std::make_unique<QProgressDialog>(QString(), QStringLiteral("Cancel"), 0, framesPer360,
-                                                     m_wnd.window());
-        progress->setWindowTitle(QStringLiteral("Make AVI"));
-        progress->setWindowModality(Qt::ApplicationModal);
-        progress->setMinimumDuration(0);
-        progress->setAutoClose(false);
-        progress->setAutoReset(false);
-        progress->setLabelText(QStringLiteral("frame 0 of %1").arg(framesPer360));
-        progress->setValue(0);
-    }
+void CMovieRecorder::WriteFrames(CConstructVideo& video, Frames& frames, int framesPer360, int axis)
+{
+    const float step = MovieTurn::Step(framesPer360);
+    const std::size_t pixelCount = frames.PixelCount();
+    const std::uint8_t* capture = frames.capture.data();
+    // Closed before the writer completes the file.
+    CProgress progress("Make AVI", FrameLabel(0, framesPer360), framesPer360, m_bShowProgress);
 
     double psnrSum = 0;
     m_outcome = Outcome::Completed;
@@ -156,18 +159,22 @@ void CMovieRecorder::Record(int framesPerSecond, int framesPer360, int axis)
         m_timings.render += SecondsSince(start);
 
         start = Clock::now();
-        m_wnd.CaptureFrame(buffers.capture.data(), width, height);
+        m_wnd.CaptureFrame(frames.capture.data(), frames.width, frames.height);
         m_timings.readBack += SecondsSince(start);
 
         start = Clock::now();
-        reducer.Map(buffers.capture.data(), pixelCount, buffers.pixels.data());
+        frames.reducer.Map(capture, pixelCount, frames.pixels.data());
         m_timings.reduction += SecondsSince(start);
         if (m_bMeasureQuality)
-            psnrSum += ColourReducer::Psnr(buffers.capture.data(), buffers.pixels.data(),
-                                           reducer.Palette().data(), pixelCount);
+            psnrSum += ColourReducer::Psnr(capture, frames.pixels.data(), frames.reducer.Palette().data(),
+                                           pixelCount);
 
-        video.m_hResult = AVIStreamWrite(video.m_pCompressedStream, i, 1, buffers.pixels.data(),
-                                         std::int32_t(h.biSizeImage), AVIIF_KEYFRAME, nullptr, nullptr);
+        video.m_hResult = AVIStreamWrite(video.m_pCompressedStream, i, 1, frames.pixels.data(),
+                                         std::int32_t(frames.header->bmiHeader.biSizeImage), AVIIF_KEYFRAME,
+                                         nullptr, nullptr);
+        const AviFrameTimes times = AVIStreamFrameTimes(video.m_pCompressedStream);
+        m_timings.encoding += times.encoding;
+        m_timings.writing += times.writing;
         if (video.m_hResult != AVIERR_OK) {
             m_outcome = Outcome::WriteFailed;
             CPlatform::Get().MessageBox("error writing video frame", MessageIcon::None);
@@ -175,18 +182,12 @@ void CMovieRecorder::Record(int framesPerSecond, int framesPer360, int axis)
         }
         ++m_nFramesWritten;
 
-        if (progress) {
-            progress->setLabelText(QStringLiteral("frame %1 of %2").arg(i + 1).arg(framesPer360));
-            progress->setValue(i + 1); // lets the Cancel button be pressed
-            if (progress->wasCanceled() && i + 1 < framesPer360) {
-                m_outcome = Outcome::Cancelled;
-                break;
-            }
+        // A Cancel pressed while the last frame was being written changes nothing.
+        if (progress.Step(i + 1, FrameLabel(i + 1, framesPer360)) && i + 1 < framesPer360) {
+            m_outcome = Outcome::Cancelled;
+            break;
         }
     }
-    m_timings.encoding = AviFileService::s_encodeSeconds;
-    m_timings.writing = AviFileService::s_writeSeconds;
     if (m_bMeasureQuality && m_nFramesWritten > 0)
         m_dMeanPsnr = psnrSum / m_nFramesWritten;
-    // The progress window goes first; the writer then completes the file.
 }

@@ -4,9 +4,10 @@
 // spin, turns the view step by step, repaints, reads each picture back, reduces
 // it to the 256 colours of one table (built from the picture before the first
 // step) and writes it through CConstructVideo, which asks for the file and the
-// compressor. A progress window ("frame i of N") offers Cancel, which ends the
-// recording like a failed write: the frames so far stay in a complete file.
-// Every outcome is shown to the user; nothing is thrown.
+// compressor. The platform's progress window ("frame i of N") offers Cancel,
+// which ends the recording like a failed write: the frames so far stay in a
+// complete file. Every outcome is shown to the user; nothing is thrown.
+class CConstructVideo;
 class CRotatableGLWnd;
 
 class CMovieRecorder {
@@ -34,7 +35,7 @@ public:
     // axis 0 turns the Y angle, 1 the X angle (the "Auto X" spin's axis).
     void Record(int framesPerSecond, int framesPer360, int axis);
 
-    bool m_bShowProgress = true;    // off for the batch form
+    bool m_bShowProgress = true;    // off for the batch form and the benchmark
     bool m_bMeasureQuality = false; // PSNR of every frame against its own capture
 
     Outcome m_outcome = Outcome::NotCreated;
@@ -43,5 +44,14 @@ public:
     Timings m_timings;
 
 private:
+    struct Frames;
+
+    // The buffers, the frame header with the movie's one colour table, and the
+    // version check; false (with the message shown) when the recording cannot go on.
+    bool Prepare(Frames& frames);
+    // Turns, captures, reduces and writes framesPer360 frames, with the progress
+    // window, until the turn is done, a write fails or the user cancels.
+    void WriteFrames(CConstructVideo& video, Frames& frames, int framesPer360, int axis);
+
     CRotatableGLWnd& m_wnd;
 };

@@ -1,7 +1,7 @@
 #include "platform/CPlatform.h"
 
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 CPlatform* g_platform = nullptr;

@@ -8,7 +8,7 @@
 
 // The seam between the program and the window system for everything that asks
 // the user something or leaves the program: message boxes, file and colour
-// dialogs, the clipboard, the compressor choice. CQtPlatform is the real side;
+// dialogs, the clipboard, the compressor choice, the progress of a long job. CQtPlatform is the real side;
 // CScriptedPlatform answers as a test tells it and records what was shown.
 // Texts are UTF-8; paths are in the file system's own byte encoding.
 
@@ -62,4 +62,16 @@ public:
     // Puts a picture on the clipboard: dib is a BITMAPINFOHEADER followed by
     // bottom-up 24-bit BGR rows, width a multiple of 4. False if it failed.
     virtual bool SetClipboardDib(const std::vector<std::uint8_t>& dib) = 0;
+
+    // A progress window with a Cancel button for a long job that runs on the
+    // user-interface thread (a movie's frames, a large file); one at a time.
+    // BeginProgress shows it at 0 of maximum with a caption and a label;
+    // SetProgress moves it to value and lets a press of Cancel through (so call
+    // it after every step); ProgressCancelled says whether Cancel was pressed
+    // since BeginProgress; EndProgress closes it. CProgress pairs Begin and End.
+    virtual void BeginProgress(const std::string& caption, const std::string& label, int maximum) = 0;
+    virtual void SetProgressLabel(const std::string& label) = 0;
+    virtual void SetProgress(int value) = 0;
+    virtual bool ProgressCancelled() = 0;
+    virtual void EndProgress() = 0;
 };

@@ -1,16 +1,18 @@
 #include "platform/CQtPlatform.h"
 
+#include "data/BitmapInfoHeader.h"
+#include "data/LittleEndianBytes.h"
+#include "platform/DibImage.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QColorDialog>
 #include <QFile>
 #include <QFileDialog>
-#include <QImage>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QMimeData>
-
-#include <cstring>
+#include <QProgressDialog>
 
 namespace {
 
@@ -27,18 +29,11 @@ QString QtFilter(const std::string& filter)
     return described.join(QStringLiteral(";;"));
 }
 
-std::uint32_t ReadLE32(const std::uint8_t* p)
-{
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
-}
-
-void PutLE32(QByteArray& bytes, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        bytes.append(char((v >> (8 * i)) & 0xFF));
-}
-
 } // namespace
+
+CQtPlatform::CQtPlatform() = default;
+
+CQtPlatform::~CQtPlatform() = default;
 
 QWidget* CQtPlatform::Owner()
 {
@@ -51,10 +46,18 @@ MessageAnswer CQtPlatform::MessageBox(const std::string& text, MessageIcon icon,
     box.setWindowTitle(kCaption);
     box.setText(QString::fromUtf8(text));
     switch (icon) {
-    case MessageIcon::None: box.setIcon(QMessageBox::NoIcon); break;
-    case MessageIcon::Warning: box.setIcon(QMessageBox::Warning); break;
-    case MessageIcon::Error: box.setIcon(QMessageBox::Critical); break;
-    case MessageIcon::Question: box.setIcon(QMessageBox::Question); break;
+    case MessageIcon::None:
+        box.setIcon(QMessageBox::NoIcon);
+        break;
+    case MessageIcon::Warning:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case MessageIcon::Error:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case MessageIcon::Question:
+        box.setIcon(QMessageBox::Question);
+        break;
     }
     if (buttons == MessageButtons::YesNo) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
@@ -93,8 +96,8 @@ bool CQtPlatform::GetSaveFileName(const std::string& filter, const std::string& 
 
 bool CQtPlatform::ChooseColour(COLORREF initial, COLORREF& chosen)
 {
-    const QColor colour = QColorDialog::getColor(
-        QColor(GetRValue(initial), GetGValue(initial), GetBValue(initial)), Owner());
+    const QColor colour =
+        QColorDialog::getColor(QColor(GetRValue(initial), GetGValue(initial), GetBValue(initial)), Owner());
     if (!colour.isValid())
         return false;
     chosen = RGB(std::uint8_t(colour.red()), std::uint8_t(colour.green()), std::uint8_t(colour.blue()));
@@ -147,37 +150,65 @@ bool CQtPlatform::SetClipboardText(const std::string& text)
 bool CQtPlatform::SetClipboardDib(const std::vector<std::uint8_t>& dib)
 {
     QClipboard* clipboard = QGuiApplication::clipboard();
-    if (clipboard == nullptr || dib.size() < 40)
+    if (clipboard == nullptr || dib.size() < BITMAPINFOHEADER::kSize)
         return false;
-    const int width = int(ReadLE32(dib.data() + 4));
-    const int height = int(ReadLE32(dib.data() + 8));
+    const BITMAPINFOHEADER header = BITMAPINFOHEADER::Read(dib.data());
+    const int width = header.biWidth;
+    const int height = header.biHeight;
 
     // A BMP file is the 14-byte file header followed by the DIB block itself.
-    QByteArray bmp;
-    bmp.reserve(int(14 + dib.size()));
-    bmp.append('B');
-    bmp.append('M');
-    PutLE32(bmp, std::uint32_t(14 + dib.size()));
-    PutLE32(bmp, 0);
-    PutLE32(bmp, 14 + 40);
-    bmp.append(reinterpret_cast<const char*>(dib.data()), qsizetype(dib.size()));
+    constexpr std::uint32_t kFileHeaderSize = 14;
+    LittleEndianBytes bmp;
+    bmp.Reserve(kFileHeaderSize + dib.size());
+    bmp.U8('B');
+    bmp.U8('M');
+    bmp.U32(std::uint32_t(kFileHeaderSize + dib.size()));
+    bmp.U32(0);
+    bmp.U32(kFileHeaderSize + BITMAPINFOHEADER::kSize); // where the pixels begin
+    bmp.Raw(dib);
 
     auto* data = new QMimeData;
-    data->setData(QStringLiteral("image/bmp"), bmp);
-    if (width > 0 && height > 0 && dib.size() >= 40 + std::size_t(width) * std::size_t(height) * 3) {
-        QImage image(width, height, QImage::Format_RGB888);
-        const std::uint8_t* pixels = dib.data() + 40;
-        for (int row = 0; row < height; ++row) {
-            const std::uint8_t* src = pixels + std::size_t(height - 1 - row) * std::size_t(width) * 3;
-            std::uint8_t* dst = image.scanLine(row);
-            for (int x = 0; x < width; ++x) {
-                dst[3 * x + 0] = src[3 * x + 2];
-                dst[3 * x + 1] = src[3 * x + 1];
-                dst[3 * x + 2] = src[3 * x + 0];
-            }
-        }
-        data->setImageData(image);
-    }
+    data->setData(QStringLiteral("image/bmp"),
+                  QByteArray(reinterpret_cast<const char*>(bmp.Data().data()), qsizetype(bmp.Size())));
+    if (width > 0 && height > 0 &&
+        dib.size() >= BITMAPINFOHEADER::kSize + std::size_t(width) * std::size_t(height) * 3)
+        data->setImageData(DibImage::FromBottomUpBgr(dib.data() + BITMAPINFOHEADER::kSize, width, height));
     clipboard->setMimeData(data);
     return true;
+}
+
+void CQtPlatform::BeginProgress(const std::string& caption, const std::string& label, int maximum)
+{
+    // Application-modal: the job runs on this thread and the rest of the
+    // program must not take input meanwhile; only Cancel is offered.
+    m_progress = std::make_unique<QProgressDialog>(QString::fromUtf8(label), QStringLiteral("Cancel"), 0,
+                                                   maximum, Owner());
+    m_progress->setWindowTitle(QString::fromUtf8(caption));
+    m_progress->setWindowModality(Qt::ApplicationModal);
+    m_progress->setMinimumDuration(0);
+    m_progress->setAutoClose(false);
+    m_progress->setAutoReset(false);
+    m_progress->setValue(0);
+}
+
+void CQtPlatform::SetProgressLabel(const std::string& label)
+{
+    if (m_progress)
+        m_progress->setLabelText(QString::fromUtf8(label));
+}
+
+void CQtPlatform::SetProgress(int value)
+{
+    if (m_progress)
+        m_progress->setValue(value); // a modal progress dialog handles pending events here
+}
+
+bool CQtPlatform::ProgressCancelled()
+{
+    return m_progress && m_progress->wasCanceled();
+}
+
+void CQtPlatform::EndProgress()
+{
+    m_progress.reset();
 }

@@ -1,8 +1,7 @@
 #include "platform/CScriptedPlatform.h"
 
 namespace {
-template <typename T>
-std::optional<T> Next(std::deque<std::optional<T>>& script)
+template <typename T> std::optional<T> Next(std::deque<std::optional<T>>& script)
 {
     if (script.empty())
         return std::nullopt;
@@ -80,6 +79,42 @@ bool CScriptedPlatform::SetClipboardDib(const std::vector<std::uint8_t>& dib)
         return false;
     clipboardDibOut = dib;
     return true;
+}
+
+void CScriptedPlatform::BeginProgress(const std::string& caption, const std::string& label, int maximum)
+{
+    Progress shown;
+    shown.caption = caption;
+    shown.label = label;
+    shown.maximum = maximum;
+    progress.push_back(shown);
+}
+
+void CScriptedPlatform::SetProgressLabel(const std::string& label)
+{
+    if (!progress.empty() && !progress.back().ended)
+        progress.back().label = label;
+}
+
+void CScriptedPlatform::SetProgress(int value)
+{
+    if (progress.empty() || progress.back().ended)
+        return;
+    Progress& shown = progress.back();
+    shown.values.push_back(value);
+    if (cancelProgressAt && value >= *cancelProgressAt)
+        shown.cancelled = true;
+}
+
+bool CScriptedPlatform::ProgressCancelled()
+{
+    return !progress.empty() && !progress.back().ended && progress.back().cancelled;
+}
+
+void CScriptedPlatform::EndProgress()
+{
+    if (!progress.empty())
+        progress.back().ended = true;
 }
 
 std::vector<std::string> CScriptedPlatform::MessageTexts() const

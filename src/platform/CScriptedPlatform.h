@@ -21,12 +21,15 @@ public:
 
     // Scripts, consumed front first.
     std::deque<MessageAnswer> answers;
-    std::deque<std::optional<std::string>> openFiles;  // nullopt = Cancel
-    std::deque<std::optional<std::string>> saveFiles;  // nullopt = Cancel
-    std::deque<std::optional<COLORREF>> colours;       // nullopt = Cancel
+    std::deque<std::optional<std::string>> openFiles; // nullopt = Cancel
+    std::deque<std::optional<std::string>> saveFiles; // nullopt = Cancel
+    std::deque<std::optional<COLORREF>> colours;      // nullopt = Cancel
     std::deque<std::optional<VideoCompressor>> compressors;
     ClipboardText clipboardIn;
     bool clipboardWritable = true;
+    // The user presses Cancel in the progress window once it has been moved to
+    // this value or past it (nullopt: never).
+    std::optional<int> cancelProgressAt;
 
     // Records.
     std::vector<Shown> messages;
@@ -34,6 +37,16 @@ public:
     std::vector<std::string> saveFilters;
     std::optional<std::string> clipboardTextOut;
     std::optional<std::vector<std::uint8_t>> clipboardDibOut;
+    // One entry per progress window, oldest first.
+    struct Progress {
+        std::string caption;
+        std::string label; // the last one shown
+        int maximum = 0;
+        std::vector<int> values; // every value it was moved to
+        bool cancelled = false;
+        bool ended = false;
+    };
+    std::vector<Progress> progress;
 
     MessageAnswer MessageBox(const std::string& text, MessageIcon icon, MessageButtons buttons) override;
     bool GetOpenFileName(std::string& path) override;
@@ -44,6 +57,11 @@ public:
     ClipboardText GetClipboardText() override;
     bool SetClipboardText(const std::string& text) override;
     bool SetClipboardDib(const std::vector<std::uint8_t>& dib) override;
+    void BeginProgress(const std::string& caption, const std::string& label, int maximum) override;
+    void SetProgressLabel(const std::string& label) override;
+    void SetProgress(int value) override;
+    bool ProgressCancelled() override;
+    void EndProgress() override;
 
     // The texts of the messages shown so far, oldest first.
     std::vector<std::string> MessageTexts() const;

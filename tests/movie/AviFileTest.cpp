@@ -1,7 +1,7 @@
 // The movie file as written by CConstructVideo over our AVI file service, read
 // back byte by byte and by ffprobe/ffmpeg.
 #include "data/TempDir.h"
-#include "movie/AviFileService.h"
+#include "movie/AviFileHooks.h"
 #include "movie/MovieFileCheck.h"
 #include "movie/MovieTestWriter.h"
 #include "platform/CScriptedPlatform.h"
@@ -19,13 +19,14 @@ protected:
     void SetUp() override
     {
         CPlatform::Install(&m_platform);
-        AviFileService::Reset();
+        AviFileHooks::Install(&m_hooks);
     }
-    void TearDown() override { AviFileService::Reset(); }
+    void TearDown() override { AviFileHooks::Install(nullptr); }
 
     std::string PathOf(const char* name) const { return (m_dir.Path() / name).string(); }
 
     CScriptedPlatform m_platform;
+    AviFileHooks m_hooks;
     TempDir m_dir;
 };
 
@@ -206,7 +207,7 @@ TEST_F(AviFileTest, MoviePastTheRiffLimitContinuesInOpenDmlChunks)
 {
     for (const bool rle8 : {false, true}) {
         SCOPED_TRACE(rle8 ? "RLE8" : "uncompressed");
-        AviFileService::s_limits.riffBytes = rle8 ? 40000 : 60000;
+        m_hooks.limits.riffBytes = rle8 ? 40000 : 60000;
         const std::string path = PathOf("long.avi");
         const int frames = 60;
         const auto result = MovieTestWriter::Write(m_platform, path, 64, 48, frames, 25, rle8);
@@ -217,7 +218,7 @@ TEST_F(AviFileTest, MoviePastTheRiffLimitContinuesInOpenDmlChunks)
         std::vector<std::size_t> riffs;
         for (std::size_t at = 0; at + 12 <= bytes.size(); at += 8 + Check::U32(bytes, at + 4)) {
             ASSERT_EQ(Check::FourCC(bytes, at), "RIFF");
-            EXPECT_LE(Check::U32(bytes, at + 4) + 8u, AviFileService::s_limits.riffBytes);
+            EXPECT_LE(Check::U32(bytes, at + 4) + 8u, m_hooks.limits.riffBytes);
             riffs.push_back(at);
         }
         ASSERT_GE(riffs.size(), 3u);
@@ -241,8 +242,8 @@ TEST_F(AviFileTest, MoviePastTheRiffLimitContinuesInOpenDmlChunks)
 // the file keeps the frames so far, complete and playable.
 TEST_F(AviFileTest, FullSuperIndexFailsTheFrameAndKeepsAPlayableFile)
 {
-    AviFileService::s_limits.riffBytes = 40000;
-    AviFileService::s_limits.superIndexEntries = 2;
+    m_hooks.limits.riffBytes = 40000;
+    m_hooks.limits.superIndexEntries = 2;
     const std::string path = PathOf("capped.avi");
     const auto result = MovieTestWriter::Write(m_platform, path, 64, 48, 60, 25, false);
     ASSERT_TRUE(result.created);
@@ -274,10 +275,12 @@ TEST_F(AviFileTest, FullDiskFailsTheFrameAndKeepsTheFramesSoFar)
         {"no room for even one frame's index", 5632 + 12 + 8 + 3072 + 10, false, 0, 0},
         {"RLE8 frames", 5632 + 12 + 20000, true, 1, 40},
         {"no room for the headers: an empty file, not a torn one", 3000, false, -1, -1},
+        {"headers fit, the frame list's start does not: an empty file", 5632 + 6, false, -1, -1},
+        {"headers fill the room exactly: an empty file", 5632, true, -1, -1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        AviFileService::s_limits.diskBytes = row.diskBytes;
+        m_hooks.limits.diskBytes = row.diskBytes;
         const std::string path = PathOf("full.avi");
         const auto result = MovieTestWriter::Write(m_platform, path, 64, 48, 40, 25, row.rle8);
         ASSERT_TRUE(result.created);

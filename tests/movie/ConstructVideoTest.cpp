@@ -1,4 +1,5 @@
 #include "data/TempDir.h"
+#include "movie/AviFileHooks.h"
 #include "movie/CConstructVideo.h"
 #include "movie/MovieFileCheck.h"
 #include "movie/MovieTestWriter.h"
@@ -33,11 +34,12 @@ protected:
     void SetUp() override
     {
         CPlatform::Install(&m_platform);
-        AviFileService::Reset();
+        AviFileHooks::Install(&m_hooks);
     }
-    void TearDown() override { AviFileService::Reset(); }
+    void TearDown() override { AviFileHooks::Install(nullptr); }
 
     CScriptedPlatform m_platform;
+    AviFileHooks m_hooks;
     TempDir m_dir;
 };
 
@@ -85,8 +87,8 @@ TEST_F(ConstructVideoTest, CreateFollowsTheStepsAndReleasesInReverse)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        AviFileService::Reset();
-        AviFileService::s_failingCall = row.failingCall;
+        m_hooks = AviFileHooks{};
+        m_hooks.failingCall = row.failingCall;
         m_platform.messages.clear();
         m_platform.saveFiles.clear();
         m_platform.compressors.clear();
@@ -129,9 +131,9 @@ TEST_F(ConstructVideoTest, CreateFollowsTheStepsAndReleasesInReverse)
                 EXPECT_EQ(video.m_pOptionList[0], &video.m_compressOptions);
             }
         }
-        EXPECT_EQ(AviFileService::s_calls, row.calls);
-        EXPECT_EQ(AviFileService::s_initCount, 0);
-        EXPECT_EQ(AviFileService::s_openFiles, 0);
+        EXPECT_EQ(m_hooks.calls, row.calls);
+        EXPECT_EQ(AviFileService::InitCount(), 0);
+        EXPECT_EQ(m_hooks.openFiles, 0);
         if (row.message) {
             EXPECT_EQ(m_platform.MessageTexts(),
                       std::vector<std::string>{"Got an error in ConstructVideo::Create"});

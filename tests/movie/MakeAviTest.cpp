@@ -1,6 +1,5 @@
 // "Make AVI" on the main dialog: the properties dialog, then the recording.
 #include "app/KordaneDlgFixture.h"
-#include "movie/AviFileService.h"
 #include "movie/CVideoProps.h"
 #include "movie/MovieFileCheck.h"
 
@@ -20,7 +19,6 @@ protected:
         P().saveFiles.clear();
         P().saveFilters.clear();
         P().compressors.clear();
-        AviFileService::Reset();
         Open();
     }
 

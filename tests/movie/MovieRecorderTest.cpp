@@ -1,7 +1,7 @@
 // Recording a turn of a real scatter graph under Xvfb, the file read back by
 // ffprobe and ffmpeg.
 #include "data/TempDir.h"
-#include "movie/AviFileService.h"
+#include "movie/AviFileHooks.h"
 #include "movie/CMovieRecorder.h"
 #include "movie/ColourReducer.h"
 #include "movie/MovieFileCheck.h"
@@ -10,9 +10,7 @@
 #include "support/GuiTestEnvironment.h"
 
 #include <QApplication>
-#include <QProgressDialog>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -32,14 +30,16 @@ protected:
         p.saveFiles.clear();
         p.saveFilters.clear();
         p.compressors.clear();
-        AviFileService::Reset();
+        p.progress.clear();
+        p.cancelProgressAt.reset();
+        AviFileHooks::Install(&m_hooks);
         m_graph.resize(401, 300);
         m_graph.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_graph));
         ASSERT_TRUE(m_graph.HasContext());
         m_path = (m_dir.Path() / "turn.avi").string();
     }
-    void TearDown() override { AviFileService::Reset(); }
+    void TearDown() override { AviFileHooks::Install(nullptr); }
 
     static CScriptedPlatform& P() { return GuiTestEnvironment::Platform(); }
 
@@ -72,6 +72,7 @@ protected:
     }
 
     CGLScatterGraph m_graph;
+    AviFileHooks m_hooks;
     TempDir m_dir;
     std::string m_path;
 };
@@ -107,8 +108,19 @@ TEST_F(MovieRecorderTest, RecordsAWholeTurnThatToolsPlayBack)
 
         EXPECT_EQ(recorder.m_outcome, CMovieRecorder::Outcome::Completed);
         EXPECT_EQ(recorder.m_nFramesWritten, row.frames);
+        ASSERT_FALSE(P().progress.empty());
+        EXPECT_EQ(P().progress.back().values.size(), std::size_t(row.frames));
+        EXPECT_EQ(P().progress.back().label,
+                  "frame " + std::to_string(row.frames) + " of " + std::to_string(row.frames));
+        EXPECT_TRUE(P().progress.back().ended);
         EXPECT_TRUE(P().messages.empty());
         EXPECT_GE(recorder.m_dMeanPsnr, 35.0);
+        // The file service reports each frame's encoding and writing time.
+        EXPECT_GT(recorder.m_timings.writing, 0.0);
+        if (row.compressor == VideoCompressor::Rle8)
+            EXPECT_GT(recorder.m_timings.encoding, 0.0);
+        else
+            EXPECT_EQ(recorder.m_timings.encoding, 0.0);
         // The spin stops and stays stopped; the mode still says automatic.
         EXPECT_EQ(m_graph.m_nTimerID, 0);
         EXPECT_EQ(m_graph.m_nRotationMode, CRotatableGLWnd::ROT_AUTO_Y);
@@ -199,7 +211,7 @@ TEST_F(MovieRecorderTest, AGraphWithoutAreaIsRefusedBeforeTheFileDialog)
         EXPECT_EQ(P().MessageTexts(),
                   std::vector<std::string>{"The graph window is too small to record a movie."});
         EXPECT_TRUE(P().saveFilters.empty());
-        EXPECT_TRUE(AviFileService::s_calls.empty());
+        EXPECT_TRUE(m_hooks.calls.empty());
     }
 }
 
@@ -208,7 +220,7 @@ TEST_F(MovieRecorderTest, AFailedFrameWriteKeepsAPlayableFileOfTheFramesSoFar)
 {
     MovieSceneData data = MovieSceneData::Default();
     data.AttachTo(m_graph);
-    AviFileService::s_limits.diskBytes = 6000 + 4 * (8 + 400 * 300) + 1000;
+    m_hooks.limits.diskBytes = 6000 + 4 * (8 + 400 * 300) + 1000;
     P().saveFiles.push_back(m_path);
     P().compressors.push_back(VideoCompressor::FullFrames);
     CMovieRecorder recorder(m_graph);
@@ -240,23 +252,19 @@ TEST_F(MovieRecorderTest, CancelInTheProgressWindowEndsWithAPlayableFile)
     P().compressors.push_back(VideoCompressor::Rle8);
 
     // Press Cancel once the progress window says three frames are done.
-    QString labelSeen;
-    std::function<void()> watch = [&] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* progress = qobject_cast<QProgressDialog*>(w);
-            if (progress && progress->isVisible() && progress->value() >= 3) {
-                labelSeen = progress->labelText();
-                progress->cancel();
-                return;
-            }
-        }
-        QTimer::singleShot(0, watch);
-    };
-    QTimer::singleShot(0, watch);
+    P().cancelProgressAt = 3;
 
     CMovieRecorder recorder(m_graph);
     recorder.Record(25, 40, 1);
+    P().cancelProgressAt.reset();
 
+    ASSERT_EQ(P().progress.size(), 1u);
+    const CScriptedPlatform::Progress& shown = P().progress[0];
+    const std::string labelSeen = shown.label;
+    EXPECT_EQ(shown.caption, "Make AVI");
+    EXPECT_EQ(shown.maximum, 40);
+    EXPECT_EQ(shown.values, (std::vector<int>{1, 2, 3}));
+    EXPECT_TRUE(shown.ended);
     EXPECT_EQ(recorder.m_outcome, CMovieRecorder::Outcome::Cancelled);
     EXPECT_EQ(recorder.m_nFramesWritten, 3);
     EXPECT_EQ(labelSeen, "frame 3 of 40");
