@@ -478,6 +478,9 @@ void CDialog::SetDlgItemText(int id, const std::string& text)
     const QString value = QString::fromStdString(text);
     if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
         edit->setText(value);
+        // A value wider than its edit shows its start: the leading digits
+        // are the ones a reader needs, and a cut-off end is seen as cut off.
+        edit->setCursorPosition(0);
     } else if (auto* multi = qobject_cast<QPlainTextEdit*>(widget)) {
         QString lines = value;
         lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -710,9 +713,14 @@ bool CDialog::eventFilter(QObject* watched, QEvent* event)
         // A press moves the focus before the pressed control sees the press.
         if (reason == Qt::MouseFocusReason && m_failuresAtPress < 0)
             m_failuresAtPress = m_failures;
-        // The window going inactive (a message box, another application) is
-        // no leaving of the field; the user comes back to it.
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+        // Another window of the program taking the activation (a message box,
+        // a sub-dialog) is no leaving of the field: the user comes back to it,
+        // and an exchange now would stack a second message on the first. The
+        // activation going to another application is a real focus loss: the
+        // user has left the field and expects its value taken.
+        const bool toOwnWindow =
+            reason == Qt::ActiveWindowFocusReason && QApplication::activeWindow() != nullptr;
+        if (!toOwnWindow && reason != Qt::PopupFocusReason) {
             const int id = IdOf(widget);
             if (id != IDC_STATIC)
                 DispatchKillFocus(id);
