@@ -173,6 +173,8 @@ private:
     QWidget* CreateControl(const ControlSpec& spec);
     void WireControl(Item& item);
     void ApplyTabOrder();
+    // Gives each edit the label beside it as its buddy (its accessible name).
+    void NameEdits();
     void PlaceSpin(std::size_t index);
     Item* FindItem(int id);
     const Item* FindItem(int id) const;
