@@ -138,6 +138,14 @@ bool CKordaneDlg::OnInitDialog()
     m_graph->show();
 
     m_layoutReady = true;
+    // The window grows by one pixel on every side, which lays the graph out
+    // over its placeholder. A window the system has not placed yet keeps its
+    // place to come; only its size changes.
+    const QRect grown = geometry().adjusted(-1, -1, 1, 1);
+    if (testAttribute(Qt::WA_Moved))
+        setGeometry(grown);
+    else
+        resize(grown.size());
     OnSize(width(), height());
 
     m_graph->SetProjection(m_projection);
@@ -253,7 +261,8 @@ bool CKordaneDlg::ReadFeatureFile(const std::string& path)
         return true;
     }
     if (result.Ok()) // the table came in but the display arrays did not fit
-        result = {FeatureFileReader::Status::OutOfMemory, "Not enough memory for the data.", MessageIcon::Error};
+        result = {FeatureFileReader::Status::OutOfMemory, "Not enough memory for the data.",
+                  MessageIcon::Error};
     CPlatform::Get().MessageBox(result.message, result.icon);
     ReleaseData();
     reader.Close();
@@ -528,6 +537,8 @@ void CKordaneDlg::OnListCols()
     COutputList dialog;
     dialog.m_text = ColourList::Text(std::min<int>(m_table.pointCount, int(m_pointColours.size())),
                                      m_pointColours.data());
+    // Its template places it at (0, 0) of this window's client area.
+    dialog.move(mapToGlobal(QPoint(0, 0)));
     dialog.DoModal();
 }
 
