@@ -507,6 +507,8 @@ void CKordaneDlg::OnPaste()
     }
     if (clipboard.status == ClipboardText::Status::GetFailed)
         platform.MessageBox("COleDataObject::GetData failed in Paste operation");
+    else if (clipboard.status == ClipboardText::Status::Unrecognised)
+        platform.MessageBox("Unrecognised format in Paste operation");
     if (clipboard.status != ClipboardText::Status::Ok)
         clipboard.text.clear(); // goes on with no text, to the "less than 4" message
 

@@ -29,7 +29,8 @@ QString QtFilter(const std::string& filter)
 
 std::uint32_t ReadLE32(const std::uint8_t* p)
 {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+           std::uint32_t(p[3]) << 24;
 }
 
 void PutLE32(QByteArray& bytes, std::uint32_t v)
@@ -51,10 +52,18 @@ MessageAnswer CQtPlatform::MessageBox(const std::string& text, MessageIcon icon,
     box.setWindowTitle(kCaption);
     box.setText(QString::fromUtf8(text));
     switch (icon) {
-    case MessageIcon::None: box.setIcon(QMessageBox::NoIcon); break;
-    case MessageIcon::Warning: box.setIcon(QMessageBox::Warning); break;
-    case MessageIcon::Error: box.setIcon(QMessageBox::Critical); break;
-    case MessageIcon::Question: box.setIcon(QMessageBox::Question); break;
+    case MessageIcon::None:
+        box.setIcon(QMessageBox::NoIcon);
+        break;
+    case MessageIcon::Warning:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case MessageIcon::Error:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case MessageIcon::Question:
+        box.setIcon(QMessageBox::Question);
+        break;
     }
     if (buttons == MessageButtons::YesNo) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
@@ -93,8 +102,8 @@ bool CQtPlatform::GetSaveFileName(const std::string& filter, const std::string& 
 
 bool CQtPlatform::ChooseColour(COLORREF initial, COLORREF& chosen)
 {
-    const QColor colour = QColorDialog::getColor(
-        QColor(GetRValue(initial), GetGValue(initial), GetBValue(initial)), Owner());
+    const QColor colour =
+        QColorDialog::getColor(QColor(GetRValue(initial), GetGValue(initial), GetBValue(initial)), Owner());
     if (!colour.isValid())
         return false;
     chosen = RGB(std::uint8_t(colour.red()), std::uint8_t(colour.green()), std::uint8_t(colour.blue()));
@@ -123,12 +132,36 @@ ClipboardText CQtPlatform::GetClipboardText()
         return result;
     }
     const QMimeData* data = clipboard->mimeData();
-    if (data == nullptr || !data->hasText()) {
+    if (data == nullptr) {
         result.status = ClipboardText::Status::NoText;
         return result;
     }
+    // What the owner offers: plain text (in whatever character set; Qt
+    // decodes each of them), text only in another form
+    // (HTML, rich text), or no text at all (a picture, a list of files).
+    bool plainOffered = false;
+    bool otherTextOffered = false;
+    for (const QString& format : data->formats()) {
+        if (format.startsWith(QLatin1String("text/plain")))
+            plainOffered = true;
+        else if (format.startsWith(QLatin1String("text/")) && format != QLatin1String("text/uri-list"))
+            otherTextOffered = true;
+    }
+    if (!plainOffered) {
+        result.status =
+            otherTextOffered ? ClipboardText::Status::Unrecognised : ClipboardText::Status::NoText;
+        return result;
+    }
+    // The offer is only a promise: the owner may not answer, or answer with
+    // nothing. X11 cannot tell either from an offered empty text, so an
+    // empty answer counts as not delivered.
+    const QString text = data->text();
+    if (text.isEmpty()) {
+        result.status = ClipboardText::Status::GetFailed;
+        return result;
+    }
     result.status = ClipboardText::Status::Ok;
-    result.text = data->text().toStdString();
+    result.text = text.toStdString();
     return result;
 }
 
