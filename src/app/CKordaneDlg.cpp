@@ -22,7 +22,9 @@
 #include <QFile>
 #include <QMenu>
 #include <QMimeData>
+#include <QOpenGLContext>
 #include <QResizeEvent>
+#include <QSurfaceFormat>
 #include <QUrl>
 
 #include <algorithm>
@@ -132,10 +134,18 @@ bool CKordaneDlg::OnInitDialog()
 
     setAcceptDrops(true);
 
-    m_graph = new CGLSelectableScatterGraph(this);
+    // Without any OpenGL on the platform, a GL child would take the whole
+    // window down when it is first put on screen. The graph is then made
+    // without a place in the dialog: its operations have no effect, and the
+    // dialog runs on without a picture.
+    const bool glAvailable = CanMakeGLContext();
+    m_graph = new CGLSelectableScatterGraph(glAvailable ? this : nullptr);
     m_graph->setGeometry(10, 10, 0, 0);
     connect(m_graph, &CGLSelectableScatterGraph::PointClicked, this, &CKordaneDlg::OnPointClicked);
-    m_graph->show();
+    if (glAvailable)
+        m_graph->show();
+    else
+        CPlatform::Get().MessageBox("SetPixelFormat failed (no OpenGL compatible video mode)");
 
     m_layoutReady = true;
     // The window grows by one pixel on every side, which lays the graph out
@@ -163,6 +173,13 @@ bool CKordaneDlg::OnInitDialog()
     if (!m_startFile.empty())
         ReadFeatureFile(m_startFile);
     return true;
+}
+
+bool CKordaneDlg::CanMakeGLContext()
+{
+    QOpenGLContext probe;
+    probe.setFormat(QSurfaceFormat::defaultFormat());
+    return probe.create();
 }
 
 // ---- Data operations -------------------------------------------------------

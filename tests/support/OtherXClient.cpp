@@ -3,6 +3,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <cstring>
 
 OtherXClient::OtherXClient()
 {
@@ -46,4 +47,36 @@ void OtherXClient::GiveFocusTo(std::uint32_t window)
     // would be ignored.
     xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME);
     std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+}
+
+int OtherXClient::CountShownWindows(const char* title)
+{
+    if (!Usable())
+        return 0;
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+    xcb_query_tree_reply_t* tree =
+        xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, screen->root), nullptr);
+    if (tree == nullptr)
+        return 0;
+    int count = 0;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+        xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
+            m_connection, xcb_get_window_attributes(m_connection, children[i]), nullptr);
+        const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(attributes);
+        if (!viewable)
+            continue;
+        xcb_get_property_reply_t* name =
+            xcb_get_property_reply(m_connection,
+                                   xcb_get_property(m_connection, 0, children[i], XCB_ATOM_WM_NAME,
+                                                    XCB_GET_PROPERTY_TYPE_ANY, 0, 256),
+                                   nullptr);
+        if (name && std::size_t(xcb_get_property_value_length(name)) == std::strlen(title) &&
+            std::memcmp(xcb_get_property_value(name), title, std::strlen(title)) == 0)
+            ++count;
+        std::free(name);
+    }
+    std::free(tree);
+    return count;
 }

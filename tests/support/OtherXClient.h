@@ -22,6 +22,9 @@ public:
     // Gives the input focus to a window of the test (its winId()), as a
     // person clicking back into it would.
     void GiveFocusTo(std::uint32_t window);
+    // How many top-level windows on the screen are shown (viewable) with this
+    // title, whichever program made them.
+    int CountShownWindows(const char* title);
 
 private:
     xcb_connection_t* m_connection = nullptr;
