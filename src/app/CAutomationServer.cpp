@@ -4,7 +4,9 @@
 
 #include <QDBusConnectionInterface>
 #include <QDBusError>
+#include <QDBusReply>
 #include <QDBusServiceWatcher>
+#include <QFile>
 
 CAutomationServer::CAutomationServer(QDBusConnection connection, QObject* parent)
     : QObject(parent), m_connection(std::move(connection))
@@ -37,14 +39,52 @@ bool CAutomationServer::Start(QString* error)
             *error = m_connection.lastError().message();
         return false;
     }
-    if (!m_connection.registerService(kServiceName)) {
-        if (error)
-            *error = m_connection.lastError().message();
+    if (!ClaimName(error)) {
         m_connection.unregisterObject(kObjectPath);
         return false;
     }
     m_registered = true;
     return true;
+}
+
+bool CAutomationServer::ClaimName(QString* error)
+{
+    QDBusConnectionInterface* bus = m_connection.interface();
+    if (bus == nullptr) {
+        if (error)
+            *error = QStringLiteral("the bus offers no name service");
+        return false;
+    }
+    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply =
+        bus->registerService(kServiceName, QDBusConnectionInterface::DontQueueService,
+                             QDBusConnectionInterface::DontAllowReplacement);
+    if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered)
+        return true;
+    if (error == nullptr)
+        return false;
+    if (!reply.isValid()) {
+        *error = reply.error().message();
+        return false;
+    }
+    // The bus refuses a name only when another connection owns it: say which
+    // process that is, so the user can find the other instance.
+    *error = QStringLiteral("the name is already owned by another connection");
+    const QDBusReply<QString> owner = bus->serviceOwner(kServiceName);
+    if (owner.isValid() && !owner.value().isEmpty()) {
+        *error += QStringLiteral(" (%1").arg(owner.value());
+        const QDBusReply<uint> pid = bus->servicePid(owner.value());
+        if (pid.isValid()) {
+            *error += QStringLiteral(", process %1").arg(pid.value());
+            QFile comm(QStringLiteral("/proc/%1/comm").arg(pid.value()));
+            if (comm.open(QIODevice::ReadOnly)) {
+                const QString name = QString::fromLocal8Bit(comm.readAll()).trimmed();
+                if (!name.isEmpty())
+                    *error += QStringLiteral(" %1").arg(name);
+            }
+        }
+        *error += QLatin1Char(')');
+    }
+    return false;
 }
 
 QString CAutomationServer::Caller() const

@@ -45,6 +45,9 @@ private Q_SLOTS:
     void OnClientGone(const QString& client);
 
 private:
+    // Claims the service name without queueing; on refusal error names the
+    // owner (its bus name, process id and program when the bus tells them).
+    bool ClaimName(QString* error);
     void AddHold(const QString& client);
     void DropHolds(const QString& client, int count);
     QString Caller() const;

@@ -21,7 +21,9 @@
 #include <QFile>
 #include <QMenu>
 #include <QMimeData>
+#include <QOpenGLContext>
 #include <QResizeEvent>
+#include <QSurfaceFormat>
 #include <QUrl>
 
 #include <algorithm>
@@ -157,12 +159,28 @@ bool CKordaneDlg::OnInitDialog()
 
     setAcceptDrops(true);
 
-    m_graph = new CGLSelectableScatterGraph(this);
+    // Without any OpenGL on the platform, a GL child would take the whole
+    // window down when it is first put on screen. The graph is then made
+    // without a place in the dialog: its operations have no effect, and the
+    // dialog runs on without a picture.
+    const bool glAvailable = CanMakeGLContext();
+    m_graph = new CGLSelectableScatterGraph(glAvailable ? this : nullptr);
     m_graph->setGeometry(10, 10, 0, 0);
     connect(m_graph, &CGLSelectableScatterGraph::PointClicked, this, &CKordaneDlg::OnPointClicked);
-    m_graph->show();
+    if (glAvailable)
+        m_graph->show();
+    else
+        CPlatform::Get().MessageBox("SetPixelFormat failed (no OpenGL compatible video mode)");
 
     m_layoutReady = true;
+    // The window grows by one pixel on every side, which lays the graph out
+    // over its placeholder. A window the system has not placed yet keeps its
+    // place to come; only its size changes.
+    const QRect grown = geometry().adjusted(-1, -1, 1, 1);
+    if (testAttribute(Qt::WA_Moved))
+        setGeometry(grown);
+    else
+        resize(grown.size());
     OnSize(width(), height());
 
     m_graph->SetProjection(m_projection);
@@ -177,6 +195,13 @@ bool CKordaneDlg::OnInitDialog()
     if (!m_startFile.empty())
         ReadFeatureFile(m_startFile);
     return true;
+}
+
+bool CKordaneDlg::CanMakeGLContext()
+{
+    QOpenGLContext probe;
+    probe.setFormat(QSurfaceFormat::defaultFormat());
+    return probe.create();
 }
 
 // ---- Data operations -------------------------------------------------------
@@ -498,6 +523,8 @@ void CKordaneDlg::OnPaste()
     }
     if (clipboard.status == ClipboardText::Status::GetFailed)
         platform.MessageBox("COleDataObject::GetData failed in Paste operation");
+    else if (clipboard.status == ClipboardText::Status::Unrecognised)
+        platform.MessageBox("Unrecognised format in Paste operation");
     if (clipboard.status != ClipboardText::Status::Ok)
         clipboard.text.clear(); // goes on with no text, to the "less than 4" message
 
@@ -516,6 +543,8 @@ void CKordaneDlg::OnListCols()
 {
     COutputList dialog;
     dialog.m_text = ColourList::Text(m_data.PointCount(), m_data.Colours().data());
+    // Its template places it at (0, 0) of this window's client area.
+    dialog.move(mapToGlobal(QPoint(0, 0)));
     dialog.DoModal();
 }
 

@@ -169,6 +169,8 @@ protected:
     void OnVScroll(int spinId) override;
 
     void resizeEvent(QResizeEvent* event) override;
+    // False when the platform can make no OpenGL context at all.
+    static bool CanMakeGLContext();
     void contextMenuEvent(QContextMenuEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;

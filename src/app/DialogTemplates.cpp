@@ -114,6 +114,9 @@ CDialogTemplate MakeMainDialog()
         C(1016, K::Edit, "", 66, 267, 36, 13, CS_READONLY),
         C(1017, K::Edit, "", 42, 283, 36, 13, CS_READONLY),
     };
+    // The range edits stand in a grid: rows "X", "Y", "Z", columns "Min", "Max".
+    t.accessibleNames = {{5003, "X Min"}, {5004, "X Max"}, {5002, "Y Min"},
+                         {5001, "Y Max"}, {1011, "Z Min"}, {1012, "Z Max"}};
     return t;
 }
 

@@ -140,6 +140,80 @@ void CDialog::BuildControls()
         if (m_items[i].spec.kind == ControlKind::UpDown)
             PlaceSpin(i);
     ApplyTabOrder();
+    NameEdits();
+}
+
+namespace {
+
+bool IsLabel(const ControlSpec& spec)
+{
+    return spec.kind == ControlKind::Static && !spec.text.empty();
+}
+
+// Controls that can stand between a label and its edit; group boxes and
+// placeholder frames lie around or behind the others.
+bool Blocks(const ControlSpec& spec)
+{
+    return spec.kind != ControlKind::GroupBox && spec.kind != ControlKind::BlackFrame;
+}
+
+bool RowsOverlap(const ControlSpec& a, const ControlSpec& b)
+{
+    return a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+bool ColumnsOverlap(const ControlSpec& a, const ControlSpec& b)
+{
+    return a.x < b.x + b.w && b.x < a.x + a.w;
+}
+
+} // namespace
+
+void CDialog::NameEdits()
+{
+    // Screen readers name an edit after its label. The label is the one just
+    // left of the edit on its row, else the one just above it; "just" means
+    // no other control lies between them. The template names the rest (edits
+    // laid out in a grid under column titles).
+    for (const Item& item : m_items) {
+        const ControlSpec& edit = item.spec;
+        if (edit.kind != ControlKind::Edit || !item.widget)
+            continue;
+        const Item* left = nullptr;
+        const Item* above = nullptr;
+        for (const Item& other : m_items) {
+            const ControlSpec& spec = other.spec;
+            if (!IsLabel(spec))
+                continue;
+            if (RowsOverlap(spec, edit) && spec.x + spec.w <= edit.x &&
+                (!left || spec.x + spec.w > left->spec.x + left->spec.w))
+                left = &other;
+            if (ColumnsOverlap(spec, edit) && spec.y + spec.h <= edit.y &&
+                (!above || spec.y + spec.h > above->spec.y + above->spec.h))
+                above = &other;
+        }
+        auto between = [&](const ControlSpec& label, bool sideways) {
+            for (const Item& other : m_items) {
+                const ControlSpec& spec = other.spec;
+                if (&spec == &edit || &spec == &label || !Blocks(spec))
+                    continue;
+                if (sideways
+                        ? RowsOverlap(spec, edit) && spec.x >= label.x + label.w && spec.x + spec.w <= edit.x
+                        : ColumnsOverlap(spec, edit) && spec.y >= label.y + label.h &&
+                              spec.y + spec.h <= edit.y)
+                    return true;
+            }
+            return false;
+        };
+        const Item* label = left && !between(left->spec, true) ? left : nullptr;
+        if (!label && above && !between(above->spec, false))
+            label = above;
+        if (auto* text = qobject_cast<QLabel*>(label ? label->widget.data() : nullptr))
+            text->setBuddy(item.widget);
+    }
+    for (const auto& [id, name] : m_template.accessibleNames)
+        if (QWidget* widget = GetDlgItem(id))
+            widget->setAccessibleName(QString::fromStdString(name));
 }
 
 QWidget* CDialog::CreateControl(const ControlSpec& spec)
@@ -199,9 +273,11 @@ QWidget* CDialog::CreateControl(const ControlSpec& spec)
         widget = new QCheckBox(text, this);
         break;
     case ControlKind::RadioButton: {
-        auto* radio = new QRadioButton(text, this);
-        radio->setAutoExclusive(false); // the template's groups decide, not the parent
-        widget = radio;
+        // Auto-exclusive as a radio button should be: screen readers take
+        // that for a radio button's role. Exclusivity itself is the button
+        // group's, which the template's groups make (a button of a group
+        // ignores the parent-wide auto-exclusivity).
+        widget = new QRadioButton(text, this);
         break;
     }
     case ControlKind::DropDownList: {
@@ -478,6 +554,9 @@ void CDialog::SetDlgItemText(int id, const std::string& text)
     const QString value = QString::fromStdString(text);
     if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
         edit->setText(value);
+        // A value wider than its edit shows its start: the leading digits
+        // are the ones a reader needs, and a cut-off end is seen as cut off.
+        edit->setCursorPosition(0);
     } else if (auto* multi = qobject_cast<QPlainTextEdit*>(widget)) {
         QString lines = value;
         lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -710,9 +789,14 @@ bool CDialog::eventFilter(QObject* watched, QEvent* event)
         // A press moves the focus before the pressed control sees the press.
         if (reason == Qt::MouseFocusReason && m_failuresAtPress < 0)
             m_failuresAtPress = m_failures;
-        // The window going inactive (a message box, another application) is
-        // no leaving of the field; the user comes back to it.
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+        // Another window of the program taking the activation (a message box,
+        // a sub-dialog) is no leaving of the field: the user comes back to it,
+        // and an exchange now would stack a second message on the first. The
+        // activation going to another application is a real focus loss: the
+        // user has left the field and expects its value taken.
+        const bool toOwnWindow =
+            reason == Qt::ActiveWindowFocusReason && QApplication::activeWindow() != nullptr;
+        if (!toOwnWindow && reason != Qt::PopupFocusReason) {
             const int id = IdOf(widget);
             if (id != IDC_STATIC)
                 DispatchKillFocus(id);

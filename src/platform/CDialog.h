@@ -58,9 +58,11 @@
 //
 // Focus-loss handlers are not run while an exchange is in progress, while
 // another focus-loss handler runs, or while the failing control gets the focus
-// back; a focus change caused by the window becoming inactive (a message box,
-// another application) runs none either. A click whose mouse press made a
-// focus-loss exchange fail is dropped. So one bad field shows one message.
+// back; nor when another window of the program (a message box, a sub-dialog)
+// takes the activation, since the user comes back to the field. The activation
+// going to another application is a focus loss like any other. A click whose
+// mouse press made a focus-loss exchange fail is dropped. So one bad field
+// shows one message.
 
 #include "platform/CDialogTemplate.h"
 
@@ -171,6 +173,8 @@ private:
     QWidget* CreateControl(const ControlSpec& spec);
     void WireControl(Item& item);
     void ApplyTabOrder();
+    // Gives each edit the label beside it as its buddy (its accessible name).
+    void NameEdits();
     void PlaceSpin(std::size_t index);
     Item* FindItem(int id);
     const Item* FindItem(int id) const;

@@ -66,6 +66,9 @@ public:
     int fontPoints = 8;
     bool resizable = false;            // sizing border; otherwise a fixed modal frame
     std::vector<ControlSpec> controls; // template order = tab order
+    // Accessible names of controls that no single label beside them names
+    // (edits in a grid under column titles); control id -> name.
+    std::vector<std::pair<int, std::string>> accessibleNames;
 
     // The first control with this id, or null (IDC_STATIC is never found).
     const ControlSpec* Find(int controlId) const;

@@ -213,6 +213,13 @@ void CPPToolTip::RelayEvent(QObject* target, QEvent* event)
     case QEvent::NonClientAreaMouseButtonPress:
     case QEvent::NonClientAreaMouseButtonDblClick:
     case QEvent::KeyPress:
+        // Only a shown tip is put away by input; before it shows, the press
+        // only means the pointer has not rested yet, so the wait starts again.
+        if (IsTipShown())
+            HideAndSuppress();
+        else if (m_showTimer->IsActive())
+            m_showTimer->Start(m_initial);
+        break;
     case QEvent::WindowDeactivate:
     case QEvent::ApplicationDeactivate:
         HideAndSuppress();

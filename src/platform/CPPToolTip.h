@@ -17,7 +17,8 @@ class QWidget;
 // The tooltip of a dialog: registered controls show their help text in a tip
 // window after the pointer has rested on them for 500 ms; the tip goes after
 // 5000 ms on screen, or at once when the pointer moves or leaves the control,
-// on any mouse press or key press, or when the application loses activity.
+// on any mouse press or key press, or when the application loses activity. A
+// press before the tip shows restarts the 500 ms instead.
 // A tip once hidden is not shown again for the same control until the pointer
 // has been over another control or over none. Tips show only while one of the
 // program's windows is active. The owner feeds it every event of its window

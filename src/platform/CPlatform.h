@@ -23,6 +23,7 @@ struct ClipboardText {
         NoText,       // the clipboard holds no text (nothing, or only an image)
         CannotAttach, // the clipboard could not be reached at all
         GetFailed,    // text was offered but could not be delivered
+        Unrecognised, // text was offered only in a form that is not plain text
     };
     Status status = Status::NoText;
     std::string text;

@@ -126,12 +126,36 @@ ClipboardText CQtPlatform::GetClipboardText()
         return result;
     }
     const QMimeData* data = clipboard->mimeData();
-    if (data == nullptr || !data->hasText()) {
+    if (data == nullptr) {
         result.status = ClipboardText::Status::NoText;
         return result;
     }
+    // What the owner offers: plain text (in whatever character set; Qt
+    // decodes each of them), text only in another form
+    // (HTML, rich text), or no text at all (a picture, a list of files).
+    bool plainOffered = false;
+    bool otherTextOffered = false;
+    for (const QString& format : data->formats()) {
+        if (format.startsWith(QLatin1String("text/plain")))
+            plainOffered = true;
+        else if (format.startsWith(QLatin1String("text/")) && format != QLatin1String("text/uri-list"))
+            otherTextOffered = true;
+    }
+    if (!plainOffered) {
+        result.status =
+            otherTextOffered ? ClipboardText::Status::Unrecognised : ClipboardText::Status::NoText;
+        return result;
+    }
+    // The offer is only a promise: the owner may not answer, or answer with
+    // nothing. X11 cannot tell either from an offered empty text, so an
+    // empty answer counts as not delivered.
+    const QString text = data->text();
+    if (text.isEmpty()) {
+        result.status = ClipboardText::Status::GetFailed;
+        return result;
+    }
     result.status = ClipboardText::Status::Ok;
-    result.text = data->text().toStdString();
+    result.text = text.toStdString();
     return result;
 }
 

@@ -22,7 +22,8 @@ bool COpenGLWnd::s_bPainting = false;
 
 namespace {
 
-// The set-up messages of the window; the window then lives on without a picture.
+// The set-up messages of the window (no icon, OK only); the window then lives
+// on without a picture.
 constexpr const char* kNoFormatMessage = "ChoosePixelFormat failed";
 constexpr const char* kNoContextMessage = "SetPixelFormat failed (no OpenGL compatible video mode)";
 
@@ -352,7 +353,7 @@ void COpenGLWnd::ReportSetupFailure(const char* message)
     // Shown once the event that found the failure has finished.
     const std::string text(message);
     QMetaObject::invokeMethod(
-        this, [text] { CPlatform::Get().MessageBox(text, MessageIcon::Error); }, Qt::QueuedConnection);
+        this, [text] { CPlatform::Get().MessageBox(text); }, Qt::QueuedConnection);
 }
 
 void COpenGLWnd::OnContextDestroyed()

@@ -1,4 +1,8 @@
 #include "KordaneDlgFixture.h"
+#include "support/OtherXClient.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
 
 #include "app/CAutomationServer.h"
 #include "app/CKordaneApp.h"
@@ -113,6 +117,29 @@ TEST_F(AppRunTest, AnAbsolutePathThatLooksLikeASwitchIsAFile)
     EXPECT_EQ(code, 0);
     EXPECT_EQ(points, 4);
     EXPECT_EQ(P().MessageTexts(), std::vector<std::string>{"Couldn't open file"});
+}
+
+TEST_F(AppRunTest, WithoutOpenGLTheDialogRunsWithoutAPictureAndSaysSo)
+{
+    // A platform that offers no OpenGL at all: the viewer must not go down
+    // when its window is first shown, but show its dialog and the message.
+    OtherXClient display;
+    ASSERT_TRUE(display.Usable());
+    const int before = display.CountShownWindows("Kordane");
+    QProcess viewer;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_XCB_GL_INTEGRATION"), QStringLiteral("none"));
+    viewer.setProcessEnvironment(env);
+    viewer.start(QStringLiteral(KORDANE_BINARY_PATH), {});
+    ASSERT_TRUE(viewer.waitForStarted());
+    // The message comes while the dialog initialises, before the dialog
+    // itself is shown: a window titled "Kordane" that waits for its OK.
+    const bool shown = QTest::qWaitFor([&] { return display.CountShownWindows("Kordane") > before; }, 10000);
+    QTest::qWait(500); // a crash would come with the first flush of the window
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(viewer.state(), QProcess::Running) << viewer.readAllStandardError().toStdString();
+    viewer.kill();
+    viewer.waitForFinished();
 }
 
 TEST_F(AppRunTest, AutomationStartServesTheNameWhileTheDialogRuns)

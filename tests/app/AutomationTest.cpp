@@ -126,6 +126,12 @@ TEST_F(AutomationTest, TheServiceNameIsTakenOnlyOnce)
     QDBusConnection other = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "kordane-second");
     CAutomationServer rival(other);
     EXPECT_FALSE(rival.Start(&error));
+    // The message says why, and who holds the name: this test's own process.
+    const std::string expected = "the name is already owned by another connection (" +
+                                 QDBusConnection::sessionBus().baseService().toStdString() + ", process " +
+                                 std::to_string(getpid());
+    EXPECT_EQ(error.toStdString().substr(0, expected.size()), expected) << error.toStdString();
+    EXPECT_EQ(error.toStdString().back(), ')');
     QDBusConnection::disconnectFromBus("kordane-second");
 }
 

@@ -5,6 +5,7 @@
 #include "platform/DialogText.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QComboBox>
 #include <QSignalSpy>
 
@@ -104,7 +105,8 @@ TEST_F(KordaneDlgFixture, ControlsSitAtTheTemplateRectanglesInPixels)
 {
     Open();
     const CDialogTemplate& t = DialogTemplates::MainDialog();
-    EXPECT_EQ(m_dlg->size(), m_dlg->MapDialogRect(QRect(0, 0, t.width, t.height)).size());
+    // Start-up grows the template's window by one pixel on every side.
+    EXPECT_EQ(m_dlg->size(), m_dlg->MapDialogRect(QRect(0, 0, t.width, t.height)).size() + QSize(2, 2));
     int checked = 0;
     for (std::size_t i = 0; i < t.controls.size(); ++i) {
         const ControlSpec& spec = t.controls[i];
@@ -135,6 +137,66 @@ TEST_F(KordaneDlgFixture, ControlsSitAtTheTemplateRectanglesInPixels)
     EXPECT_GT(checked, 50);
     // The graph covers the placeholder's corner.
     EXPECT_EQ(Graph().geometry().topLeft(), m_dlg->MapDialogRect(QRect(117, 64, 1, 1)).topLeft());
+}
+
+TEST_F(KordaneDlgFixture, ScreenReadersHearRadioButtonsAndTheEditsLabels)
+{
+    Open();
+    struct Row {
+        int id;
+        QAccessible::Role role;
+        const char* name;
+    };
+    const Row rows[] = {
+        {D::IDC_ORTHO, QAccessible::RadioButton, "Ortho"},
+        {D::IDC_PERSPECTIVE, QAccessible::RadioButton, "Perspctv"},
+        {D::IDC_ROT_NONE, QAccessible::RadioButton, "None"},
+        {D::IDC_ROT_MOUSE, QAccessible::RadioButton, "Mouse"},
+        {D::IDC_ROT_AUTOY, QAccessible::RadioButton, "Auto Y"},
+        {D::IDC_ROT_AUTOX, QAccessible::RadioButton, "Auto X"},
+        {D::IDC_AUTOX, QAccessible::CheckBox, "X"},
+        {D::IDC_POINTSIZE, QAccessible::EditableText, "Point size"},
+        {D::IDC_MINX, QAccessible::EditableText, "X Min"},
+        {D::IDC_MAXX, QAccessible::EditableText, "X Max"},
+        {D::IDC_MINY, QAccessible::EditableText, "Y Min"},
+        {D::IDC_MAXY, QAccessible::EditableText, "Y Max"},
+        {D::IDC_MINZ, QAccessible::EditableText, "Z Min"},
+        {D::IDC_MAXZ, QAccessible::EditableText, "Z Max"},
+        {D::IDC_AUTOSPEED, QAccessible::EditableText, "Auto speed"},
+        {D::IDC_DIMX, QAccessible::EditableText, "X"},
+        {D::IDC_DIMY, QAccessible::EditableText, "Y"},
+        {D::IDC_DIMZ, QAccessible::EditableText, "Z"},
+        {D::IDC_DIMCOL, QAccessible::EditableText, "Col"},
+        {D::IDC_NUMPOINTS, QAccessible::EditableText, "Num points"},
+        {D::IDC_NUMDIM, QAccessible::EditableText, "Num dim"},
+        {D::IDC_CLICKX, QAccessible::EditableText, "X"},
+        {D::IDC_CLICKY, QAccessible::EditableText, "Y"},
+        {D::IDC_CLICKZ, QAccessible::EditableText, "Z"},
+        {D::IDC_CLICKCOL, QAccessible::EditableText, "Col"},
+        {D::IDC_CLICKID, QAccessible::EditableText, "id"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(Item(row.id));
+        ASSERT_NE(face, nullptr);
+        EXPECT_EQ(face->role(), row.role);
+        EXPECT_EQ(face->text(QAccessible::Name).toStdString(), row.name);
+    }
+    // Each group stays exclusive on its own: a projection click leaves the
+    // rotation choice, and a checked radio clicked again stays checked.
+    auto checked = [&](int id) { return qobject_cast<QAbstractButton*>(Item(id))->isChecked(); };
+    Click(D::IDC_PERSPECTIVE);
+    EXPECT_TRUE(checked(D::IDC_PERSPECTIVE));
+    EXPECT_FALSE(checked(D::IDC_ORTHO));
+    EXPECT_TRUE(checked(D::IDC_ROT_MOUSE));
+    Click(D::IDC_PERSPECTIVE);
+    EXPECT_TRUE(checked(D::IDC_PERSPECTIVE));
+    Click(D::IDC_ROT_NONE);
+    EXPECT_TRUE(checked(D::IDC_ROT_NONE));
+    EXPECT_FALSE(checked(D::IDC_ROT_MOUSE));
+    EXPECT_TRUE(checked(D::IDC_PERSPECTIVE));
+    EXPECT_EQ(m_dlg->m_projection, 1);
+    EXPECT_EQ(m_dlg->m_rotation, 0);
 }
 
 TEST_F(KordaneDlgFixture, OnSizeFillsToTenPixelsShortOfTheEdges)

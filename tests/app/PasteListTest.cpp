@@ -127,6 +127,10 @@ TEST_F(PasteListTest, FailuresShowTheirMessagesAndBringTheDefaultData)
          Status::GetFailed,
          "",
          {"COleDataObject::GetData failed in Paste operation", kTooFew}},
+        {"text in a form that is not plain text",
+         Status::Unrecognised,
+         "",
+         {"Unrecognised format in Paste operation", kTooFew}},
         {"empty text", Status::Ok, "", {kTooFew}},
         {"header lines only", Status::Ok, "title\nmore title\n", {kTooFew}},
         {"three numbers", Status::Ok, "1 2 3", {kTooFew}},
@@ -165,9 +169,13 @@ TEST_F(PasteListTest, UnreachableClipboardKeepsTheData)
 TEST_F(PasteListTest, ColourListOfTheDefaultDataIsCopiedExactly)
 {
     Open();
+    m_dlg->move(140, 90);
+    QApplication::processEvents();
     const std::string expected = "1\t255\r\n2\t65535\r\n3\t16776960\r\n4\t16711935\r\n";
     ListColours([&](COutputList& list) {
         EXPECT_EQ(list.windowTitle().toStdString(), "Output List");
+        // At its template's position, (0, 0) of the main window's client area.
+        EXPECT_EQ(list.frameGeometry().topLeft(), m_dlg->mapToGlobal(QPoint(0, 0)));
         EXPECT_EQ(list.m_text, expected);
         auto* edit = qobject_cast<QPlainTextEdit*>(list.GetDlgItem(COutputList::IDC_TEXT));
         ASSERT_NE(edit, nullptr);

@@ -5,6 +5,7 @@
 #include "platform/CDialog.h"
 #include "platform/CSpinButtonCtrl.h"
 #include "support/GuiTestEnvironment.h"
+#include "support/OtherXClient.h"
 
 #include "GermanLocale.h"
 
@@ -23,6 +24,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -650,6 +653,70 @@ TEST_F(DialogTest, WindowGoingInactiveIsNoFocusLoss)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
     EXPECT_EQ(exchanges, 0);
     EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(DialogTest, AnotherApplicationTakingTheActivationIsAFocusLoss)
+{
+    CTestDialog dlg;
+    ShowActive(dlg);
+    int exchanges = 0;
+    dlg.MapKillFocus(ID_COUNT, [&] {
+        ++exchanges;
+        dlg.UpdateData(true);
+    });
+    OtherXClient other;
+    ASSERT_TRUE(other.Usable());
+    Edit(dlg, ID_COUNT)->setFocus();
+    Edit(dlg, ID_COUNT)->setText("7");
+    other.TakeFocus();
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeWindow() == nullptr; }, 5000));
+    EXPECT_EQ(exchanges, 1);
+    EXPECT_EQ(dlg.m_count, 7);
+    EXPECT_TRUE(Messages().empty());
+
+    // Back in the dialog and out again: each leaving takes the field once.
+    other.GiveFocusTo(std::uint32_t(dlg.winId()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    Edit(dlg, ID_COUNT)->setText("3");
+    other.TakeFocus();
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeWindow() == nullptr; }, 5000));
+    EXPECT_EQ(exchanges, 2);
+    EXPECT_EQ(dlg.m_count, 3);
+    other.GiveFocusTo(std::uint32_t(dlg.winId())); // the tests after this one expect the focus here
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&dlg));
+}
+
+TEST_F(DialogTest, AValueWiderThanItsEditShowsItsStart)
+{
+    CTestDialog dlg;
+    ShowActive(dlg);
+    const std::string wide = "300.000000123456789012345678901234567890";
+    struct Row {
+        const char* name;
+        std::function<void()> write;
+        int id;
+    };
+    const Row rows[] = {
+        {"SetDlgItemText", [&] { dlg.SetDlgItemText(ID_VALUE, wide); }, ID_VALUE},
+        {"exchange to the controls",
+         [&] {
+             dlg.m_name = wide;
+             dlg.UpdateData(false);
+         },
+         ID_NAME},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QLineEdit* edit = Edit(dlg, row.id);
+        ASSERT_GT(edit->fontMetrics().horizontalAdvance(QString::fromStdString(wide)), edit->width());
+        row.write();
+        QApplication::processEvents();
+        EXPECT_EQ(edit->text().toStdString(), wide);
+        EXPECT_EQ(edit->cursorPosition(), 0);
+        // The first characters are the ones on screen: the caret sits at the
+        // edit's left edge, so nothing has been scrolled away before it.
+        EXPECT_LT(edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().left(), edit->width() / 4);
+    }
 }
 
 TEST_F(DialogTest, HelpersReachTheControls)

@@ -205,6 +205,34 @@ TEST_F(ToolTipTest, AShownTipHidesOnInput)
     }
 }
 
+TEST_F(ToolTipTest, APressBeforeTheTipShowsRestartsTheRest)
+{
+    const HideRow presses[] = {
+        {"button press", QEvent::MouseButtonPress, false},
+        {"double click", QEvent::MouseButtonDblClick, false},
+        {"press on the frame", QEvent::NonClientAreaMouseButtonPress, false},
+        {"key press", QEvent::KeyPress, false},
+    };
+    for (const HideRow& row : presses) {
+        SCOPED_TRACE(row.name);
+        Relay(first, QEvent::Leave);
+        Relay(first, QEvent::Enter);
+        ASSERT_TRUE(showTimer->active);
+        const int starts = showTimer->starts;
+        Relay(first, row.type);
+        EXPECT_FALSE(dlg.m_tooltip.IsTipShown());
+        EXPECT_TRUE(showTimer->active);
+        EXPECT_EQ(showTimer->starts, starts + 1);
+        EXPECT_EQ(showTimer->lastStart, 500);
+        // The pointer rests on after the press: the tip comes.
+        ASSERT_TRUE(showTimer->Fire());
+        EXPECT_EQ(dlg.m_tooltip.ShownTool(), first);
+        Relay(first, row.type); // and the same press now puts it away
+        EXPECT_FALSE(dlg.m_tooltip.IsTipShown());
+        EXPECT_FALSE(showTimer->active);
+    }
+}
+
 TEST_F(ToolTipTest, AnotherControlGetsItsOwnTip)
 {
     RestOn(first);
@@ -281,6 +309,14 @@ TEST(ToolTipDialogTest, RealPointerMovesThroughTheDialogShowAndHideTheTip)
     ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.m_tooltip.IsTipShown(); }, 2000));
     QTest::keyClick(field, Qt::Key_X);
     EXPECT_FALSE(dlg.m_tooltip.IsTipShown());
+
+    // A key pressed before a tip shows does not cancel it: resting on, it comes.
+    QWidget* next = dlg.GetDlgItem(ID_SECOND);
+    QTest::mouseMove(next, next->rect().center());
+    QTest::keyClick(next, Qt::Key_Y);
+    EXPECT_FALSE(dlg.m_tooltip.IsTipShown());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.m_tooltip.IsTipShown(); }, 2000));
+    EXPECT_EQ(dlg.m_tooltip.ShownTool(), next);
 }
 
 } // namespace

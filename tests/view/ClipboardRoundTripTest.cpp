@@ -9,17 +9,20 @@
 #include <QImage>
 #include <QMimeData>
 #include <QTest>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 
 namespace {
 
 std::uint32_t Le32(const QByteArray& b, int at)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(b.constData()) + at;
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+           std::uint32_t(p[3]) << 24;
 }
 
 class ClipboardRoundTripTest : public testing::Test {
@@ -82,6 +85,67 @@ TEST_F(ClipboardRoundTripTest, TextKeepsItsLineEnds)
     const ClipboardText back = m_platform.GetClipboardText();
     EXPECT_EQ(back.status, ClipboardText::Status::Ok);
     EXPECT_EQ(back.text, list);
+}
+
+// An owner that offers plain text but hands nothing over when asked, as an
+// X11 selection owner that does not answer (or answers with no data) does.
+class SilentTextOffer : public QMimeData {
+public:
+    QStringList formats() const override { return {QStringLiteral("text/plain")}; }
+    bool hasFormat(const QString& format) const override { return formats().contains(format); }
+
+protected:
+    QVariant retrieveData(const QString&, QMetaType) const override { return QVariant(); }
+};
+
+TEST_F(ClipboardRoundTripTest, WhatTheClipboardOffersDecidesThePasteStatus)
+{
+    using Status = ClipboardText::Status;
+    struct Row {
+        const char* name;
+        std::function<QMimeData*()> make;
+        Status status;
+        std::string text;
+    };
+    const Row rows[] = {
+        {"plain text",
+         [] {
+             auto* d = new QMimeData;
+             d->setText(QStringLiteral("1 2 3 4"));
+             return d;
+         },
+         Status::Ok, "1 2 3 4"},
+        {"text offered, nothing delivered", [] { return new SilentTextOffer; }, Status::GetFailed, ""},
+        {"text offered, empty answer",
+         [] {
+             auto* d = new QMimeData;
+             d->setData(QStringLiteral("text/plain"), QByteArray());
+             return d;
+         },
+         Status::GetFailed, ""},
+        {"text only as HTML",
+         [] {
+             auto* d = new QMimeData;
+             d->setHtml(QStringLiteral("<table><tr><td>1</td><td>2</td></tr></table>"));
+             return d;
+         },
+         Status::Unrecognised, ""},
+        {"only a list of files",
+         [] {
+             auto* d = new QMimeData;
+             d->setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/a.txt"))});
+             return d;
+         },
+         Status::NoText, ""},
+        {"nothing at all", [] { return new QMimeData; }, Status::NoText, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QGuiApplication::clipboard()->setMimeData(row.make());
+        const ClipboardText got = m_platform.GetClipboardText();
+        EXPECT_EQ(got.status, row.status);
+        EXPECT_EQ(got.text, row.text);
+    }
 }
 
 TEST_F(ClipboardRoundTripTest, AnImageOnlyClipboardHasNoText)

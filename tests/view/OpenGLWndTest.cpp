@@ -124,6 +124,9 @@ TEST_F(OpenGLWndTest, FailedContextIsReportedAndLeavesTheWindowWithoutPicture)
     EXPECT_TRUE(shown[0] == "ChoosePixelFormat failed" ||
                 shown[0] == "SetPixelFormat failed (no OpenGL compatible video mode)")
         << shown[0];
+    // Only the OK button, and no icon.
+    EXPECT_EQ(GuiTestEnvironment::Platform().messages[0].icon, MessageIcon::None);
+    EXPECT_EQ(GuiTestEnvironment::Platform().messages[0].buttons, MessageButtons::Ok);
     // Every GL path goes on without effect.
     m_wnd.PaintNow();
     m_wnd.SetProjection(1);
