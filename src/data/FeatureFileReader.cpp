@@ -53,6 +53,10 @@ std::int64_t PhysicalMemory()
 
 } // namespace
 
+FeatureFileReader::FeatureFileReader(std::size_t blockSize) : m_blockSize(std::max(blockSize, kMinBlockSize))
+{
+}
+
 FeatureFileReader::~FeatureFileReader()
 {
     Close();
@@ -108,7 +112,7 @@ FeatureFileReader::Result FeatureFileReader::Read(FeatureTable& table)
         return Failure(Status::CannotOpen, kCannotOpen);
     Result result;
     try {
-        m_buffer.resize(kBlockSize);
+        m_buffer.resize(m_blockSize);
         Layout layout;
         if (!ScanLayout(layout))
             result = Failure(Status::TooFewNumbers, kTooFew);

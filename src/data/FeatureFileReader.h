@@ -31,7 +31,9 @@ public:
         bool Ok() const { return status == Status::Ok; }
     };
 
-    FeatureFileReader() = default;
+    // blockSize: bytes read from the file per block, at least kMinBlockSize. A
+    // small block takes the reader across block boundaries within a small file.
+    explicit FeatureFileReader(std::size_t blockSize = kBlockSize);
     ~FeatureFileReader();
     FeatureFileReader(const FeatureFileReader&) = delete;
     FeatureFileReader& operator=(const FeatureFileReader&) = delete;
@@ -50,8 +52,10 @@ public:
     // Open and Read in one; a file that cannot be opened leaves table untouched.
     static Result ReadFile(const std::string& path, FeatureTable& table);
 
-    // Bytes read from the file per block.
+    // Bytes read from the file per block, by default and at least. A number
+    // longer than about a block less 256 bytes cannot be read.
     static constexpr std::size_t kBlockSize = std::size_t(1) << 22;
+    static constexpr std::size_t kMinBlockSize = 1024;
     // Longest last header line handed to the caller (for the column names).
     static constexpr std::size_t kMaxHeaderLine = std::size_t(1) << 20;
 
@@ -72,6 +76,7 @@ private:
     std::string ReadHeaderLine(const Layout& layout);
     static Result Failure(Status status, std::string message);
 
+    std::size_t m_blockSize;
     int m_fd = -1;
     std::vector<char, ColumnAllocator<char>> m_buffer;
 };
