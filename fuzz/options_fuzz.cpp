@@ -2,8 +2,8 @@
 // the input (one argument per line): accepted values lie in their documented
 // ranges and survive being written out and parsed again; a refusal is one line
 // of the program's own form.
-#include "app/CRenderOptions.h"
-#include "app/MovieOptions.h"
+#include "batch/CRenderOptions.h"
+#include "batch/MovieOptions.h"
 
 #include "FuzzInput.h"
 
