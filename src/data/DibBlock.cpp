@@ -17,10 +17,14 @@ std::vector<std::uint8_t> DibBlock::Build(int width, int height)
 {
     const std::int64_t w = CaptureWidth(width);
     const std::int64_t h = height < 0 ? 0 : height;
-    const std::int64_t pixelBytes = w * h * 3;
-    // biSizeImage is a 32-bit field; a larger picture cannot be described.
-    if (pixelBytes > std::int64_t(std::numeric_limits<std::int32_t>::max()) - std::int64_t(kHeaderSize))
+    // biSizeImage is a 32-bit field; a larger picture cannot be described. The
+    // bound is tested before multiplying: for sides near 2^31 even the 64-bit
+    // product w * h * 3 would overflow.
+    const std::int64_t maxPixelBytes =
+        std::int64_t(std::numeric_limits<std::int32_t>::max()) - std::int64_t(kHeaderSize);
+    if (h != 0 && w > maxPixelBytes / 3 / h)
         return {};
+    const std::int64_t pixelBytes = w * h * 3;
 
     std::vector<std::uint8_t> block;
     try {

@@ -36,7 +36,14 @@ float RoundToStep(float x, Direction direction)
         return x;
     const float n = direction == Direction::Up ? std::ceil(q) : std::floor(q);
     const float result = n * step;
-    return std::isfinite(result) ? result : x;
+    if (!std::isfinite(result))
+        return x;
+    // q and the product are rounded to single precision, so ceil(q) * step can
+    // land just below x (0.1 gives 0.099999994) and the floor form just above:
+    // the data's own end would then fall outside its axis. x itself is the
+    // tightest end on the right side.
+    const bool wrongSide = direction == Direction::Up ? result < x : result > x;
+    return wrongSide ? x : result;
 }
 
 } // namespace

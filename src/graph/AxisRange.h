@@ -16,9 +16,10 @@ public:
     float ToCube(float v) const;
 
     // x rounded towards plus infinity (Up) or minus infinity (Down) to its range
-    // step. 0 gives 0. Where x, the step or the result is not finite (infinities,
-    // NaN, steps that underflow below about 1e-42, products that overflow near the
-    // largest float) x is returned unchanged.
+    // step. 0 gives 0. The result never lies on the wrong side of x: where single
+    // precision would put it there, x itself is returned. Where x, the step or the
+    // result is not finite (infinities, NaN, steps that underflow below about
+    // 1e-42, products that overflow near the largest float) x is returned unchanged.
     static float RoundRangeUp(float x);
     static float RoundRangeDown(float x);
 

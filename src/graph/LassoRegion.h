@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -15,7 +16,10 @@
 //
 // Fewer than three vertices, or vertices all on one line, enclose nothing.
 // Building costs one pass over the outline per pixel row it spans; each test
-// afterwards is a binary search within one row.
+// afterwards is a binary search within one row. An outline that crosses the
+// prepared rows more than kMaxTableCrossings times in all (thousands of
+// vertices swinging across the whole window) is kept as it is instead, and each
+// test walks all its edges: same answers, memory bounded by the outline.
 class LassoRegion {
 public:
     struct Vertex {
@@ -28,11 +32,16 @@ public:
     // beyond the window costs no more than one that stays inside.
     explicit LassoRegion(std::span<const Vertex> lasso, int firstRow = -32768, int lastRow = 32767);
 
-    bool IsEmpty() const { return m_rowStart.empty(); }
+    bool IsEmpty() const { return m_rowStart.empty() && m_outline.empty(); }
     bool Contains(int px, int py) const;
 
+    // Largest row table kept: 4 Mi crossings, 32 MiB.
+    static constexpr std::size_t kMaxTableCrossings = std::size_t(1) << 22;
+
 private:
-    int m_firstRow = 0;                    // row of m_rowStart[0]
-    std::vector<std::uint32_t> m_rowStart; // crossings of row r: [start[r], start[r + 1])
-    std::vector<double> m_crossings;       // x of the outline on each row's centre line, sorted per row
+    std::int64_t m_firstRow = 0;         // first prepared row, that of m_rowStart[0]
+    std::int64_t m_lastRow = -1;         // last prepared row
+    std::vector<std::size_t> m_rowStart; // crossings of row r: [start[r], start[r + 1])
+    std::vector<double> m_crossings;     // x of the outline on each row's centre line, sorted per row
+    std::vector<Vertex> m_outline;       // the outline itself, only when the table would be too large
 };

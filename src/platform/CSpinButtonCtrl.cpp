@@ -45,16 +45,16 @@ void CSpinButtonCtrl::SetBuddy(QLineEdit* buddy)
     if (m_buddy)
         m_buddy->removeEventFilter(this);
     m_buddy = buddy;
-    if (m_buddy) {
-        m_buddy->installEventFilter(this);
+    if (buddy) {
+        buddy->installEventFilter(this);
         ShowPos();
     }
 }
 
 void CSpinButtonCtrl::ShowPos()
 {
-    if (m_buddy)
-        m_buddy->setText(QString::fromStdString(DialogText::FormatInt(m_pos)));
+    if (QLineEdit* buddy = GetBuddy())
+        buddy->setText(QString::fromStdString(DialogText::FormatInt(m_pos)));
 }
 
 bool CSpinButtonCtrl::Move(int direction)

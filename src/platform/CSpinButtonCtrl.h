@@ -23,7 +23,8 @@ public:
     void SetPos(int pos);
     int GetPos() const { return m_pos; }
     void SetBuddy(QLineEdit* buddy);
-    QLineEdit* GetBuddy() const { return m_buddy; }
+    // The buddy, or null once it is gone (also while it is being destroyed).
+    QLineEdit* GetBuddy() const { return qobject_cast<QLineEdit*>(m_buddy.data()); }
 
     // One step up (+1) or down (-1) as an arrow press does, then the end
     // notification, as a click of an arrow.
@@ -45,7 +46,10 @@ private:
     void Repeat();
 
     int m_lo = 0, m_hi = 100, m_pos = 0;
-    QPointer<QLineEdit> m_buddy;
+    // Held as a plain QObject: the buddy's destructor still sends it events, by
+    // which time it is no longer a QLineEdit, and comparing or converting a
+    // QLineEdit pointer then is a downcast of the wrong type.
+    QPointer<QObject> m_buddy;
     int m_pressed = 0; // +1 up arrow held, -1 down arrow held, 0 none
     QTimer m_repeat;
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <vector>
 
@@ -62,6 +63,16 @@ TEST(DibBlock, TooLargeForTheHeaderFieldsGivesNothing)
 {
     // 40000 x 40000 x 3 bytes does not fit biSizeImage.
     EXPECT_TRUE(DibBlock::Build(40000, 40000).empty());
+}
+
+TEST(DibBlock, SidesNearTheIntLimitGiveNothing)
+{
+    // The byte count of these would overflow even 64 bits if multiplied out.
+    const int rows[][2] = {{INT_MAX, INT_MAX}, {INT_MAX, 1}, {4, INT_MAX}, {INT_MAX - 3, INT_MAX / 2}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << row[0] << " x " << row[1]);
+        EXPECT_TRUE(DibBlock::Build(row[0], row[1]).empty());
+    }
 }
 
 TEST(DibBlock, CaptureWidth)

@@ -235,6 +235,32 @@ TEST_F(FeatureFileReaderTest, NumbersAcrossBlockBoundaries)
     EXPECT_EQ(Points(table), expected);
 }
 
+TEST_F(FeatureFileReaderTest, SmallBlocksReadTheSameTable)
+{
+    // Some twenty blocks of a kilobyte, read in blocks of several sizes.
+    std::string bytes = "x y\r\n";
+    char line[64];
+    for (int i = 0; bytes.size() < 20 * 1024; ++i) {
+        std::snprintf(line, sizeof line, "%.7g, %.7e\r\n", double(i) * 0.37, double(i) * -1.5e-3);
+        bytes += line;
+    }
+    const std::string path = m_dir.Write("small-blocks.txt", bytes);
+    FeatureTable whole;
+    ASSERT_TRUE(FeatureFileReader::ReadFile(path, whole).Ok());
+    for (const std::size_t blockSize : {std::size_t(64), std::size_t(1024), std::size_t(1500)}) {
+        SCOPED_TRACE(blockSize);
+        FeatureFileReader::Options options;
+        options.blockSize = blockSize;
+        FeatureFileReader reader;
+        ASSERT_TRUE(reader.Open(path).Ok());
+        FeatureTable table;
+        const FeatureFileReader::Result result = reader.Read(table, options);
+        ASSERT_TRUE(result.Ok()) << result.message;
+        EXPECT_EQ(table.pointCount, whole.pointCount);
+        EXPECT_EQ(Points(table), Points(whole));
+    }
+}
+
 TEST_F(FeatureFileReaderTest, NumberLongerThanTheBufferIsNotANumber)
 {
     std::string bytes = "1 ";

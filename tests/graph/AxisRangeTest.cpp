@@ -4,6 +4,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <iomanip>
 #include <limits>
 
 namespace {
@@ -54,6 +55,49 @@ TEST(AxisRangeTest, RoundsToTheRangeStep)
         EXPECT_FLOAT_EQ(AxisRange::RoundRangeDown(row.x), row.down);
         EXPECT_FLOAT_EQ(AxisRange::RoundRangeUp(row.x), row.up);
     }
+}
+
+TEST(AxisRangeTest, ShortDecimalsStayInsideTheirRange)
+{
+    // ceil(x / step) * step in single precision comes out just below these
+    // positive x, and the floor form just above the negative ones: x itself is
+    // returned on that side, exactly. The other side rounds as usual.
+    const RoundRow rows[] = {
+        {0.1f, 0.1f, 0.1f},
+        {0.2f, 0.2f, 0.2f},
+        {-0.1f, -0.1f, -0.1f},
+        {-0.2f, -0.2f, -0.2f},
+    };
+    for (const RoundRow& row : rows) {
+        SCOPED_TRACE(testing::Message() << "x = " << row.x);
+        if (row.x > 0.0f) {
+            EXPECT_EQ(AxisRange::RoundRangeUp(row.x), row.up);
+            EXPECT_FLOAT_EQ(AxisRange::RoundRangeDown(row.x), row.down);
+        } else {
+            EXPECT_EQ(AxisRange::RoundRangeDown(row.x), row.down);
+            EXPECT_FLOAT_EQ(AxisRange::RoundRangeUp(row.x), row.up);
+        }
+    }
+}
+
+TEST(AxisRangeTest, EveryValueLiesWithinItsRoundedEnds)
+{
+    // Short decimals of up to four places below 20, as real data are full of, and a
+    // geometric sweep over the whole finite range, of both signs.
+    auto check = [](float v) {
+        const float up = AxisRange::RoundRangeUp(v);
+        const float down = AxisRange::RoundRangeDown(v);
+        if (!(down <= v && v <= up))
+            ADD_FAILURE() << std::setprecision(9) << "x = " << v << ": " << down << " .. " << up;
+        return down <= v && v <= up;
+    };
+    int failures = 0;
+    for (int i = 1; i <= 200000 && failures < 10; ++i) {
+        const float x = float(i) / 10000.0f;
+        failures += !check(x) + !check(-x);
+    }
+    for (float x = 1e-38f; x < 1e38f && failures < 10; x *= 1.001f)
+        failures += !check(x) + !check(-x);
 }
 
 TEST(AxisRangeTest, NotANumberStaysNotANumber)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,63 @@ TEST(LassoRegion, SquareCoversExactlyItsPixels)
         for (int x = -5; x < 15; ++x)
             count += region.Contains(x, y) ? 1 : 0;
     EXPECT_EQ(count, 100);
+}
+
+// An independent even-odd test at the pixel centre: the classic crossing-number
+// walk over all edges.
+bool ReferenceInside(const Polygon& p, int px, int py)
+{
+    const double cx = px + 0.5;
+    const double cy = py + 0.5;
+    bool inside = false;
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        const LassoRegion::Vertex a = p[i];
+        const LassoRegion::Vertex b = p[(i + 1) % p.size()];
+        if ((a.y > cy) != (b.y > cy) &&
+            a.x + (cy - a.y) * (double(std::int64_t(b.x) - a.x) / double(std::int64_t(b.y) - a.y)) < cx)
+            inside = !inside;
+    }
+    return inside;
+}
+
+TEST(LassoRegion, AgreesWithTheCrossingWalkOnAScribble)
+{
+    // A self-crossing scribble of 60 vertices: every pixel around it.
+    Polygon scribble;
+    unsigned seed = 12345;
+    for (int i = 0; i < 60; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const int x = int(seed >> 16) % 120;
+        seed = seed * 1103515245u + 12345u;
+        scribble.push_back({x, int(seed >> 16) % 120});
+    }
+    const LassoRegion region(scribble);
+    int mismatches = 0;
+    for (int y = -3; y < 124; ++y)
+        for (int x = -3; x < 124; ++x)
+            mismatches += region.Contains(x, y) != ReferenceInside(scribble, x, y);
+    EXPECT_EQ(mismatches, 0);
+}
+
+TEST(LassoRegion, OutlineWithBillionsOfCrossingsStaysBounded)
+{
+    // 65,538 vertices swinging between y = -40000 and +40000 cross each of the
+    // 65,536 prepared rows once per edge: more than 2^32 crossings, which once
+    // wrapped a 32-bit row table and overran the heap.
+    Polygon zigzag;
+    for (int i = 0; i < 65538; ++i)
+        zigzag.push_back({i, i % 2 == 0 ? -40000 : 40000});
+    const LassoRegion region(zigzag);
+    ASSERT_FALSE(region.IsEmpty());
+    for (const int py : {-32768, -20000, -1, 0, 7, 31999, 32767}) {
+        for (const int px : {-5, 0, 1, 2, 100, 32768, 65535, 65536, 65600}) {
+            SCOPED_TRACE(testing::Message() << px << "," << py);
+            EXPECT_EQ(region.Contains(px, py), ReferenceInside(zigzag, px, py));
+        }
+    }
+    // Rows beyond the prepared ones are outside, as for a small outline.
+    EXPECT_FALSE(region.Contains(100, 32768));
+    EXPECT_FALSE(region.Contains(100, -32769));
 }
 
 } // namespace

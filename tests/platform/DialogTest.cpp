@@ -450,6 +450,29 @@ TEST_F(DialogTest, SpinArrowsAndKeysMoveWithinTheRangeAndNotify)
     EXPECT_EQ(buddy->text(), "0");
 }
 
+TEST_F(DialogTest, SpinOutlivesItsBuddy)
+{
+    // The buddy's destructor still sends it events (hide, focus out), which pass
+    // through the spin's filter when the edit is no longer a QLineEdit; the
+    // sanitizer build reports any downcast of it there.
+    QWidget window;
+    auto* buddy = new QLineEdit(&window);
+    auto* spin = new CSpinButtonCtrl(&window);
+    spin->SetRange(0, 9);
+    spin->SetBuddy(buddy);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    buddy->setFocus();
+    QTest::keyClick(buddy, Qt::Key_Up);
+    EXPECT_EQ(spin->GetPos(), 1);
+
+    delete buddy;
+    EXPECT_EQ(spin->GetBuddy(), nullptr);
+    spin->Step(+1);
+    EXPECT_EQ(spin->GetPos(), 2);
+}
+
 TEST_F(DialogTest, EnterRunsTheDefaultButtonEscCancelsCloseBoxAsks)
 {
     {
