@@ -13,6 +13,7 @@
 #include "graph/CGLSelectableScatterGraph.h"
 #include "movie/CVideoProps.h"
 #include "platform/CDataExchange.h"
+#include "platform/CDelayedProgress.h"
 #include "platform/CPlatform.h"
 
 #include <QContextMenuEvent>
@@ -28,6 +29,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <filesystem>
 #include <new>
 #include <string>
 
@@ -234,9 +236,32 @@ bool CKordaneDlg::ReadFeatureFile(const std::string& path)
         CPlatform::Get().MessageBox(result.message, result.icon);
         return false;
     }
+    // Read beside the data held, which stay whole and shown until the new
+    // table is complete, so that Cancel loses nothing.
+    FeatureTable table;
+    {
+        const std::string name = std::filesystem::path(path).filename().string();
+        CDelayedProgress progress("Load", "Reading " + name, m_loadProgressDelay);
+        FeatureFileReader::Options options = m_readerOptions;
+        options.progress = [&progress](std::int64_t done, std::int64_t total) {
+            return progress.Step(done, total);
+        };
+        result = reader.Read(table, options);
+    }
+    if (result.status == FeatureFileReader::Status::Cancelled)
+        return false; // as the user asked: nothing changed, nothing to say
+    return TakeLoaded(std::move(table), result.Ok(), result.message, result.icon);
+}
+
+bool CKordaneDlg::TakeLoaded(FeatureTable&& table, bool loaded, std::string message, MessageIcon icon)
+{
     ReleaseData();
-    result = m_data.Load(reader);
-    return ShowLoaded(result.Ok(), result.message, result.icon);
+    if (loaded && m_data.Take(std::move(table)) != PlotData::Status::Ok) {
+        loaded = false;
+        message = PlotData::kOutOfMemory;
+        icon = MessageIcon::Error;
+    }
+    return ShowLoaded(loaded, message, icon);
 }
 
 bool CKordaneDlg::ShowLoaded(bool loaded, const std::string& message, MessageIcon icon)
@@ -528,9 +553,17 @@ void CKordaneDlg::OnPaste()
     if (clipboard.status != ClipboardText::Status::Ok)
         clipboard.text.clear(); // goes on with no text, to the "less than 4" message
 
-    ReleaseData();
-    const ClipboardImporter::Result result = m_data.Import(clipboard.text);
-    ShowLoaded(result.Ok(), result.message, MessageIcon::None);
+    FeatureTable table;
+    ClipboardImporter::Result result;
+    {
+        CDelayedProgress progress("Paste", "Reading the pasted table", m_loadProgressDelay);
+        result = ClipboardImporter::Import(
+            clipboard.text, table,
+            [&progress](std::int64_t done, std::int64_t total) { return progress.Step(done, total); });
+    }
+    if (result.status == ClipboardImporter::Status::Cancelled)
+        return; // the data held so far stay, without a word
+    TakeLoaded(std::move(table), result.Ok(), result.message, MessageIcon::None);
 }
 
 void CKordaneDlg::OnCopy()

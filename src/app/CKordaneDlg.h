@@ -101,6 +101,11 @@ public:
     QIcon m_icon;
     int m_savedRotation = 1;
     bool m_layoutReady = false;
+    // A load or paste that runs longer than this (seconds) shows its progress
+    // with Cancel; files are read with these options (their progress hook is
+    // the dialog's own).
+    double m_loadProgressDelay = 0.5;
+    FeatureFileReader::Options m_readerOptions;
 
     // Data operations. The graph only ever sees arrays that are whole.
     void ReleaseData();
@@ -188,6 +193,9 @@ private:
     // The end of every load: a table that came in is shown; for one that did
     // not, its message, then the default data.
     bool ShowLoaded(bool loaded, const std::string& message, MessageIcon icon);
+    // A load or paste that ran to its end (not cancelled): the data held go,
+    // then table (when loaded) is shown, or the message and the default data.
+    bool TakeLoaded(FeatureTable&& table, bool loaded, std::string message, MessageIcon icon);
     // Hands m_data's arrays to the graph, shows its counts and dimensions and
     // autoscales: one exchange, one scan of the points.
     void ShowData();

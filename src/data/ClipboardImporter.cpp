@@ -29,13 +29,21 @@ Separators MakeSeparators(std::string_view separators)
 
 // Calls f(value) for every token of text that is a number, in order, until f
 // returns false. Leading white space of a token (a CR left by CR LF, say) is
-// skipped before the number.
-template <typename F> void ForEachNumber(std::string_view text, const Separators& separators, F f)
+// skipped before the number. Every kProgressStep bytes, step(bytes passed)
+// says whether to go on; false when it said stop.
+template <typename F, typename Step>
+bool ForEachNumber(std::string_view text, const Separators& separators, F f, Step step)
 {
     const auto& separator = separators.is;
     const char* p = text.data();
     const char* const end = p + text.size();
+    const char* nextStep = p + ClipboardImporter::kProgressStep;
     while (p < end) {
+        if (p >= nextStep) {
+            if (!step(p - text.data()))
+                return false;
+            nextStep = p + ClipboardImporter::kProgressStep;
+        }
         while (p < end && separator[static_cast<unsigned char>(*p)])
             ++p;
         if (p == end)
@@ -63,8 +71,14 @@ template <typename F> void ForEachNumber(std::string_view text, const Separators
             p = tokenEnd;
         }
         if (length != 0 && !f(value))
-            return;
+            return true;
     }
+    return true;
+}
+
+template <typename F> void ForEachNumber(std::string_view text, const Separators& separators, F f)
+{
+    ForEachNumber(text, separators, f, [](std::ptrdiff_t) { return true; });
 }
 
 ClipboardImporter::Result Failure(ClipboardImporter::Status status, std::string message)
@@ -107,7 +121,20 @@ std::string_view ClipboardImporter::SkipHeaderLines(std::string_view text, bool&
 
 ClipboardImporter::Result ClipboardImporter::Import(std::string_view text, FeatureTable& table)
 {
+    return Import(text, table, ProgressHook());
+}
+
+ClipboardImporter::Result ClipboardImporter::Import(std::string_view text, FeatureTable& table,
+                                                    const ProgressHook& progress)
+{
     table.Release();
+    // Header lines count as done in both passes.
+    const std::int64_t size = std::int64_t(text.size());
+    std::int64_t passStart = size - std::int64_t(text.size());
+    auto step = [&](std::ptrdiff_t bytes) { return !progress || progress(passStart + bytes, 2 * size); };
+    const Result cancelled = Failure(Status::Cancelled, std::string());
+    if (!step(0))
+        return cancelled;
     const char kTooFew[] = "ERROR: Less than 4 data items read from file.";
 
     bool found = false;
@@ -115,7 +142,17 @@ ClipboardImporter::Result ClipboardImporter::Import(std::string_view text, Featu
     if (!found)
         return Failure(Status::TooFewItems, kTooFew);
     const std::int64_t dims = CountNumbers(text.substr(0, text.find('\n')), kSeparators);
-    const std::int64_t total = CountNumbers(text, kSeparators);
+    passStart = size - std::int64_t(text.size());
+    std::int64_t total = 0;
+    const bool counted = ForEachNumber(
+        text, MakeSeparators(kSeparators),
+        [&total](float) {
+            ++total;
+            return true;
+        },
+        step);
+    if (!counted)
+        return cancelled;
 
     if (dims == 0)
         return Failure(Status::NoDimension, "Dimension count = 0. Abandoning.");
@@ -142,13 +179,22 @@ ClipboardImporter::Result ClipboardImporter::Import(std::string_view text, Featu
     const std::size_t n = std::size_t(points);
     std::size_t k = 0;
     std::size_t i = 0;
-    ForEachNumber(text, MakeSeparators(kSeparators), [&](float value) {
-        table.columns[k][i] = value;
-        if (++k == d) {
-            k = 0;
-            ++i;
-        }
-        return i < n;
-    });
+    passStart = 2 * size - std::int64_t(text.size());
+    const bool stored = ForEachNumber(
+        text, MakeSeparators(kSeparators),
+        [&](float value) {
+            table.columns[k][i] = value;
+            if (++k == d) {
+                k = 0;
+                ++i;
+            }
+            return i < n;
+        },
+        step);
+    // The last chance to stop: the table is complete, but not yet taken.
+    if (!stored || (progress && !progress(2 * size, 2 * size))) {
+        table.Release();
+        return cancelled;
+    }
     return Result{};
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/FeatureTable.h"
+#include "data/ProgressHook.h"
 
 #include <cstdint>
 #include <string>
@@ -14,7 +15,8 @@
 // a number when one starts it after any leading white space ("12abc" is 12).
 class ClipboardImporter {
 public:
-    enum class Status { Ok, NoDimension, TooFewItems, MissingItems, TooLarge, OutOfMemory };
+    // Cancelled: the progress hook said stop; there is no message to show.
+    enum class Status { Ok, NoDimension, TooFewItems, MissingItems, TooLarge, OutOfMemory, Cancelled };
 
     struct Result {
         Status status = Status::Ok;
@@ -32,6 +34,13 @@ public:
     // Reads text into table. The table is released first; on success it holds
     // the new table with its counts, on failure nothing.
     static Result Import(std::string_view text, FeatureTable& table);
+    // The same, telling progress (every kProgressStep bytes of text and once
+    // when the table is complete; each byte counts twice: once when the
+    // numbers are counted, once when they are stored). When it says stop, the
+    // table is released and the result is Cancelled.
+    static Result Import(std::string_view text, FeatureTable& table, const ProgressHook& progress);
+
+    static constexpr std::size_t kProgressStep = std::size_t(1) << 20;
 
     // text without its header lines: from the first line (split at LF only)
     // whose characters are all data characters, or empty when there is none.

@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cinttypes>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <mutex>
 #include <new>
 #include <string>
 #include <system_error>
@@ -19,7 +22,49 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// The bytes a read has gone over, added by every thread; only the thread that
+// called Read hands them on to the progress hook, and every thread sees a stop
+// at its next block.
+class FeatureFileReader::Meter {
+public:
+    Meter(const ProgressHook& hook, std::int64_t total)
+        : m_hook(hook), m_total(std::max<std::int64_t>(total, 0))
+    {
+    }
+
+    void Add(std::int64_t bytes) { m_done.fetch_add(bytes, std::memory_order_relaxed); }
+    // Where a pass starts (while no other thread runs).
+    void MoveTo(std::int64_t done) { m_done.store(done, std::memory_order_relaxed); }
+    // On the calling thread only. Bytes gone over twice (a share parsed again)
+    // hold the count at the total until Finish. False once the hook said stop.
+    bool Report()
+    {
+        if (m_hook && !Stopped()) {
+            const std::int64_t done = std::min(m_done.load(std::memory_order_relaxed), m_total);
+            if (!m_hook(done, m_total))
+                m_stop.store(true, std::memory_order_relaxed);
+        }
+        return !Stopped();
+    }
+    // The table is complete: the last word of the hook.
+    bool Finish()
+    {
+        MoveTo(m_total);
+        return Report();
+    }
+    bool Stopped() const { return m_stop.load(std::memory_order_relaxed); }
+    bool Reports() const { return bool(m_hook); }
+
+private:
+    const ProgressHook& m_hook;
+    const std::int64_t m_total;
+    std::atomic<std::int64_t> m_done{0};
+    std::atomic<bool> m_stop{false};
+};
+
 namespace {
+
+using Meter = FeatureFileReader::Meter;
 
 const char kCannotOpen[] = "Couldn't open file";
 const char kNoData[] = "No data read from file. Abandoning file.";
@@ -75,27 +120,51 @@ std::int64_t DefaultMemoryLimit()
 }
 
 // Runs job(index, worker) for every index below count on up to workers
-// threads (the calling one included); worker tells which of the caller's
-// buffers to use. A thread that cannot be started leaves its jobs to the
-// others. job must not throw.
-template <typename Job> void RunShares(std::size_t count, std::size_t workers, const Job& job)
+// threads (the calling one included, as worker 0); worker tells which of the
+// caller's buffers to use. A thread that cannot be started leaves its jobs to
+// the others. job must not throw. Once the calling thread has no job left, it
+// reports to meter every few milliseconds until the others are done.
+template <typename Job> void RunShares(std::size_t count, std::size_t workers, Meter& meter, const Job& job)
 {
     workers = std::clamp<std::size_t>(workers, 1, std::max<std::size_t>(count, 1));
     std::atomic<std::size_t> next{0};
+    std::mutex mutex;
+    std::condition_variable finished;
+    std::size_t running = 0; // threads started and not done, under mutex
     auto work = [&](std::size_t worker) {
         for (std::size_t i; (i = next.fetch_add(1)) < count;)
             job(i, worker);
+    };
+    auto helper = [&](std::size_t worker) {
+        work(worker);
+        const std::lock_guard<std::mutex> lock(mutex);
+        --running;
+        finished.notify_one();
     };
     std::vector<std::thread> threads;
     threads.reserve(workers - 1);
     for (std::size_t w = 1; w < workers; ++w) {
         try {
-            threads.emplace_back(work, w);
+            {
+                const std::lock_guard<std::mutex> lock(mutex);
+                ++running;
+            }
+            threads.emplace_back(helper, w);
         } catch (const std::system_error&) {
+            const std::lock_guard<std::mutex> lock(mutex);
+            --running;
             break;
         }
     }
     work(0);
+    if (meter.Reports()) {
+        std::unique_lock<std::mutex> lock(mutex);
+        while (!finished.wait_for(lock, std::chrono::milliseconds(20), [&] { return running == 0; })) {
+            lock.unlock();
+            meter.Report();
+            lock.lock();
+        }
+    }
     for (std::thread& t : threads)
         t.join();
 }
@@ -111,10 +180,12 @@ struct LineCount {
     bool failed = false;            // a read error
 };
 
-void CountLineEnds(int fd, LineCount& count, char* buffer, std::size_t capacity)
+// Stops early (as if at the end) once the meter says stop; the calling
+// thread (reports) hands on the progress after every block.
+void CountLineEnds(int fd, LineCount& count, char* buffer, std::size_t capacity, Meter& meter, bool reports)
 {
     std::int64_t offset = count.begin;
-    while (offset < count.end) {
+    while (offset < count.end && !meter.Stopped()) {
         const std::int64_t got = ReadAt(fd, buffer, Want(capacity, offset, count.end), offset);
         if (got < 0) {
             count.failed = true;
@@ -132,6 +203,9 @@ void CountLineEnds(int fd, LineCount& count, char* buffer, std::size_t capacity)
             count.lineEnds += std::count(static_cast<const char*>(buffer), last, '\n');
         count.lastByte = static_cast<unsigned char>(last[-1]);
         offset += got;
+        meter.Add(got);
+        if (reports)
+            meter.Report();
     }
     count.bytes = offset - count.begin;
 }
@@ -153,11 +227,13 @@ struct ShareNumbers {
 // end with a line end unless they end the file) into the table, the first as
 // number base of the sequence; numbers from storeEnd on (the next share's
 // place, or the end of the table) are counted, not stored, so that shares
-// never write the same float. Stops at the first thing that is not a number.
+// never write the same float. Stops at the first thing that is not a number,
+// and at the next block once the meter says stop.
 class ShareParser {
 public:
-    ShareParser(int fd, char* buffer, std::size_t capacity, const Target& target)
-        : m_fd(fd), m_buffer(buffer), m_capacity(capacity), m_target(target)
+    ShareParser(int fd, char* buffer, std::size_t capacity, const Target& target, Meter& meter, bool reports)
+        : m_fd(fd), m_buffer(buffer), m_capacity(capacity), m_target(target), m_meter(meter),
+          m_reports(reports)
     {
     }
 
@@ -243,11 +319,16 @@ private:
         if (m_end == m_capacity)
             return false;
         const std::size_t want = Want(m_capacity - m_end, m_offset, m_endOffset);
-        // A read error ends the numbers like the end of the file.
-        const std::int64_t got = want == 0 ? 0 : ReadAt(m_fd, m_buffer + m_end, want, m_offset);
+        // A read error ends the numbers like the end of the file; so does a
+        // stop (the caller throws away what was read).
+        const std::int64_t got =
+            want == 0 || m_meter.Stopped() ? 0 : ReadAt(m_fd, m_buffer + m_end, want, m_offset);
         if (got > 0) {
             m_offset += got;
             m_end += std::size_t(got);
+            m_meter.Add(got);
+            if (m_reports)
+                m_meter.Report();
         }
         if (got <= 0 || m_offset == m_endOffset) {
             m_eof = true;
@@ -292,6 +373,8 @@ private:
     char* const m_buffer;
     const std::size_t m_capacity;
     const Target m_target;
+    Meter& m_meter;
+    const bool m_reports;
 
     std::int64_t m_offset = 0;    // file offset of the next byte to read
     std::int64_t m_endOffset = 0; // end of the share
@@ -388,17 +471,31 @@ FeatureFileReader::Result FeatureFileReader::Read(FeatureTable& table, const Opt
     table.Release();
     if (m_fd < 0)
         return Failure(Status::CannotOpen, kCannotOpen);
+    struct stat info {};
+    const std::int64_t size = ::fstat(m_fd, &info) == 0 ? std::int64_t(info.st_size) : 0;
+    Meter meter(options.progress, 2 * size);
     Result result;
     try {
         std::vector<Buffer> buffers(1);
         buffers[0].resize(std::max<std::size_t>(options.blockSize, 1));
         Layout layout;
-        if (!ScanHeader(layout, buffers[0]) || !CountLines(layout, options, buffers))
+        if (!meter.Report()) {
+            // Cancelled before the first byte.
+        } else if (!ScanHeader(layout, buffers[0], meter) || !CountLines(layout, options, buffers, meter)) {
             result = Failure(Status::TooFewNumbers, kTooFew);
-        else
-            result = ReadNumbers(layout, options, buffers, table);
-        if (result.Ok())
+        } else if (!meter.Stopped()) {
+            meter.MoveTo(layout.fileSize + layout.dataStart);
+            result = ReadNumbers(layout, options, buffers, table, meter);
+        }
+        if (result.Ok() && !meter.Stopped())
             result.headerLine = ReadHeaderLine(layout);
+        // The last chance to stop: the table is complete, but not yet taken.
+        if (result.Ok())
+            meter.Finish();
+        if (meter.Stopped()) {
+            result = Result{};
+            result.status = Status::Cancelled;
+        }
     } catch (const std::bad_alloc&) {
         result = Failure(Status::OutOfMemory, "Not enough memory to read the feature file. Abandoning file.");
     }
@@ -409,8 +506,8 @@ FeatureFileReader::Result FeatureFileReader::Read(FeatureTable& table, const Opt
 }
 
 // Skips the header lines and counts the tokens of the first data line.
-// False only when the file cannot be read.
-bool FeatureFileReader::ScanHeader(Layout& layout, Buffer& buffer) const
+// False only when the file cannot be read; a stop ends it early.
+bool FeatureFileReader::ScanHeader(Layout& layout, Buffer& buffer, Meter& meter) const
 {
     std::int64_t offset = 0;    // file offset of the block's first byte
     std::int64_t lineStart = 0; // offset of the line being tested
@@ -430,6 +527,11 @@ bool FeatureFileReader::ScanHeader(Layout& layout, Buffer& buffer) const
 
     char* const data = buffer.data();
     for (;;) {
+        if (offset > 0) {
+            meter.MoveTo(offset);
+            if (!meter.Report())
+                return true;
+        }
         const std::int64_t got = ReadAt(m_fd, data, buffer.size(), offset);
         if (got < 0)
             return false;
@@ -458,6 +560,7 @@ bool FeatureFileReader::ScanHeader(Layout& layout, Buffer& buffer) const
                 layout.dataStart = lineStart;
                 layout.afterFirst = offset + std::int64_t(i);
                 layout.dims = tokens;
+                meter.MoveTo(layout.afterFirst);
                 return true;
             }
             if (pendingCr) {
@@ -489,6 +592,7 @@ bool FeatureFileReader::ScanHeader(Layout& layout, Buffer& buffer) const
     layout.fileSize = offset;
     layout.shareStarts = {lineStart};
     layout.lineEnds = {0};
+    meter.MoveTo(offset);
     return true;
 }
 
@@ -515,7 +619,8 @@ std::string FeatureFileReader::ReadHeaderLine(const Layout& layout) const
 
 // Counts the lines after the first data line, in stretches side by side, and
 // cuts the data into shares at line starts. False when the file cannot be read.
-bool FeatureFileReader::CountLines(Layout& layout, const Options& options, std::vector<Buffer>& buffers) const
+bool FeatureFileReader::CountLines(Layout& layout, const Options& options, std::vector<Buffer>& buffers,
+                                   Meter& meter) const
 {
     if (layout.afterFirst < 0)
         return true; // the first data line ends the file
@@ -546,9 +651,11 @@ bool FeatureFileReader::CountLines(Layout& layout, const Options& options, std::
     const std::size_t workers = std::min(threads, counts.size());
     while (buffers.size() < workers)
         buffers.emplace_back(buffers.front().size());
-    RunShares(counts.size(), workers, [&](std::size_t j, std::size_t worker) {
-        CountLineEnds(m_fd, counts[j], buffers[worker].data(), buffers[worker].size());
+    RunShares(counts.size(), workers, meter, [&](std::size_t j, std::size_t worker) {
+        CountLineEnds(m_fd, counts[j], buffers[worker].data(), buffers[worker].size(), meter, worker == 0);
     });
+    if (meter.Stopped())
+        return true;
 
     for (std::size_t j = 0; j + 1 < counts.size(); ++j) {
         // A stretch cut short means the file shrank while it was read.
@@ -593,8 +700,8 @@ bool FeatureFileReader::CountLines(Layout& layout, const Options& options, std::
 
 // Reads D x N numbers into the table, then counts any surplus.
 FeatureFileReader::Result FeatureFileReader::ReadNumbers(const Layout& layout, const Options& options,
-                                                         std::vector<Buffer>& buffers,
-                                                         FeatureTable& table) const
+                                                         std::vector<Buffer>& buffers, FeatureTable& table,
+                                                         Meter& meter) const
 {
     const std::int64_t dims = layout.dims;
     const std::int64_t points = layout.points;
@@ -641,11 +748,13 @@ FeatureFileReader::Result FeatureFileReader::ReadNumbers(const Layout& layout, c
     std::vector<ShareNumbers> found(shares);
     auto parse = [&](std::size_t j, std::size_t worker) {
         const std::int64_t end = j + 1 < shares ? layout.shareStarts[j + 1] : layout.fileSize;
-        ShareParser parser(m_fd, buffers[worker].data(), buffers[worker].size(), target);
+        ShareParser parser(m_fd, buffers[worker].data(), buffers[worker].size(), target, meter, worker == 0);
         found[j] = parser.Parse(layout.shareStarts[j], end, bases[j], storeEnds[j]);
     };
     const std::size_t workers = std::min(buffers.size(), shares);
-    RunShares(shares, workers, parse);
+    RunShares(shares, workers, meter, parse);
+    if (meter.Stopped())
+        return Result{}; // Read makes it Cancelled
 
     // The sequence ends in the first share that stopped at a non-number. When
     // a share's numbers did not start where its lines said, ran past the next
@@ -681,7 +790,9 @@ FeatureFileReader::Result FeatureFileReader::ReadNumbers(const Layout& layout, c
         for (std::size_t j = 0; j <= last; ++j)
             storeEnds[j] = std::min(places[j] + found[j].count, expected);
         found.resize(last + 1);
-        RunShares(last + 1, std::min(workers, last + 1), parse);
+        RunShares(last + 1, std::min(workers, last + 1), meter, parse);
+        if (meter.Stopped())
+            return Result{};
         count = 0;
         for (const ShareNumbers& share : found)
             count += share.count;

@@ -2,6 +2,7 @@
 
 #include "data/ColumnAllocator.h"
 #include "data/FeatureTable.h"
+#include "data/ProgressHook.h"
 #include "platform/CPlatform.h"
 
 #include <cstdint>
@@ -25,7 +26,8 @@
 // message and icon to show before the caller falls back to its default data.
 class FeatureFileReader {
 public:
-    enum class Status { Ok, CannotOpen, NoData, TooFewNumbers, Surplus, TooLarge, OutOfMemory };
+    // Cancelled: the progress hook said stop; there is no message to show.
+    enum class Status { Ok, CannotOpen, NoData, TooFewNumbers, Surplus, TooLarge, OutOfMemory, Cancelled };
 
     struct Result {
         Status status = Status::Ok;
@@ -50,7 +52,17 @@ public:
         std::vector<std::int64_t> splits;
         // Most bytes the table may take; 0 for half of the memory available.
         std::int64_t memoryLimit = 0;
+        // Told how far the read has come: before the first byte is read, after
+        // each block the calling thread reads and every few milliseconds while
+        // it waits for the other threads, and once more when the table is
+        // complete. Every byte of the file counts twice (once when the lines
+        // are counted, once when the numbers are read). When it says stop, the
+        // other threads stop at their next block and Read ends in Cancelled.
+        ProgressHook progress;
     };
+
+    // How far a read has come, for Options::progress (kept in the source).
+    class Meter;
 
     FeatureFileReader() = default;
     ~FeatureFileReader();
@@ -85,11 +97,11 @@ private:
     struct Share;
     using Buffer = std::vector<char, ColumnAllocator<char>>;
 
-    bool ScanHeader(Layout& layout, Buffer& buffer) const;
-    bool CountLines(Layout& layout, const Options& options, std::vector<Buffer>& buffers) const;
+    bool ScanHeader(Layout& layout, Buffer& buffer, Meter& meter) const;
+    bool CountLines(Layout& layout, const Options& options, std::vector<Buffer>& buffers, Meter& meter) const;
     std::string ReadHeaderLine(const Layout& layout) const;
     Result ReadNumbers(const Layout& layout, const Options& options, std::vector<Buffer>& buffers,
-                       FeatureTable& table) const;
+                       FeatureTable& table, Meter& meter) const;
     static Result Failure(Status status, std::string message);
 
     int m_fd = -1;

@@ -15,26 +15,43 @@ PlotData::Status PlotData::SetDefault()
     return Status::Ok;
 }
 
-FeatureFileReader::Result PlotData::Load(FeatureFileReader& reader)
+FeatureFileReader::Result PlotData::Load(FeatureFileReader& reader, const FeatureFileReader::Options& options)
 {
-    Release();
-    FeatureFileReader::Result result = reader.Read(m_table);
-    if (result.Ok() && BuildArrays() != Status::Ok)
+    FeatureTable table;
+    FeatureFileReader::Result result = reader.Read(table, options);
+    if (result.status == FeatureFileReader::Status::Cancelled)
+        return result;
+    if (result.Ok() && Take(std::move(table)) != Status::Ok)
         result = {FeatureFileReader::Status::OutOfMemory, kOutOfMemory, MessageIcon::Error};
     if (!result.Ok())
         Release();
     return result;
 }
 
-ClipboardImporter::Result PlotData::Import(std::string_view text)
+ClipboardImporter::Result PlotData::Import(std::string_view text, const ProgressHook& progress)
 {
-    Release();
-    ClipboardImporter::Result result = ClipboardImporter::Import(text, m_table);
-    if (result.Ok() && BuildArrays() != Status::Ok)
+    FeatureTable table;
+    ClipboardImporter::Result result = ClipboardImporter::Import(text, table, progress);
+    if (result.status == ClipboardImporter::Status::Cancelled)
+        return result;
+    if (result.Ok() && Take(std::move(table)) != Status::Ok)
         result = {ClipboardImporter::Status::OutOfMemory, kOutOfMemory};
     if (!result.Ok())
         Release();
     return result;
+}
+
+PlotData::Status PlotData::Take(FeatureTable&& table)
+{
+    // The arrays held go before the new ones are made, so that a replacing
+    // load holds two tables at most, not two sets of arrays as well.
+    Release();
+    m_table = std::move(table);
+    if (BuildArrays() != Status::Ok) {
+        Release();
+        return Status::OutOfMemory;
+    }
+    return Status::Ok;
 }
 
 void PlotData::Release()

@@ -41,12 +41,19 @@ public:
     // The built-in table of 3 dimensions and 4 points in its own four colours,
     // X 1, Y 2, Z 3, colour index 0.
     Status SetDefault();
-    // Reads an opened feature file. On success the table is shown on the
-    // dimensions a new table starts with (PlotArrays::DefaultPositions), all
-    // points red; on failure nothing is held and the result carries the message.
-    FeatureFileReader::Result Load(FeatureFileReader& reader);
+    // Reads an opened feature file beside the data held. On success the table
+    // is shown on the dimensions a new table starts with
+    // (PlotArrays::DefaultPositions), all points red; a Cancel (options'
+    // progress hook) leaves everything held as it was; on any other failure
+    // nothing is held and the result carries the message.
+    FeatureFileReader::Result Load(FeatureFileReader& reader,
+                                   const FeatureFileReader::Options& options = FeatureFileReader::Options());
     // Imports pasted text, with the same outcome as Load.
-    ClipboardImporter::Result Import(std::string_view text);
+    ClipboardImporter::Result Import(std::string_view text, const ProgressHook& progress = ProgressHook());
+    // Makes table (read beside the data held, so that they stayed whole until
+    // it was complete) the data: what was held goes first, then the arrays
+    // are made as for Load. OutOfMemory: nothing is held.
+    Status Take(FeatureTable&& table);
     // Drops the table and both arrays; the table's counts keep their values.
     void Release();
 

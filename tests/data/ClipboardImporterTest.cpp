@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -170,4 +171,46 @@ TEST(ClipboardImporter, LargeTableLoadsWhole)
     EXPECT_EQ(table.columns[0][0], 0.0f);
     EXPECT_EQ(table.columns[9][0], 9.0f);
     EXPECT_EQ(table.columns[3][99999], 999993.0f);
+}
+
+TEST(ClipboardImporter, ProgressCanStopTheImportAtAnyPoint)
+{
+    // About 3.6 MB of text: several steps in each pass.
+    std::string text = "a\tb\tc\r\n";
+    for (int i = 0; i < 200000; ++i)
+        text += std::to_string(i) + "\t" + std::to_string(-i) + "\t" + std::to_string(i * 7) + "\r\n";
+    const std::int64_t total = 2 * std::int64_t(text.size());
+
+    std::vector<std::int64_t> told;
+    FeatureTable table;
+    const auto tell = [&](std::int64_t done, std::int64_t all) {
+        EXPECT_EQ(all, total);
+        told.push_back(done);
+        return true;
+    };
+    ASSERT_TRUE(ClipboardImporter::Import(text, table, tell).Ok());
+    EXPECT_EQ(table.pointCount, 200000);
+    EXPECT_EQ(table.columns[2][199999], 199999.0f * 7);
+    ASSERT_GE(told.size(), 7u);
+    EXPECT_EQ(told.front(), 0);
+    EXPECT_EQ(told.back(), total);
+    EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+
+    // Before the first number, while counting, while storing, at the end.
+    for (const std::int64_t stopAt : {std::int64_t(0), total / 4, total * 3 / 4, total}) {
+        SCOPED_TRACE(testing::Message() << "stopped at " << stopAt);
+        bool stopped = false;
+        int callsAfter = 0;
+        const auto stop = [&](std::int64_t done, std::int64_t) {
+            callsAfter += stopped ? 1 : 0;
+            stopped = stopped || done >= stopAt;
+            return !stopped;
+        };
+        const ClipboardImporter::Result result = ClipboardImporter::Import(text, table, stop);
+        EXPECT_TRUE(stopped);
+        EXPECT_EQ(result.status, ClipboardImporter::Status::Cancelled);
+        EXPECT_EQ(result.message, "");
+        EXPECT_FALSE(table.HasData());
+        EXPECT_EQ(callsAfter, 0);
+    }
 }

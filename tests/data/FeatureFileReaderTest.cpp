@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
@@ -513,4 +515,89 @@ TEST_F(FeatureFileReaderTest, MemoryLimitCountsFourBytesANumber)
             EXPECT_EQ(table.columns[249999][0], 7.0f);
         }
     }
+}
+
+TEST_F(FeatureFileReaderTest, ProgressIsToldOnTheCallingThreadAndCanStopTheRead)
+{
+    // A header line and 2,000 points of 3 numbers, read through 256-byte
+    // blocks on two and three threads: many calls in every pass.
+    std::string bytes = "x y z\n";
+    for (int i = 0; i < 2000; ++i)
+        bytes += std::to_string(i) + " " + std::to_string(i * 0.5) + "," + std::to_string(-i) + "\n";
+    const std::string path = m_dir.Write("progress.txt", bytes);
+    const std::int64_t total = 2 * std::int64_t(bytes.size());
+    const Outcome want = ReadWith(path, OneThread());
+    ASSERT_TRUE(want.result.Ok());
+
+    for (const unsigned threads : {1u, 2u, 3u}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        FeatureFileReader::Options options;
+        options.threads = threads;
+        options.blockSize = 256;
+        for (unsigned k = 1; k < threads; ++k)
+            options.splits.push_back(std::int64_t(bytes.size() * k / threads));
+
+        // Told from 0 to the total on the caller's thread, never backwards; the
+        // table read is the same as without the hook.
+        std::vector<std::int64_t> told;
+        bool otherThread = false;
+        const std::thread::id caller = std::this_thread::get_id();
+        options.progress = [&](std::int64_t done, std::int64_t all) {
+            EXPECT_EQ(all, total);
+            otherThread = otherThread || std::this_thread::get_id() != caller;
+            told.push_back(done);
+            return true;
+        };
+        ExpectSame(ReadWith(path, options), want);
+        EXPECT_FALSE(otherThread);
+        ASSERT_GE(told.size(), 2u);
+        EXPECT_EQ(told.front(), 0);
+        EXPECT_EQ(told.back(), total);
+        EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+        // With more threads the others may take every share while the caller
+        // tells progress only every few milliseconds.
+        if (threads == 1) {
+            EXPECT_TRUE(std::any_of(told.begin(), told.end(), [&](std::int64_t d) {
+                return d > 0 && d < total / 2;
+            })) << "no call while the lines were counted";
+            EXPECT_TRUE(std::any_of(told.begin(), told.end(), [&](std::int64_t d) {
+                return d > total / 2 && d < total;
+            })) << "no call while the numbers were read";
+        }
+
+        // Stopped before the first byte, in either pass and at the very end
+        // (the first call told at least so much): Cancelled, no message,
+        // nothing held, and no call after the stop.
+        for (const std::int64_t stopAt : {std::int64_t(0), total / 4, total * 3 / 4, total}) {
+            SCOPED_TRACE(testing::Message() << "stopped at " << stopAt << " of " << total);
+            bool stopped = false;
+            int callsAfter = 0;
+            options.progress = [&](std::int64_t done, std::int64_t) {
+                callsAfter += stopped ? 1 : 0;
+                stopped = stopped || done >= stopAt;
+                return !stopped;
+            };
+            const Outcome got = ReadWith(path, options);
+            EXPECT_TRUE(stopped);
+            EXPECT_EQ(got.result.status, Status::Cancelled);
+            EXPECT_EQ(got.result.message, "");
+            EXPECT_FALSE(got.held);
+            EXPECT_EQ(callsAfter, 0);
+        }
+    }
+}
+
+TEST_F(FeatureFileReaderTest, ProgressOfAFailingReadEndsInItsOwnMessage)
+{
+    // A hook that always goes on changes no failure.
+    const std::string path = m_dir.Write("bad.txt", "1 2\n3 x\n");
+    FeatureFileReader::Options options = OneThread();
+    int calls = 0;
+    options.progress = [&calls](std::int64_t, std::int64_t) {
+        ++calls;
+        return true;
+    };
+    ExpectSame(ReadWith(path, options), ReadWith(path, OneThread()));
+    EXPECT_GT(calls, 0);
+    EXPECT_EQ(ReadWith(path, options).result.message, kTooFew);
 }

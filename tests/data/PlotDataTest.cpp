@@ -280,3 +280,59 @@ TEST(PlotData, SelectionAndSwapChangeOnlyTheirPoints)
         ExpectOneCount(data);
     }
 }
+
+TEST(PlotData, CancelledLoadsKeepEverythingHeld)
+{
+    // A table on chosen dimensions with its own colouring; a load or paste
+    // stopped at any point leaves all of it exactly so.
+    TempDir dir;
+    PlotData data;
+    std::string message;
+    ASSERT_TRUE(LoadFrom(data, Source::File, "a b c d\n1 2 3 4\n5 6 7 8\n9 10 11 12\n", dir, message));
+    ASSERT_EQ(data.ChooseAxes(4, 3, 2), Status::Ok);
+    ASSERT_EQ(data.ColourBy(1), Status::Ok);
+    const std::vector<int> flags = {0, 1, 0};
+    ASSERT_EQ(data.ColourSelection(flags, 0x123456), 1);
+    const FeatureTable table = data.Table();
+    const PlotData::Dimensions chosen = data.Chosen();
+    const std::vector<PlotPoint> points = data.Points();
+    const std::vector<COLORREF> colours = data.Colours();
+
+    std::string other = "x y\n";
+    for (int i = 0; i < 50000; ++i)
+        other += std::to_string(i) + " " + std::to_string(i) + "\n";
+    for (const int stopAt : {0, 1, 2, 1000000}) {
+        SCOPED_TRACE(testing::Message() << "stopped at call " << stopAt);
+        FeatureFileReader::Options options;
+        options.blockSize = 4096;
+        int calls = 0;
+        options.progress = [&](std::int64_t done, std::int64_t total) {
+            return calls++ != stopAt && done < total;
+        };
+        FeatureFileReader reader;
+        ASSERT_TRUE(reader.Open(dir.Write("other.txt", other)).Ok());
+        EXPECT_EQ(data.Load(reader, options).status, FeatureFileReader::Status::Cancelled);
+        calls = 0;
+        const ClipboardImporter::Result pasted = data.Import(
+            other, [&](std::int64_t done, std::int64_t total) { return calls++ != stopAt && done < total; });
+        EXPECT_EQ(pasted.status, ClipboardImporter::Status::Cancelled);
+
+        EXPECT_EQ(data.Table().dimCount, 4);
+        EXPECT_EQ(data.Table().pointCount, 3);
+        ASSERT_EQ(data.Table().columns.size(), 4u);
+        for (std::size_t d = 0; d < 4; ++d)
+            for (std::size_t i = 0; i < 3; ++i)
+                EXPECT_EQ(data.Table().columns[d][i], table.columns[d][i]);
+        EXPECT_EQ(data.Chosen().x, chosen.x);
+        EXPECT_EQ(data.Chosen().y, chosen.y);
+        EXPECT_EQ(data.Chosen().z, chosen.z);
+        EXPECT_EQ(data.Chosen().colour, chosen.colour);
+        ASSERT_EQ(data.Points().size(), points.size());
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            EXPECT_EQ(data.Points()[i].x, points[i].x);
+            EXPECT_EQ(data.Points()[i].y, points[i].y);
+            EXPECT_EQ(data.Points()[i].z, points[i].z);
+        }
+        EXPECT_EQ(data.Colours(), colours);
+    }
+}
