@@ -53,7 +53,8 @@ void PlotArrays::FillPlotPoints(const FeatureTable& table, int px, int py, int p
     const auto& cx = table.columns[std::size_t(ClampAxis(px, dims) - 1)];
     const auto& cy = table.columns[std::size_t(ClampAxis(py, dims) - 1)];
     const auto& cz = table.columns[std::size_t(ClampAxis(pz, dims) - 1)];
-    const std::size_t n = std::min({cx.size(), cy.size(), cz.size(), std::size_t(std::max(0, table.pointCount))});
+    const std::size_t n =
+        std::min({cx.size(), cy.size(), cz.size(), std::size_t(std::max(0, table.pointCount))});
     for (std::size_t i = 0; i < n; ++i)
         points[i] = PlotPoint{cx[i], cy[i], cz[i]};
 }
