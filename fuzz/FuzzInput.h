@@ -9,6 +9,23 @@
 #include <string>
 #include <string_view>
 
+#include <unistd.h>
+
+// One scratch file for the whole run of a target (in /tmp, removed at exit): a
+// file per input would spend the run in the file system.
+inline const std::string& TempPath()
+{
+    static const std::string path = [] {
+        char name[] = "/tmp/kordane-fuzz-XXXXXX";
+        const int fd = ::mkstemp(name);
+        if (fd >= 0)
+            ::close(fd);
+        std::atexit([] { std::remove(TempPath().c_str()); });
+        return std::string(name);
+    }();
+    return path;
+}
+
 // Takes typed values off the front of a fuzz input; past its end everything is 0.
 class FuzzInput {
 public:

@@ -15,19 +15,6 @@
 
 namespace {
 
-const std::string& TempPath()
-{
-    static const std::string path = [] {
-        char name[] = "/tmp/kordane-fuzz-avi-XXXXXX";
-        const int fd = ::mkstemp(name);
-        if (fd >= 0)
-            ::close(fd);
-        std::atexit([] { std::remove(TempPath().c_str()); });
-        return std::string(name);
-    }();
-    return path;
-}
-
 using Bytes = std::vector<std::uint8_t>;
 
 std::uint32_t Le32(const Bytes& b, std::uint64_t at)

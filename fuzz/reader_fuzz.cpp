@@ -15,19 +15,6 @@
 
 namespace {
 
-const std::string& TempPath()
-{
-    static const std::string path = [] {
-        char name[] = "/tmp/kordane-fuzz-reader-XXXXXX";
-        const int fd = ::mkstemp(name);
-        if (fd >= 0)
-            ::close(fd);
-        std::atexit([] { std::remove(TempPath().c_str()); });
-        return std::string(name);
-    }();
-    return path;
-}
-
 struct Outcome {
     FeatureFileReader::Status status = FeatureFileReader::Status::Ok;
     std::string message;
