@@ -162,6 +162,11 @@ void CGLSelectableScatterGraph::EndSelection()
     Invalidate();
 }
 
+bool CGLSelectableScatterGraph::DrawsOverPicture() const
+{
+    return m_bSelectionOpen || m_bSelecting != 0 || !m_lasso.empty();
+}
+
 // The scene draws points only when both arrays are there.
 bool CGLSelectableScatterGraph::HasPointsToDraw() const
 {

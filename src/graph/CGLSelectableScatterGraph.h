@@ -78,6 +78,10 @@ public:
     // The method GetSelection, ZoomToSelection and PickPoint use.
     Projection m_projection = Projection::Direct;
 
+protected:
+    // An open selection draws its lasso over the picture.
+    bool DrawsOverPicture() const override;
+
 signals:
     // A click picked the point with this index (counted from 0); emitted synchronously.
     void PointClicked(int index);
