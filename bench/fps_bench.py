@@ -424,6 +424,7 @@ def main():
     parser.add_argument('--timeout', type=float, default=240.0)
     parser.add_argument('--no-memory', action='store_true')
     parser.add_argument('--no-latency', action='store_true')
+    parser.add_argument('--memory-only', action='store_true')
     args = parser.parse_args()
     sizes = [int(s) for s in args.sizes.split(',') if s]
     args.viewer = args.viewer or os.path.join(args.build, 'src', 'kordane')
@@ -432,7 +433,7 @@ def main():
     try:
         print('%10s %8s %8s %10s %8s %14s %s' % ('points', 'ready s', 'fps', 'cpu ms/pic', 'still s',
                                                   'latency ms', 'load average'), flush=True)
-        for points in sizes:
+        for points in ([] if args.memory_only else sizes):
             r = measure_size(args.build, screen, points, args)
             latency = '-'
             if 'latency' in r:
