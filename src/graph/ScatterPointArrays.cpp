@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 
 // A COLORREF (0x00BBGGRR) lies in memory as red, green, blue, 0: OpenGL reads
@@ -28,20 +29,22 @@ void ScatterPointArrays::Update(const PlotPoint* points, const COLORREF* colours
     std::memcpy(m_ranges, ranges, sizeof m_ranges);
 
     if (points == nullptr || colours == nullptr || count <= 0) {
-        std::vector<float>().swap(m_cube);
+        std::vector<std::int16_t>().swap(m_cube);
         return;
     }
     const AxisRange rx(ranges[0], ranges[1]), ry(ranges[2], ranges[3]), rz(ranges[4], ranges[5]);
     const std::size_t n = std::size_t(count);
-    if (m_cube.size() != n * 3)
-        std::vector<float>(n * 3).swap(m_cube); // no spare capacity left from a larger table
-    float* out = m_cube.data();
-    for (std::size_t i = 0; i < n; ++i, out += 3) {
+    if (m_cube.size() != n * kStride)
+        std::vector<std::int16_t>(n * kStride).swap(m_cube); // no spare capacity left from a larger table
+    // The cube's -0.5 .. 0.5 in steps of 1/kScale (MapToCube stays within it).
+    auto fixed = [](float v) { return std::int16_t(std::lround(double(v) * kScale)); };
+    std::int16_t* out = m_cube.data();
+    for (std::size_t i = 0; i < n; ++i, out += kStride) {
         if (AxisRange::InRange(points[i], rx, ry, rz)) {
             const PlotPoint c = AxisRange::MapToCube(points[i], rx, ry, rz);
-            out[0] = c.x, out[1] = c.y, out[2] = c.z;
+            out[0] = fixed(c.x), out[1] = fixed(c.y), out[2] = fixed(c.z), out[3] = kScale;
         } else {
-            out[0] = out[1] = out[2] = kOutside;
+            out[0] = out[1] = out[2] = kOutside, out[3] = 1;
         }
     }
 }
@@ -54,7 +57,7 @@ std::size_t ScatterPointArrays::DrawRun(std::size_t first, std::size_t count) co
     count = std::min(count, n - first);
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_COLOR_ARRAY);
-    glVertexPointer(3, GL_FLOAT, 0, m_cube.data());
+    glVertexPointer(4, GL_SHORT, 0, m_cube.data());
     glColorPointer(3, GL_UNSIGNED_BYTE, sizeof(COLORREF), m_pColours);
     for (std::size_t done = 0; done < count;) {
         const std::size_t run = std::min(kMaxRun, count - done);
@@ -79,7 +82,7 @@ std::size_t ScatterPointArrays::DrawPart(std::size_t wanted)
         return 0;
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_COLOR_ARRAY);
-    glVertexPointer(3, GL_FLOAT, 0, m_partCube.data());
+    glVertexPointer(4, GL_SHORT, 0, m_partCube.data());
     glColorPointer(4, GL_UNSIGNED_BYTE, 0, m_partColours.data());
     glDrawArrays(GL_POINTS, 0, GLsizei(size));
     glDisableClientState(GL_COLOR_ARRAY);
@@ -97,10 +100,10 @@ void ScatterPointArrays::BuildPart(std::uint32_t limit)
     // Only points in range: a part of points that are not drawn would draw less
     // than its size promises.
     for (std::size_t i = 0; i < n; ++i) {
-        const float* c = &m_cube[i * 3];
-        if (c[0] == kOutside || !PointSubset::Contains(std::uint32_t(i), limit))
+        if (!Inside(i) || !PointSubset::Contains(std::uint32_t(i), limit))
             continue;
-        m_partCube.insert(m_partCube.end(), c, c + 3);
+        const std::int16_t* c = &m_cube[i * kStride];
+        m_partCube.insert(m_partCube.end(), c, c + kStride);
         m_partColours.push_back(m_pColours[i] | 0xFF000000u);
     }
 }
@@ -110,13 +113,13 @@ std::vector<std::int32_t> ScatterPointArrays::DrawOrder() const
     std::vector<std::int32_t> order;
     const std::size_t n = Count();
     for (std::size_t i = 0; i < n; ++i)
-        if (m_cube[i * 3] != kOutside)
+        if (Inside(i))
             order.push_back(std::int32_t(i));
     return order;
 }
 
 std::size_t ScatterPointArrays::HeldBytes() const
 {
-    return m_cube.capacity() * sizeof(float) + m_partCube.capacity() * sizeof(float) +
+    return m_cube.capacity() * sizeof(std::int16_t) + m_partCube.capacity() * sizeof(std::int16_t) +
            m_partColours.capacity() * sizeof(std::uint32_t);
 }
