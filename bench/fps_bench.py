@@ -105,6 +105,11 @@ class Display:
                                                    ctypes.c_int, ctypes.c_ulong]
         self.xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
                                                    ctypes.c_ulong]
+        # A window that goes away while it is looked at (a viewer closing) is
+        # an X error; the default handler would end the bench.
+        handler = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+        self.ignore_errors = handler(lambda display, event: 0)
+        self.x.XSetErrorHandler(self.ignore_errors)
         self.dpy = self.x.XOpenDisplay(name.encode())
         if not self.dpy:
             raise RuntimeError('cannot open display ' + name)
