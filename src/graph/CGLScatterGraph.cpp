@@ -1,10 +1,14 @@
 #include "graph/CGLScatterGraph.h"
 
 #include "graph/AxisRange.h"
+#include "graph/PointSubset.h"
 
 #include <QOpenGLContext>
 
 #include <GL/gl.h>
+
+#include <algorithm>
+#include <cstring>
 
 CGLScatterGraph::CGLScatterGraph(QWidget* parent) : CRotatableGLWnd(parent)
 {
@@ -13,6 +17,12 @@ CGLScatterGraph::CGLScatterGraph(QWidget* parent) : CRotatableGLWnd(parent)
     m_nTimerInterval = 20;
     m_fAutoStep = -3.0f;
     m_bPerspective = 0;
+    m_lastAngleX = m_fAngleX;
+    m_lastAngleY = m_fAngleY;
+    // The steps of a picture add to the framebuffer: it must survive between paints.
+    setUpdateBehavior(QOpenGLWidget::PartialUpdate);
+    m_restTimer.setSingleShot(true);
+    connect(&m_restTimer, &QTimer::timeout, this, [this] { update(); });
 }
 
 CGLScatterGraph::~CGLScatterGraph()
@@ -68,7 +78,177 @@ void CGLScatterGraph::ResizeGL(int cx, int cy)
 
 void CGLScatterGraph::DrawScene()
 {
-    m_renderer.DrawScene(Scene());
+    // A picture asked for at once is always whole.
+    const Plan plan = IsPaintingNow() ? Plan::Whole : m_plan;
+    m_plan = Plan::Whole;
+    if (plan == Plan::Kept || plan == Plan::KeptStep) {
+        const QSize size = ClientSize();
+        m_kept.Restore(size.width(), size.height());
+    }
+    glPushMatrix();
+    ScatterSceneRenderer::ApplyView(Scene());
+    if (plan == Plan::Whole || plan == Plan::Part || plan == Plan::FirstStep)
+        m_renderer.DrawBox();
+    DrawPlannedPoints(plan);
+    glPopMatrix();
+    m_bFramebufferClean = !DrawsOverPicture();
+}
+
+bool CGLScatterGraph::PictureKey::operator==(const PictureKey& o) const
+{
+    return angleX == o.angleX && angleY == o.angleY && std::memcmp(ranges, o.ranges, sizeof ranges) == 0 &&
+           pointSize == o.pointSize && perspective == o.perspective && background == o.background &&
+           width == o.width && height == o.height && generation == o.generation && points == o.points &&
+           colours == o.colours && count == o.count;
+}
+
+CGLScatterGraph::PictureKey CGLScatterGraph::CurrentKey() const
+{
+    PictureKey key;
+    key.angleX = m_fAngleX;
+    key.angleY = m_fAngleY;
+    const float ranges[6] = {m_fMinX, m_fMaxX, m_fMinY, m_fMaxY, m_fMinZ, m_fMaxZ};
+    std::memcpy(key.ranges, ranges, sizeof ranges);
+    key.pointSize = m_fPointSize;
+    key.perspective = m_bPerspective;
+    key.background = m_crBackground;
+    const QSize size = ClientSize();
+    key.width = size.width();
+    key.height = size.height();
+    key.generation = m_nGeneration;
+    key.points = m_pPoints;
+    key.colours = m_pColours;
+    key.count = m_nPoints;
+    return key;
+}
+
+std::size_t CGLScatterGraph::PreparePoints()
+{
+    return m_renderer.PreparePoints(Scene());
+}
+
+bool CGLScatterGraph::ViewMoving()
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (m_fAngleX != m_lastAngleX || m_fAngleY != m_lastAngleY) {
+        m_lastAngleX = m_fAngleX;
+        m_lastAngleY = m_fAngleY;
+        m_lastTurn = now;
+    }
+    const bool spinning = m_nTimerID != 0 && (m_nRotationMode == ROT_AUTO_Y || m_nRotationMode == ROT_AUTO_X);
+    return spinning || now - m_lastTurn < std::chrono::milliseconds(m_nRestDelay);
+}
+
+bool CGLScatterGraph::KeepsPicture()
+{
+    m_plan = ChoosePlan();
+    return m_plan == Plan::NextStep || m_plan == Plan::Nothing;
+}
+
+CGLScatterGraph::Plan CGLScatterGraph::ChoosePlan()
+{
+    const std::size_t n = PreparePoints();
+    const bool moving = ViewMoving();
+    if (n <= kAlwaysWhole || m_budget.Fits(n))
+        return Plan::Whole;
+    if (moving && !DrawsOverPicture())
+        return Plan::Part;
+    if (!m_bPictureValid || !(m_pictureKey == CurrentKey()))
+        return Plan::FirstStep;
+    if (m_nPictureNext >= n) {
+        if (m_bFramebufferClean)
+            return Plan::Nothing;
+        return m_bKeptValid && m_nKeptNext >= n ? Plan::Kept : Plan::FirstStep;
+    }
+    if (m_bFramebufferClean)
+        return Plan::NextStep;
+    return m_bKeptValid && m_nKeptNext == m_nPictureNext ? Plan::KeptStep : Plan::FirstStep;
+}
+
+std::size_t CGLScatterGraph::TimedRun(std::size_t from, std::size_t count)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const std::size_t drawn = m_renderer.DrawPointRun(Scene(), from, count);
+    glFinish(); // the renderer works until here, not only until the call returns
+    const std::chrono::duration<double, std::milli> ms = std::chrono::steady_clock::now() - start;
+    m_budget.Record(drawn, ms.count());
+    return drawn;
+}
+
+void CGLScatterGraph::DrawPlannedPoints(Plan plan)
+{
+    const std::size_t n = PreparePoints();
+    const QSize size = ClientSize();
+    m_nLastPaintPoints = 0;
+    switch (plan) {
+    case Plan::Whole:
+        m_lastDetail = Detail::Whole;
+        m_nLastPaintPoints = TimedRun(0, n);
+        m_pictureKey = CurrentKey();
+        m_bPictureValid = true;
+        m_nPictureNext = n;
+        m_bKeptValid = false;
+        // A picture too dear to draw again is kept for a lasso to lie over.
+        if (n > kAlwaysWhole && !m_budget.Fits(n)) {
+            m_kept.Keep(size.width(), size.height());
+            m_bKeptValid = true;
+            m_nKeptNext = n;
+        } else {
+            m_kept.Drop();
+        }
+        return;
+    case Plan::Part: {
+        m_lastDetail = Detail::Part;
+        const std::size_t wanted =
+            PointSubset::Step(m_budget.PointsWithinBudget(), DetailBudget::kMinimumPoints);
+        const auto start = std::chrono::steady_clock::now();
+        m_nLastPaintPoints = m_renderer.DrawPointPart(Scene(), wanted);
+        glFinish();
+        const std::chrono::duration<double, std::milli> ms = std::chrono::steady_clock::now() - start;
+        m_budget.Record(m_nLastPaintPoints, ms.count());
+        m_bPictureValid = false;
+        m_bKeptValid = false;
+        // Every point follows once the view has rested.
+        m_restTimer.start(m_nRestDelay);
+        return;
+    }
+    case Plan::Kept:
+    case Plan::Nothing:
+        m_lastDetail = Detail::Kept;
+        return;
+    case Plan::FirstStep:
+        m_pictureKey = CurrentKey();
+        m_bPictureValid = true;
+        m_nPictureNext = 0;
+        m_bKeptValid = false;
+        break;
+    case Plan::NextStep:
+    case Plan::KeptStep:
+        break;
+    }
+
+    m_lastDetail = Detail::Step;
+    const std::size_t step = std::max(DetailBudget::kMinimumPoints, m_budget.PointsWithinBudget());
+    m_nLastPaintPoints = TimedRun(m_nPictureNext, step);
+    m_nPictureNext += m_nLastPaintPoints;
+    const bool done = m_nPictureNext >= n;
+    if (done)
+        m_lastDetail = Detail::Whole;
+    // Kept when finished (a lasso may come), and after every step while
+    // something lies over the picture.
+    if (done || DrawsOverPicture()) {
+        m_kept.Keep(size.width(), size.height());
+        m_bKeptValid = true;
+        m_nKeptNext = m_nPictureNext;
+    }
+    // The next step after the events waiting now, so input is answered first.
+    if (!done)
+        QTimer::singleShot(0, this, [this] { update(); });
+}
+
+bool CGLScatterGraph::PictureComplete()
+{
+    return m_bPictureValid && m_pictureKey == CurrentKey() && m_nPictureNext >= PreparePoints();
 }
 
 void CGLScatterGraph::AutoScale()
@@ -100,6 +280,7 @@ void CGLScatterGraph::AutoScale()
 void CGLScatterGraph::PointsChanged()
 {
     m_renderer.PointsChanged();
+    ++m_nGeneration;
     update();
 }
 

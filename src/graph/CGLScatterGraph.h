@@ -2,16 +2,34 @@
 
 #include "data/Colour.h"
 #include "data/PlotPoint.h"
+#include "graph/DetailBudget.h"
+#include "graph/KeptPicture.h"
 #include "graph/ScatterScene.h"
 #include "graph/ScatterSceneRenderer.h"
 #include "view/CRotatableGLWnd.h"
 
+#include <QTimer>
+
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
 // The 3-D scatter plot: a grey reference box with the axis letters, and every
 // point inside the three axis ranges drawn as a round dot in its own colour.
 // The dialog owns the point and colour arrays; the graph only reads them.
+//
+// Level of detail. A table whose picture takes longer than the frame budget
+// (about 40 ms) is drawn in two ways on the screen. While the view moves (a
+// drag, a spin, or less than m_nRestDelay since it last turned) a paint shows
+// a stable representative part of the points in range, as many as the budget
+// allows by the measured cost of earlier frames. Once the view rests, every
+// point is drawn, in index order, in steps of about the budget each, one step a
+// turn of the event loop and each step shown, so input is answered between the
+// steps; anything that changes the picture starts it again. The finished
+// picture is kept, so a lasso is drawn over it without drawing the points
+// again. Tables that fit the budget are always drawn whole, and so is every
+// picture asked for with PaintNow (copies, movies, batch pictures, the
+// projection pass).
 class CGLScatterGraph : public CRotatableGLWnd {
     Q_OBJECT
 
@@ -33,11 +51,29 @@ public:
     // Changes of the six range ends are noticed without it.
     void PointsChanged();
 
-    // The index of every point the last point pass drew, in drawing order
+    // The index of every point a full point pass draws, in drawing order
     // (index order, only the points inside the ranges).
-    const std::vector<std::int32_t>& DrawOrder() const { return m_renderer.DrawOrder(); }
+    std::vector<std::int32_t> DrawOrder() const { return m_renderer.DrawOrder(); }
     // The picture the members below describe.
     ScatterScene Scene() const;
+
+    // What the last paint drew of the points.
+    enum class Detail {
+        Whole, // every point, at once
+        Part,  // a representative part: the view moves
+        Step,  // a step of the whole picture; later steps follow
+        Kept,  // the finished picture, put back from the copy kept of it
+    };
+    Detail LastDetail() const { return m_lastDetail; }
+    // The points the last paint handed to OpenGL.
+    std::size_t LastPaintPoints() const { return m_nLastPaintPoints; }
+    // True when the picture on the screen shows every point of the current view.
+    bool PictureComplete();
+    // The time one frame (or one step of a picture) may take, in milliseconds.
+    void SetFrameBudget(double ms) { m_budget.SetBudgetMs(ms); }
+    // Tables of at most this many points are always drawn whole: below it a
+    // slow frame comes from a busy machine, not from the table.
+    static constexpr std::size_t kAlwaysWhole = 20000;
 
     float m_fMaxX = 1.0f, m_fMaxY = 1.0f, m_fMaxZ = 1.0f;
     float m_fMinX = 0.0f, m_fMinY = 0.0f, m_fMinZ = 0.0f;
@@ -46,9 +82,67 @@ public:
     const PlotPoint* m_pPoints = nullptr;
     const COLORREF* m_pColours = nullptr;
     float m_fPointSize = 3.0f;
+    // How long the view must rest before every point is drawn, in milliseconds.
+    int m_nRestDelay = 300;
 
 protected:
+    bool KeepsPicture() override;
+    // True while something is drawn over the picture that the next paint must
+    // not find in the framebuffer (a lasso): steps and the finished picture are
+    // then kept and put back rather than added to.
+    virtual bool DrawsOverPicture() const { return false; }
+
     // Draws the box and the points; lives as long as the graph, its GL names
     // as long as the context.
     ScatterSceneRenderer m_renderer;
+
+private:
+    // Everything a picture depends on; a change starts the picture afresh.
+    struct PictureKey {
+        float angleX = 0, angleY = 0;
+        float ranges[6] = {};
+        float pointSize = 0;
+        int perspective = 0;
+        COLORREF background = 0;
+        int width = 0, height = 0;
+        unsigned int generation = 0;
+        const PlotPoint* points = nullptr;
+        const COLORREF* colours = nullptr;
+        int count = 0;
+        bool operator==(const PictureKey& other) const;
+    };
+    // How a paint draws the points: all of them; a part; the first, the next or
+    // (after putting back the kept copy) the next step of the whole picture;
+    // the kept copy of the finished picture; or nothing, the picture being in
+    // the framebuffer already.
+    enum class Plan { Whole, Part, FirstStep, NextStep, KeptStep, Kept, Nothing };
+
+    std::size_t PreparePoints();
+    PictureKey CurrentKey() const;
+    bool ViewMoving();
+    Plan ChoosePlan();
+    // Draws points from..from+count-1 with glFinish and records the cost.
+    std::size_t TimedRun(std::size_t from, std::size_t count);
+    void DrawPlannedPoints(Plan plan);
+
+    DetailBudget m_budget;
+    KeptPicture m_kept;
+    QTimer m_restTimer;
+    unsigned int m_nGeneration = 0;
+
+    Plan m_plan = Plan::Whole;
+    Detail m_lastDetail = Detail::Whole;
+    std::size_t m_nLastPaintPoints = 0;
+    // The picture the framebuffer holds: its key, how far it is drawn, and
+    // whether nothing else was drawn over it since.
+    PictureKey m_pictureKey;
+    bool m_bPictureValid = false;
+    std::size_t m_nPictureNext = 0;
+    bool m_bFramebufferClean = false;
+    // The kept copy: of m_pictureKey up to m_nKeptNext.
+    bool m_bKeptValid = false;
+    std::size_t m_nKeptNext = 0;
+    // The angles of the last paint and when they last changed.
+    float m_lastAngleX = 0, m_lastAngleY = 0;
+    std::chrono::steady_clock::time_point m_lastTurn;
 };

@@ -162,6 +162,11 @@ void CGLSelectableScatterGraph::EndSelection()
     Invalidate();
 }
 
+bool CGLSelectableScatterGraph::DrawsOverPicture() const
+{
+    return m_bSelectionOpen || m_bSelecting != 0 || !m_lasso.empty();
+}
+
 // The scene draws points only when both arrays are there.
 bool CGLSelectableScatterGraph::HasPointsToDraw() const
 {
@@ -283,7 +288,9 @@ int CGLSelectableScatterGraph::GetSelection(int* flags)
         return 0;
     for (const int i : m_inside)
         flags[i] = 1;
-    return int(m_inside.size());
+    const int inside = int(m_inside.size());
+    TrimScratch();
+    return inside;
 }
 
 int CGLSelectableScatterGraph::ZoomToSelection()
@@ -305,16 +312,27 @@ int CGLSelectableScatterGraph::ZoomToSelection()
         m_fMaxZ = AxisRange::RoundRangeUp(e.maxZ);
         m_fMinZ = AxisRange::RoundRangeDown(e.minZ);
     }
+    TrimScratch();
     Invalidate();
     EndSelection();
     return 1;
 }
 
+void CGLSelectableScatterGraph::TrimScratch()
+{
+    if (m_drawn.capacity() > kKeptScratch)
+        std::vector<ProjectedPoint>().swap(m_drawn);
+    if (m_inside.capacity() > kKeptScratch)
+        std::vector<int>().swap(m_inside);
+}
+
 int CGLSelectableScatterGraph::PickPoint(int x, int y)
 {
     int h = 0;
-    if (!ProjectDrawnPoints(m_drawn, h, m_projection) || m_drawn.empty())
+    if (!ProjectDrawnPoints(m_drawn, h, m_projection) || m_drawn.empty()) {
+        TrimScratch();
         return -1;
+    }
     double best = DBL_MAX;
     int bestIndex = -1;
     for (const ProjectedPoint& p : m_drawn) {
@@ -326,5 +344,6 @@ int CGLSelectableScatterGraph::PickPoint(int x, int y)
             bestIndex = p.index;
         }
     }
+    TrimScratch();
     return bestIndex;
 }

@@ -78,6 +78,10 @@ public:
     // The method GetSelection, ZoomToSelection and PickPoint use.
     Projection m_projection = Projection::Direct;
 
+protected:
+    // An open selection draws its lasso over the picture.
+    bool DrawsOverPicture() const override;
+
 signals:
     // A click picked the point with this index (counted from 0); emitted synchronously.
     void PointClicked(int index);
@@ -98,6 +102,12 @@ private:
 
     bool m_bSelectionOpen = false;
     bool m_bTaggedPass = false; // the paint under way is the feedback pass
+    // Gives the scratch arrays' memory back when they grew beyond kKeptScratch
+    // points: a table of tens of millions would otherwise hold 16 bytes a
+    // point after its first pick for as long as it is shown.
+    void TrimScratch();
+    static constexpr std::size_t kKeptScratch = std::size_t(1) << 20;
+
     // Scratch arrays kept between commands: at a million points, fresh ones
     // would cost more in page faults than the projection itself.
     std::vector<ProjectedPoint> m_drawn;

@@ -1,16 +1,8 @@
 #include "graph/ScatterSceneRenderer.h"
 
-#include "graph/AxisRange.h"
 #include "view/GlyphBitmaps.h"
 
 #include <GL/gl.h>
-
-#include <algorithm>
-#include <bit>
-#include <cstring>
-
-// The colour array hands COLORREF values to OpenGL as red, green, blue, alpha bytes.
-static_assert(std::endian::native == std::endian::little);
 
 void ScatterSceneRenderer::Init(int fontBase, bool fontsReady)
 {
@@ -84,72 +76,46 @@ void ScatterSceneRenderer::DrawBox() const
         glCallList(m_nBoxList);
 }
 
-void ScatterSceneRenderer::DrawScene(const ScatterScene& scene)
+void ScatterSceneRenderer::ApplyView(const ScatterScene& scene)
 {
-    glPushMatrix();
     // Turned about the data's Y axis first, then tilted about the screen's X axis.
     glRotatef(scene.angleX, 1.0f, 0.0f, 0.0f);
     glRotatef(scene.angleY, 0.0f, 1.0f, 0.0f);
-    DrawBox();
     // A size of 0 would be refused by the GL, which keeps the size used before.
     if (scene.pointSize > 0.0f)
         glPointSize(scene.pointSize);
+}
+
+void ScatterSceneRenderer::DrawScene(const ScatterScene& scene)
+{
+    glPushMatrix();
+    ApplyView(scene);
+    DrawBox();
     DrawPoints(scene);
     glPopMatrix();
 }
 
-void ScatterSceneRenderer::DrawPoints(const ScatterScene& scene, std::size_t limit)
+std::size_t ScatterSceneRenderer::PreparePoints(const ScatterScene& scene)
 {
-    // Both arrays are needed: points without colours draw nothing.
-    if (scene.points == nullptr || scene.colours == nullptr || scene.count <= 0)
-        return;
-
     const float ranges[6] = {scene.minX, scene.maxX, scene.minY, scene.maxY, scene.minZ, scene.maxZ};
-    if (m_bArraysDirty || m_nArrayPoints != scene.count || m_pArrayPoints != scene.points ||
-        m_pArrayColours != scene.colours || std::memcmp(ranges, m_arrayRanges, sizeof ranges) != 0)
-        RebuildArrays(scene, ranges);
-    const std::size_t count = std::min(limit, m_drawOrder.size());
-    if (count == 0)
-        return;
-
-    // One call for the points in range, in index order; nothing is allocated here.
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_COLOR_ARRAY);
-    glVertexPointer(3, GL_FLOAT, 0, m_cubeVertices.data());
-    glColorPointer(4, GL_UNSIGNED_BYTE, 0, m_vertexColours.data());
-    glDrawArrays(GL_POINTS, 0, GLsizei(count));
-    glDisableClientState(GL_COLOR_ARRAY);
-    glDisableClientState(GL_VERTEX_ARRAY);
+    m_arrays.Update(scene.points, scene.colours, scene.count, ranges);
+    return m_arrays.Count();
 }
 
-void ScatterSceneRenderer::RebuildArrays(const ScatterScene& scene, const float ranges[6])
+void ScatterSceneRenderer::DrawPoints(const ScatterScene& scene)
 {
-    m_bArraysDirty = false;
-    m_nArrayPoints = scene.count;
-    m_pArrayPoints = scene.points;
-    m_pArrayColours = scene.colours;
-    std::memcpy(m_arrayRanges, ranges, sizeof m_arrayRanges);
+    DrawPointRun(scene, 0, PreparePoints(scene));
+}
 
-    const AxisRange rx(scene.minX, scene.maxX), ry(scene.minY, scene.maxY), rz(scene.minZ, scene.maxZ);
-    const std::size_t n = std::size_t(scene.count);
-    std::size_t drawn = 0;
-    for (std::size_t i = 0; i < n; ++i)
-        drawn += AxisRange::InRange(scene.points[i], rx, ry, rz) ? 1 : 0;
+std::size_t ScatterSceneRenderer::DrawPointRun(const ScatterScene& scene, std::size_t first,
+                                               std::size_t count)
+{
+    PreparePoints(scene);
+    return m_arrays.DrawRun(first, count);
+}
 
-    m_cubeVertices.resize(drawn * 3);
-    m_vertexColours.resize(drawn);
-    m_drawOrder.resize(drawn);
-    std::size_t slot = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (!AxisRange::InRange(scene.points[i], rx, ry, rz))
-            continue;
-        const PlotPoint c = AxisRange::MapToCube(scene.points[i], rx, ry, rz);
-        m_cubeVertices[slot * 3] = c.x;
-        m_cubeVertices[slot * 3 + 1] = c.y;
-        m_cubeVertices[slot * 3 + 2] = c.z;
-        // 0x00BBGGRR in memory is red, green, blue, 0: set the alpha byte.
-        m_vertexColours[slot] = scene.colours[i] | 0xFF000000u;
-        m_drawOrder[slot] = std::int32_t(i);
-        ++slot;
-    }
+std::size_t ScatterSceneRenderer::DrawPointPart(const ScatterScene& scene, std::size_t wanted)
+{
+    PreparePoints(scene);
+    return m_arrays.DrawPart(wanted);
 }

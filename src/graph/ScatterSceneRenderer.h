@@ -1,10 +1,10 @@
 #pragma once
 
+#include "graph/ScatterPointArrays.h"
 #include "graph/ScatterScene.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <vector>
 
 // Draws the scatter plot (the grey box with its axis letters, then every point
@@ -28,35 +28,37 @@ public:
     // The box and the points in the view of scene, into the model-view matrix
     // (saved and restored). The projection and the clear are the caller's.
     void DrawScene(const ScatterScene& scene);
+    // The view of scene (its rotation, then its point size) applied to the
+    // current model-view matrix, which the caller saves and restores.
+    static void ApplyView(const ScatterScene& scene);
     // The compiled box alone, in the current matrices (nothing before Init).
     void DrawBox() const;
-    // The point pass: the first `limit` points in range, in index order, in one
-    // call from arrays made when the data last changed (a smaller limit draws a
-    // prefix of the same picture).
-    void DrawPoints(const ScatterScene& scene, std::size_t limit = std::numeric_limits<std::size_t>::max());
+    // The point pass: every point in range, in index order, from arrays made
+    // when the data last changed.
+    void DrawPoints(const ScatterScene& scene);
+
+    // The pieces of a point pass, for a picture drawn in steps or in part
+    // (see ScatterPointArrays). PreparePoints makes the arrays fit the scene
+    // (no GL needed) and returns how many points a full pass hands over; a
+    // run draws points first .. first + count - 1 of the full pass, and the
+    // runs of a pass, drawn in order, give exactly the full pass's picture; a
+    // part draws a stable representative part of about wanted points. Both
+    // return the number of points handed over.
+    std::size_t PreparePoints(const ScatterScene& scene);
+    std::size_t DrawPointRun(const ScatterScene& scene, std::size_t first, std::size_t count);
+    std::size_t DrawPointPart(const ScatterScene& scene, std::size_t wanted);
 
     // The point or colour arrays (or their count) changed in place; the arrays
     // drawn from are rebuilt at the next pass. Range changes are noticed alone.
-    void PointsChanged() { m_bArraysDirty = true; }
+    void PointsChanged() { m_arrays.Invalidate(); }
 
-    // The index of every point the last point pass could draw, in drawing order.
-    const std::vector<std::int32_t>& DrawOrder() const { return m_drawOrder; }
+    // The index of every point a full point pass draws, in drawing order.
+    std::vector<std::int32_t> DrawOrder() const { return m_arrays.DrawOrder(); }
     unsigned int BoxList() const { return m_nBoxList; }
 
 private:
     void BuildBoxList(int fontBase, bool fontsReady);
-    void RebuildArrays(const ScatterScene& scene, const float ranges[6]);
 
     unsigned int m_nBoxList = 0;
-    // What the point pass hands to OpenGL: the cube positions and RGBA colours
-    // of the points in range, and the point index of each; made from the state
-    // kept beside them.
-    std::vector<float> m_cubeVertices;
-    std::vector<std::uint32_t> m_vertexColours;
-    std::vector<std::int32_t> m_drawOrder;
-    bool m_bArraysDirty = true;
-    int m_nArrayPoints = -1;
-    const PlotPoint* m_pArrayPoints = nullptr;
-    const COLORREF* m_pArrayColours = nullptr;
-    float m_arrayRanges[6] = {};
+    ScatterPointArrays m_arrays;
 };

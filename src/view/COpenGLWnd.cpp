@@ -115,6 +115,11 @@ void COpenGLWnd::GetPixelFormatOptions(int* colour, int* depth, int* doubleBuffe
     *doubleBuffer = 1;
 }
 
+bool COpenGLWnd::KeepsPicture()
+{
+    return false;
+}
+
 // ---------------------------------------------------------------------------
 // Public operations
 
@@ -218,7 +223,9 @@ void COpenGLWnd::PaintNow()
     }
     if (HasContext()) {
         const bool made = BeginGL();
+        m_bPaintingNow = true;
         paintGL();
+        m_bPaintingNow = false;
         EndGL(made);
     }
     update();
@@ -285,7 +292,8 @@ void COpenGLWnd::paintGL()
         return;
     }
     s_bPainting = true;
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (m_bPaintingNow || !KeepsPicture())
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     DrawScene();
     glFinish();
     s_bPainting = false;

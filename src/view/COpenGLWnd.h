@@ -37,6 +37,10 @@ public:
     virtual void DrawScene();
     // Asked once before the context is created; mapped onto the surface format.
     virtual void GetPixelFormatOptions(int* colour, int* depth, int* doubleBuffer);
+    // Asked by the paint cycle before the clear: true skips the clear, so that
+    // DrawScene adds to the picture the framebuffer holds (a picture completed
+    // in steps). Never asked inside PaintNow, which always draws afresh.
+    virtual bool KeepsPicture();
 
     // Stores the colour, sets the GL clear colour and asks for a repaint.
     void SetBackColour(COLORREF colour);
@@ -65,6 +69,9 @@ public:
     QSize ClientSize() const;
     // Paints into the framebuffer at once (and schedules the on-screen update).
     void PaintNow();
+    // True while PaintNow runs: the picture must be complete (a copy, a movie
+    // frame, a batch picture, a projection pass).
+    bool IsPaintingNow() const { return m_bPaintingNow; }
     // Asks for a repaint later.
     void Invalidate();
 
@@ -101,6 +108,7 @@ private:
     void ReportSetupFailure(const char* message);
     void OnContextDestroyed();
 
+    bool m_bPaintingNow = false;
     bool m_bFormatApplied = false;
     bool m_bContextUsable = false;
     bool m_bFailureReported = false;

@@ -1,0 +1,125 @@
+#include "graph/ScatterPointArrays.h"
+
+#include "graph/AxisRange.h"
+#include "graph/PointSubset.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+// A COLORREF (0x00BBGGRR) lies in memory as red, green, blue, 0: OpenGL reads
+// the first three bytes of each as the colour.
+static_assert(std::endian::native == std::endian::little);
+static_assert(sizeof(COLORREF) == 4);
+
+void ScatterPointArrays::Update(const PlotPoint* points, const COLORREF* colours, int count,
+                                const float ranges[6])
+{
+    if (!m_bDirty && points == m_pPoints && colours == m_pColours && count == m_nPoints &&
+        std::memcmp(ranges, m_ranges, sizeof m_ranges) == 0)
+        return;
+    m_bDirty = false;
+    m_bPartValid = false;
+    m_pPoints = points;
+    m_pColours = colours;
+    m_nPoints = count;
+    std::memcpy(m_ranges, ranges, sizeof m_ranges);
+
+    if (points == nullptr || colours == nullptr || count <= 0) {
+        std::vector<std::int16_t>().swap(m_cube);
+        return;
+    }
+    const AxisRange rx(ranges[0], ranges[1]), ry(ranges[2], ranges[3]), rz(ranges[4], ranges[5]);
+    const std::size_t n = std::size_t(count);
+    if (m_cube.size() != n * kStride)
+        std::vector<std::int16_t>(n * kStride).swap(m_cube); // no spare capacity left from a larger table
+    // The cube's -0.5 .. 0.5 in steps of 1/kScale (MapToCube stays within it).
+    auto fixed = [](float v) { return std::int16_t(std::lround(double(v) * kScale)); };
+    std::int16_t* out = m_cube.data();
+    for (std::size_t i = 0; i < n; ++i, out += kStride) {
+        if (AxisRange::InRange(points[i], rx, ry, rz)) {
+            const PlotPoint c = AxisRange::MapToCube(points[i], rx, ry, rz);
+            out[0] = fixed(c.x), out[1] = fixed(c.y), out[2] = fixed(c.z), out[3] = kScale;
+        } else {
+            out[0] = out[1] = out[2] = kOutside, out[3] = 1;
+        }
+    }
+}
+
+std::size_t ScatterPointArrays::DrawRun(std::size_t first, std::size_t count) const
+{
+    const std::size_t n = Count();
+    if (first >= n)
+        return 0;
+    count = std::min(count, n - first);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glVertexPointer(4, GL_SHORT, 0, m_cube.data());
+    glColorPointer(3, GL_UNSIGNED_BYTE, sizeof(COLORREF), m_pColours);
+    for (std::size_t done = 0; done < count;) {
+        const std::size_t run = std::min(kMaxRun, count - done);
+        glDrawArrays(GL_POINTS, GLint(first + done), GLsizei(run));
+        done += run;
+    }
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    return count;
+}
+
+std::size_t ScatterPointArrays::DrawPart(std::size_t wanted)
+{
+    const std::size_t n = Count();
+    if (n == 0)
+        return 0;
+    const std::uint32_t limit = PointSubset::Limit(wanted, n);
+    if (!m_bPartValid || limit != m_partLimit)
+        BuildPart(limit);
+    const std::size_t size = m_partColours.size();
+    if (size == 0)
+        return 0;
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glVertexPointer(4, GL_SHORT, 0, m_partCube.data());
+    glColorPointer(4, GL_UNSIGNED_BYTE, 0, m_partColours.data());
+    glDrawArrays(GL_POINTS, 0, GLsizei(size));
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    return size;
+}
+
+void ScatterPointArrays::BuildPart(std::uint32_t limit)
+{
+    m_bPartValid = true;
+    m_partLimit = limit;
+    m_partCube.clear();
+    m_partColours.clear();
+    const std::size_t n = Count();
+    // Only points in range: a part of points that are not drawn would draw less
+    // than its size promises.
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!Inside(i) || !PointSubset::Contains(std::uint32_t(i), limit))
+            continue;
+        const std::int16_t* c = &m_cube[i * kStride];
+        m_partCube.insert(m_partCube.end(), c, c + kStride);
+        m_partColours.push_back(m_pColours[i] | 0xFF000000u);
+    }
+}
+
+std::vector<std::int32_t> ScatterPointArrays::DrawOrder() const
+{
+    std::vector<std::int32_t> order;
+    const std::size_t n = Count();
+    for (std::size_t i = 0; i < n; ++i)
+        if (Inside(i))
+            order.push_back(std::int32_t(i));
+    return order;
+}
+
+std::size_t ScatterPointArrays::HeldBytes() const
+{
+    return m_cube.capacity() * sizeof(std::int16_t) + m_partCube.capacity() * sizeof(std::int16_t) +
+           m_partColours.capacity() * sizeof(std::uint32_t);
+}
