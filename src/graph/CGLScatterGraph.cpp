@@ -57,6 +57,9 @@ ScatterScene CGLScatterGraph::Scene() const
     scene.pointSize = m_fPointSize;
     scene.angleX = m_fAngleX;
     scene.angleY = m_fAngleY;
+    for (int axis = 0; axis < 3; ++axis)
+        scene.axisNames[axis] = m_strAxisNames[axis];
+    scene.legend = m_legend;
     return scene;
 }
 

@@ -7,6 +7,7 @@
 #include "view/CRotatableGLWnd.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // The 3-D scatter plot: a grey reference box with the axis letters, and every
@@ -46,6 +47,10 @@ public:
     const PlotPoint* m_pPoints = nullptr;
     const COLORREF* m_pColours = nullptr;
     float m_fPointSize = 3.0f;
+    // Shown only when set: names beside the axis letters (empty: none), and
+    // the colour legend (while m_legend.shown).
+    std::string m_strAxisNames[3];
+    ColourLegend m_legend;
 
 protected:
     // Draws the box and the points; lives as long as the graph, its GL names

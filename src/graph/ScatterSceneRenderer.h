@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <vector>
 
 // Draws the scatter plot (the grey box with its axis letters, then every point
@@ -26,7 +27,8 @@ public:
     void Forget();
 
     // The box and the points in the view of scene, into the model-view matrix
-    // (saved and restored). The projection and the clear are the caller's.
+    // (saved and restored), then the axis names and the legend when the scene
+    // has them. The projection and the clear are the caller's.
     void DrawScene(const ScatterScene& scene);
     // The compiled box alone, in the current matrices (nothing before Init).
     void DrawBox() const;
@@ -43,11 +45,28 @@ public:
     const std::vector<std::int32_t>& DrawOrder() const { return m_drawOrder; }
     unsigned int BoxList() const { return m_nBoxList; }
 
+    // The legend's bar: kLegendLength pixels long (at most a third of the
+    // viewport's width), kLegendThickness high, kLegendMargin pixels from the
+    // right and bottom edges; its values and name above it.
+    static constexpr int kLegendLength = 200;
+    static constexpr int kLegendThickness = 10;
+    static constexpr int kLegendMargin = 10;
+    // The bar's left end and length in a viewport width pixels wide (length
+    // below 2: no legend).
+    static void LegendBar(int width, int& left, int& length);
+
 private:
     void BuildBoxList(int fontBase, bool fontsReady);
+    void DrawAxisNames(const ScatterScene& scene) const;
+    void DrawLegend(const ColourLegend& legend) const;
+    // Text at window pixel x, y (ortho projection set), and its width in pixels.
+    void DrawPixelText(int x, int y, const std::string& text) const;
+    static int TextWidth(const std::string& text);
     void RebuildArrays(const ScatterScene& scene, const float ranges[6]);
 
     unsigned int m_nBoxList = 0;
+    int m_fontBase = 0;
+    bool m_fontsReady = false;
     // What the point pass hands to OpenGL: the cube positions and RGBA colours
     // of the points in range, and the point index of each; made from the state
     // kept beside them.
