@@ -8,6 +8,7 @@
 #include "app/HelpTexts.h"
 #include "data/COutputList.h"
 #include "data/ClipboardImporter.h"
+#include "data/ColourLegend.h"
 #include "data/ColourList.h"
 #include "data/ColumnNames.h"
 #include "data/DibBlock.h"
@@ -109,6 +110,7 @@ CKordaneDlg::CKordaneDlg(QWidget* parent)
     m_savePictureAction->setText("Save &picture as...");
     m_saveTableAction = AddCommand("Ctrl+Shift+S", &CKordaneDlg::OnSaveTable);
     m_saveTableAction->setText("Save &table as...");
+    ShowUndoSteps();
 }
 
 QAction* CKordaneDlg::AddCommand(const QString& keys, void (CKordaneDlg::*handler)())
@@ -342,6 +344,8 @@ void CKordaneDlg::ShowData()
         m_graph->PointsChanged();
     }
     ShowDimensionTips();
+    ShowNamesAndLegend();
+    ShowUndoSteps();
     // The fields are what the controls show: nothing to read back first.
     AutoscaleAll();
     ShowRanges();
@@ -369,6 +373,37 @@ void CKordaneDlg::ShowColours()
         m_graph->PointsChanged();
         m_graph->Invalidate();
     }
+    ShowUndoSteps();
+}
+
+void CKordaneDlg::ShowUndoSteps()
+{
+    // The steps are named as the history names them ("Undo Colour sel").
+    const ColourHistory& history = m_data.History();
+    m_undoAction->setText(
+        QString::fromStdString(history.CanUndo() ? "&Undo " + history.UndoName() : "&Undo"));
+    m_undoAction->setEnabled(history.CanUndo());
+    m_redoAction->setText(
+        QString::fromStdString(history.CanRedo() ? "&Redo " + history.RedoName() : "&Redo"));
+    m_redoAction->setEnabled(history.CanRedo());
+}
+
+void CKordaneDlg::ShowNamesAndLegend()
+{
+    if (!m_graph)
+        return;
+    const PlotData::Dimensions& chosen = m_data.Chosen();
+    const int shown[3] = {chosen.x, chosen.y, chosen.z};
+    const int dims = m_data.Table().dimCount;
+    for (int axis = 0; axis < 3; ++axis)
+        m_graph->m_strAxisNames[axis] =
+            m_settings.m_showColumnNames && m_data.HasData() && shown[axis] >= 1 && shown[axis] <= dims
+                ? ColumnNames::NameOf(m_data.Names(), std::size_t(shown[axis] - 1))
+                : std::string();
+    m_graph->m_legend = m_settings.m_showColourLegend
+                            ? ColourLegend::Of(m_data.Table(), chosen.colour, m_data.Names())
+                            : ColourLegend();
+    m_graph->Invalidate();
 }
 
 void CKordaneDlg::ShowDimensionTips()
@@ -455,6 +490,7 @@ void CKordaneDlg::OnVScroll(int spinId)
         break;
     }
     ShowDimensionTips();
+    ShowNamesAndLegend();
     CExTooltipDialog::OnVScroll(spinId);
 }
 
@@ -894,14 +930,7 @@ QMenu* CKordaneDlg::CreateSystemMenu(QWidget* parent)
     menu->addAction("&Close", this, [this] { OnClose(); });
     menu->addSeparator();
 
-    // The steps are named as the history names them ("Undo Colour sel").
-    const ColourHistory& history = m_data.History();
-    m_undoAction->setText(
-        QString::fromStdString(history.CanUndo() ? "&Undo " + history.UndoName() : "&Undo"));
-    m_undoAction->setEnabled(history.CanUndo());
-    m_redoAction->setText(
-        QString::fromStdString(history.CanRedo() ? "&Redo " + history.RedoName() : "&Redo"));
-    m_redoAction->setEnabled(history.CanRedo());
+    ShowUndoSteps();
     menu->addAction(m_undoAction);
     menu->addAction(m_redoAction);
     menu->addSeparator();
@@ -975,16 +1004,14 @@ void CKordaneDlg::OnShowColumnNames(bool on)
     m_settings.m_showColumnNames = on;
     SaveSettings();
     ShowDimensionTips();
-    if (m_graph)
-        m_graph->Invalidate();
+    ShowNamesAndLegend();
 }
 
 void CKordaneDlg::OnShowColourLegend(bool on)
 {
     m_settings.m_showColourLegend = on;
     SaveSettings();
-    if (m_graph)
-        m_graph->Invalidate();
+    ShowNamesAndLegend();
 }
 
 void CKordaneDlg::OnRecentFile(const std::string& path)

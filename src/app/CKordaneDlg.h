@@ -223,6 +223,11 @@ private:
     void AutoscaleAll();
     // After a change of the points' colours: the graph shows them.
     void ShowColours();
+    // The Undo and Redo commands name their steps, and work only when there is one.
+    void ShowUndoSteps();
+    // The names beside the axis letters and the colour legend, each only
+    // while its toggle is on.
+    void ShowNamesAndLegend();
     // The help tips of the four dimension spins, with the names of the
     // dimensions they point at while column names are shown.
     void ShowDimensionTips();

@@ -3,8 +3,10 @@
 // remembered between runs. Files written are read back independently.
 #include "KordaneDlgFixture.h"
 
+#include "data/ColourLegend.h"
 #include "data/DibBlock.h"
 #include "data/PlotArrays.h"
+#include "graph/ScatterSceneRenderer.h"
 
 #include <QAction>
 #include <QImage>
@@ -255,4 +257,49 @@ TEST_F(ContextCommandsTest, ARecentFileThatIsGoneIsDroppedAfterTheReadersMessage
     EXPECT_EQ(m_dlg->m_data.Table().columns[0][0], 7.0f); // the data held stay
     m_dlg->OnRecentFile(kept);
     EXPECT_EQ(m_dlg->m_data.Table().columns[0][0], 1.0f);
+}
+
+TEST_F(ContextCommandsTest, NamesAndLegendAreInThePictureOnlyWhileSwitchedOn)
+{
+    Open(WriteFile("named.txt", "width height depth heat\n0 0 0 -2\n1 1 1 5\n0.5 0.2 0.7 1\n"));
+    for (int i = 0; i < 4; ++i)
+        m_dlg->m_spinColour.Step(+1);
+    ASSERT_EQ(m_dlg->m_data.Chosen().colour, 4);
+    const auto copy = [&] {
+        P().clipboardDibOut.reset();
+        Click(D::IDC_COPY);
+        EXPECT_TRUE(P().clipboardDibOut.has_value());
+        return P().clipboardDibOut.value_or(std::vector<std::uint8_t>{});
+    };
+    const std::vector<std::uint8_t> plain = copy();
+
+    Choose("Show colour &legend");
+    const std::vector<std::uint8_t> legend = copy();
+    ASSERT_EQ(legend.size(), plain.size());
+    const int width = DibBlock::CaptureWidth(Graph().ClientSize().width());
+    int left = 0, length = 0;
+    ScatterSceneRenderer::LegendBar(Graph().ClientSize().width(), left, length);
+    ASSERT_GE(length, 2);
+    const int row = ScatterSceneRenderer::kLegendMargin + ScatterSceneRenderer::kLegendThickness / 2;
+    for (int p = 0; p < length; p += 7) {
+        const std::uint8_t* bgr = DibBlock::Pixels(legend) + (std::size_t(row) * width + left + p) * 3;
+        EXPECT_EQ(RGB(bgr[2], bgr[1], bgr[0]), ColourLegend::BarColour(p, length)) << p;
+    }
+    // Saved as a picture, the legend is there as well.
+    const std::string path = (m_dir / "legend.png").string();
+    P().saveFiles.push_back(path);
+    m_dlg->OnSavePicture();
+    QImage image;
+    ASSERT_TRUE(image.load(QString::fromStdString(path)));
+    const QRgb end = image.pixel(left, image.height() - 1 - row) & 0xFFFFFF;
+    const COLORREF blue = ColourLegend::BarColour(0, length);
+    EXPECT_EQ(end, QRgb(GetRValue(blue)) << 16 | QRgb(GetGValue(blue)) << 8 | GetBValue(blue));
+
+    Choose("Show colour &legend");
+    EXPECT_EQ(copy(), plain);
+
+    Choose("Show column &names");
+    EXPECT_NE(copy(), plain);
+    Choose("Show column &names");
+    EXPECT_EQ(copy(), plain);
 }

@@ -432,15 +432,16 @@ TEST_F(SelectionPickTest, EveryKindOfColourChangeIsUndoneAndRedoneByKeysAndMenu)
         row.change();
         const std::vector<COLORREF> changed = m_dlg->m_data.Colours();
         ASSERT_NE(changed, start);
-        EXPECT_EQ(MenuItem(*m_dlg, "&Undo"), std::make_pair(std::string(row.undo), true));
 
+        // The keys work at once, without the menu having been opened since.
         Leave(); // the Load button has the focus: the keys are the window's
         QTest::keyClick(m_dlg.get(), Qt::Key_Z, Qt::ControlModifier);
         EXPECT_EQ(m_dlg->m_data.Colours(), start);
         EXPECT_EQ(Graph().m_pColours, m_dlg->m_data.Colours().data());
-        EXPECT_EQ(MenuItem(*m_dlg, "&Redo").second, true);
         QTest::keyClick(m_dlg.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
         EXPECT_EQ(m_dlg->m_data.Colours(), changed);
+        EXPECT_EQ(MenuItem(*m_dlg, "&Undo"), std::make_pair(std::string(row.undo), true));
+        EXPECT_EQ(MenuItem(*m_dlg, "&Redo"), std::make_pair(std::string("&Redo"), false));
 
         // The menu's items act on the colours too.
         m_dlg->OnUndo();
