@@ -19,6 +19,7 @@
 #include "platform/CDataExchange.h"
 #include "platform/CDelayedProgress.h"
 #include "platform/CPlatform.h"
+#include "platform/DibImage.h"
 #include "view/PictureFile.h"
 
 #include <QAction>
@@ -713,28 +714,6 @@ std::string Fixed6(double value)
     return result.ec == std::errc() ? std::string(text, result.ptr) : std::string();
 }
 
-// The picture of a DibBlock (bottom-up rows of blue, green, red) as an image;
-// null when it has no pixels.
-QImage ImageOfDib(const std::vector<std::uint8_t>& dib)
-{
-    if (dib.size() < DibBlock::kHeaderSize)
-        return {};
-    const auto le32 = [&](std::size_t at) {
-        return int(std::uint32_t(dib[at]) | std::uint32_t(dib[at + 1]) << 8 |
-                   std::uint32_t(dib[at + 2]) << 16 | std::uint32_t(dib[at + 3]) << 24);
-    };
-    const int width = le32(4), height = le32(8);
-    const std::size_t row = std::size_t(std::max(0, width)) * 3;
-    if (width <= 0 || height <= 0 || dib.size() < DibBlock::kHeaderSize + row * std::size_t(height))
-        return {};
-    QImage image(width, height, QImage::Format_BGR888);
-    if (image.isNull())
-        return image;                // no memory for it
-    for (int y = 0; y < height; ++y) // bottom-up rows to top-down lines
-        std::memcpy(image.scanLine(y), DibBlock::Pixels(dib) + std::size_t(height - 1 - y) * row, row);
-    return image;
-}
-
 } // namespace
 
 bool CKordaneDlg::Selecting() const
@@ -980,7 +959,12 @@ void CKordaneDlg::OnSavePicture()
     if (!AskSaveFile("savePicture", "PNG Files (*.png)|*.png||", ".png", path))
         return;
     // The picture Copy takes, painted afresh the same way.
-    const QImage image = ImageOfDib(m_graph->CaptureDib());
+    const std::vector<std::uint8_t> dib = m_graph->CaptureDib();
+    const QSize size = m_graph->ClientSize();
+    const QImage image = dib.empty()
+                             ? QImage()
+                             : DibImage::FromBottomUpBgr(DibBlock::Pixels(dib),
+                                                         DibBlock::CaptureWidth(size.width()), size.height());
     std::string error = "there is no picture to save";
     if (image.isNull() || !PictureFile::SavePng(image, QFile::decodeName(path.c_str()), error))
         CPlatform::Get().MessageBox("Couldn't save the picture to " + path + ": " + error,
