@@ -70,8 +70,7 @@ MessageAnswer CQtPlatform::MessageBox(const std::string& text, MessageIcon icon,
 
 bool CQtPlatform::GetOpenFileName(std::string& path)
 {
-    const QString chosen =
-        QFileDialog::getOpenFileName(Owner(), QString(), QFile::decodeName(path.c_str()));
+    const QString chosen = QFileDialog::getOpenFileName(Owner(), QString(), QFile::decodeName(path.c_str()));
     if (chosen.isEmpty())
         return false;
     path = QFile::encodeName(chosen).toStdString();
