@@ -8,22 +8,32 @@
 #include "app/HelpTexts.h"
 #include "data/COutputList.h"
 #include "data/ClipboardImporter.h"
+#include "data/ColourLegend.h"
 #include "data/ColourList.h"
+#include "data/ColumnNames.h"
+#include "data/DibBlock.h"
 #include "data/FeatureFileReader.h"
+#include "data/TableCsvWriter.h"
 #include "graph/CGLSelectableScatterGraph.h"
 #include "movie/CVideoProps.h"
 #include "platform/CDataExchange.h"
 #include "platform/CDelayedProgress.h"
 #include "platform/CPlatform.h"
+#include "platform/DibImage.h"
+#include "view/PictureFile.h"
 
+#include <QAction>
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QGuiApplication>
+#include <QImage>
 #include <QMenu>
 #include <QMimeData>
 #include <QOpenGLContext>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QSurfaceFormat>
 #include <QUrl>
 
@@ -32,6 +42,7 @@
 #include <filesystem>
 #include <new>
 #include <string>
+#include <system_error>
 
 namespace {
 
@@ -93,6 +104,25 @@ CKordaneDlg::CKordaneDlg(QWidget* parent)
     MapClicked(IDC_SELCOL, [this] { OnSelColour(); });
     MapSelEndOk(IDC_ONCLICK, [this] { OnClickActionChanged(); });
     MapClicked(IDC_MAKEAVI, [this] { OnMakeAvi(); });
+
+    m_undoAction = AddCommand("Ctrl+Z", &CKordaneDlg::OnUndo);
+    m_redoAction = AddCommand("Ctrl+Shift+Z", &CKordaneDlg::OnRedo);
+    m_savePictureAction = AddCommand("Ctrl+S", &CKordaneDlg::OnSavePicture);
+    m_savePictureAction->setText("Save &picture as...");
+    m_saveTableAction = AddCommand("Ctrl+Shift+S", &CKordaneDlg::OnSaveTable);
+    m_saveTableAction->setText("Save &table as...");
+    ShowUndoSteps();
+}
+
+QAction* CKordaneDlg::AddCommand(const QString& keys, void (CKordaneDlg::*handler)())
+{
+    auto* action = new QAction(this);
+    action->setShortcut(QKeySequence(keys));
+    // A focused edit takes its own keys (Ctrl+Z undoes its typing) before the window's.
+    action->setShortcutContext(Qt::WindowShortcut);
+    connect(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+    addAction(action);
+    return action;
 }
 
 CKordaneDlg::~CKordaneDlg()
@@ -175,14 +205,19 @@ bool CKordaneDlg::OnInitDialog()
         CPlatform::Get().MessageBox("SetPixelFormat failed (no OpenGL compatible video mode)");
 
     m_layoutReady = true;
-    // The window grows by one pixel on every side, which lays the graph out
-    // over its placeholder. A window the system has not placed yet keeps its
-    // place to come; only its size changes.
-    const QRect grown = geometry().adjusted(-1, -1, 1, 1);
-    if (testAttribute(Qt::WA_Moved))
-        setGeometry(grown);
-    else
-        resize(grown.size());
+    m_settings.Load(); // a missing or corrupt file gives the defaults
+    // The place saved at the last close stands in for the start-up's own
+    // enlargement, so that the window does not grow at every start.
+    if (!RestoreWindowPlace()) {
+        // The window grows by one pixel on every side, which lays the graph out
+        // over its placeholder. A window the system has not placed yet keeps its
+        // place to come; only its size changes.
+        const QRect grown = geometry().adjusted(-1, -1, 1, 1);
+        if (testAttribute(Qt::WA_Moved))
+            setGeometry(grown);
+        else
+            resize(grown.size());
+    }
     OnSize(width(), height());
 
     m_graph->SetProjection(m_projection);
@@ -231,9 +266,17 @@ bool CKordaneDlg::ReadFeatureFile(const std::string& path)
 {
     FeatureFileReader reader;
     FeatureFileReader::Result result = reader.Open(path);
+    // The recent files name a file by its whole path, wherever the program started.
+    std::error_code ec;
+    const std::string whole = std::filesystem::absolute(path, ec).lexically_normal().string();
     if (!result.Ok()) {
         // Not even opened: the data held so far stay.
         CPlatform::Get().MessageBox(result.message, result.icon);
+        if (!ec && std::find(m_settings.m_recentFiles.begin(), m_settings.m_recentFiles.end(), whole) !=
+                       m_settings.m_recentFiles.end()) {
+            m_settings.RemoveRecentFile(whole);
+            SaveSettings();
+        }
         return false;
     }
     // Read beside the data held, which stay whole and shown until the new
@@ -250,13 +293,20 @@ bool CKordaneDlg::ReadFeatureFile(const std::string& path)
     }
     if (result.status == FeatureFileReader::Status::Cancelled)
         return false; // as the user asked: nothing changed, nothing to say
-    return TakeLoaded(std::move(table), result.Ok(), result.message, result.icon);
+    const bool loaded =
+        TakeLoaded(std::move(table), result.Ok(), result.message, result.icon, result.headerLine);
+    if (loaded && !ec) {
+        m_settings.AddRecentFile(whole);
+        SaveSettings();
+    }
+    return loaded;
 }
 
-bool CKordaneDlg::TakeLoaded(FeatureTable&& table, bool loaded, std::string message, MessageIcon icon)
+bool CKordaneDlg::TakeLoaded(FeatureTable&& table, bool loaded, std::string message, MessageIcon icon,
+                             std::string_view headerLine)
 {
     ReleaseData();
-    if (loaded && m_data.Take(std::move(table)) != PlotData::Status::Ok) {
+    if (loaded && m_data.Take(std::move(table), headerLine) != PlotData::Status::Ok) {
         loaded = false;
         message = PlotData::kOutOfMemory;
         icon = MessageIcon::Error;
@@ -294,6 +344,9 @@ void CKordaneDlg::ShowData()
         m_graph->m_pColours = m_data.Colours().data();
         m_graph->PointsChanged();
     }
+    ShowDimensionTips();
+    ShowNamesAndLegend();
+    ShowUndoSteps();
     // The fields are what the controls show: nothing to read back first.
     AutoscaleAll();
     ShowRanges();
@@ -312,8 +365,71 @@ void CKordaneDlg::UpdatePointColours(int c)
 {
     if (m_data.ColourBy(c) != PlotData::Status::Ok)
         return;
-    if (m_graph)
+    ShowColours();
+}
+
+void CKordaneDlg::ShowColours()
+{
+    if (m_graph) {
         m_graph->PointsChanged();
+        m_graph->Invalidate();
+    }
+    ShowUndoSteps();
+}
+
+void CKordaneDlg::ShowUndoSteps()
+{
+    // The steps are named as the history names them ("Undo Colour sel").
+    const ColourHistory& history = m_data.History();
+    m_undoAction->setText(
+        QString::fromStdString(history.CanUndo() ? "&Undo " + history.UndoName() : "&Undo"));
+    m_undoAction->setEnabled(history.CanUndo());
+    m_redoAction->setText(
+        QString::fromStdString(history.CanRedo() ? "&Redo " + history.RedoName() : "&Redo"));
+    m_redoAction->setEnabled(history.CanRedo());
+}
+
+void CKordaneDlg::ShowNamesAndLegend()
+{
+    if (!m_graph)
+        return;
+    const PlotData::Dimensions& chosen = m_data.Chosen();
+    const int shown[3] = {chosen.x, chosen.y, chosen.z};
+    const int dims = m_data.Table().dimCount;
+    for (int axis = 0; axis < 3; ++axis)
+        m_graph->m_strAxisNames[axis] =
+            m_settings.m_showColumnNames && m_data.HasData() && shown[axis] >= 1 && shown[axis] <= dims
+                ? ColumnNames::NameOf(m_data.Names(), std::size_t(shown[axis] - 1))
+                : std::string();
+    m_graph->m_legend = m_settings.m_showColourLegend
+                            ? ColourLegend::Of(m_data.Table(), chosen.colour, m_data.Names())
+                            : ColourLegend();
+    m_graph->DecorationsChanged();
+}
+
+void CKordaneDlg::ShowDimensionTips()
+{
+    struct Spin {
+        int id;
+        int PlotData::Dimensions::*dimension;
+    };
+    static constexpr Spin kSpins[] = {{IDC_SPINX, &PlotData::Dimensions::x},
+                                      {IDC_SPINY, &PlotData::Dimensions::y},
+                                      {IDC_SPINZ, &PlotData::Dimensions::z},
+                                      {IDC_SPINCOL, &PlotData::Dimensions::colour}};
+    const PlotData::Dimensions& chosen = m_data.Chosen();
+    for (const Spin& spin : kSpins) {
+        QWidget* control = GetDlgItem(spin.id);
+        const char* help = HelpTexts::ForControl(spin.id);
+        if (control == nullptr || help == nullptr)
+            continue;
+        std::string text = help;
+        const int d = chosen.*spin.dimension;
+        if (m_settings.m_showColumnNames && d >= 1 && d <= m_data.Table().dimCount)
+            text += "\nDimension " + std::to_string(d) + ": " +
+                    ColumnNames::NameOf(m_data.Names(), std::size_t(d - 1));
+        m_tooltip.AddTool(control, text);
+    }
 }
 
 // ---- Autoscale actions -----------------------------------------------------
@@ -374,6 +490,8 @@ void CKordaneDlg::OnVScroll(int spinId)
     default:
         break;
     }
+    ShowDimensionTips();
+    ShowNamesAndLegend();
     CExTooltipDialog::OnVScroll(spinId);
 }
 
@@ -499,7 +617,7 @@ void CKordaneDlg::OnViewTop()
 void CKordaneDlg::OnLoad()
 {
     std::string path;
-    if (CPlatform::Get().GetOpenFileName(path))
+    if (AskOpenFile("load", path))
         ReadFeatureFile(path);
 }
 
@@ -669,8 +787,7 @@ void CKordaneDlg::OnColourSel()
         return;
     }
     m_data.ColourSelection(flags, m_selColour);
-    m_graph->PointsChanged();
-    m_graph->Invalidate();
+    ShowColours();
     m_graph->EndSelection();
     ShowSelectionState();
 }
@@ -714,10 +831,7 @@ void CKordaneDlg::OnPointClicked(int index)
         if (CPlatform::Get().MessageBox(kSwapQuestion, MessageIcon::Question, MessageButtons::YesNo) ==
             MessageAnswer::Yes) {
             m_data.SwapColour(clicked, m_selColour);
-            if (m_graph) {
-                m_graph->PointsChanged();
-                m_graph->Invalidate();
-            }
+            ShowColours();
         }
         m_onClick = 0;
         UpdateData(false);
@@ -794,8 +908,149 @@ QMenu* CKordaneDlg::CreateSystemMenu(QWidget* parent)
     auto* menu = new QMenu(parent);
     menu->addAction("&Close", this, [this] { OnClose(); });
     menu->addSeparator();
+
+    ShowUndoSteps();
+    menu->addAction(m_undoAction);
+    menu->addAction(m_redoAction);
+    menu->addSeparator();
+
+    menu->addAction(m_savePictureAction);
+    menu->addAction(m_saveTableAction);
+    QMenu* recent = menu->addMenu("Recent &files");
+    for (const std::string& path : m_settings.m_recentFiles)
+        // Shown as text only; the path is kept as bytes for the reader.
+        recent->addAction(QFile::decodeName(path.c_str()), this, [this, path] { OnRecentFile(path); });
+    recent->setEnabled(!m_settings.m_recentFiles.empty());
+    menu->addSeparator();
+
+    QAction* names = menu->addAction("Show column &names");
+    names->setCheckable(true);
+    names->setChecked(m_settings.m_showColumnNames);
+    connect(names, &QAction::toggled, this, [this](bool on) { OnShowColumnNames(on); });
+    QAction* legend = menu->addAction("Show colour &legend");
+    legend->setCheckable(true);
+    legend->setChecked(m_settings.m_showColourLegend);
+    connect(legend, &QAction::toggled, this, [this](bool on) { OnShowColourLegend(on); });
+
+    menu->addSeparator();
     menu->addAction("&About Kordane...", this, [this] { OnSysCommand(IDM_ABOUTBOX); });
     return menu;
+}
+
+// ---- Commands of the context menu ------------------------------------------
+
+void CKordaneDlg::OnUndo()
+{
+    if (m_data.Undo())
+        ShowColours();
+}
+
+void CKordaneDlg::OnRedo()
+{
+    if (m_data.Redo())
+        ShowColours();
+}
+
+void CKordaneDlg::OnSavePicture()
+{
+    if (!m_graph)
+        return;
+    std::string path;
+    if (!AskSaveFile("savePicture", "PNG Files (*.png)|*.png||", ".png", path))
+        return;
+    // The picture Copy takes, painted afresh the same way.
+    const std::vector<std::uint8_t> dib = m_graph->CaptureDib();
+    const QSize size = m_graph->ClientSize();
+    const QImage image = dib.empty()
+                             ? QImage()
+                             : DibImage::FromBottomUpBgr(DibBlock::Pixels(dib),
+                                                         DibBlock::CaptureWidth(size.width()), size.height());
+    std::string error = "there is no picture to save";
+    if (image.isNull() || !PictureFile::SavePng(image, QFile::decodeName(path.c_str()), error))
+        CPlatform::Get().MessageBox("Couldn't save the picture to " + path + ": " + error,
+                                    MessageIcon::Warning);
+}
+
+void CKordaneDlg::OnSaveTable()
+{
+    std::string path;
+    if (!AskSaveFile("saveTable", "CSV Files (*.csv)|*.csv|All Files (*)|*||", ".csv", path))
+        return;
+    const TableCsvWriter::Result result =
+        TableCsvWriter::Save(path, m_data.Table(), m_data.Names(), m_data.Colours());
+    if (!result.ok)
+        CPlatform::Get().MessageBox("Couldn't save the table to " + path + ": " + result.message,
+                                    MessageIcon::Warning);
+}
+
+void CKordaneDlg::OnShowColumnNames(bool on)
+{
+    m_settings.m_showColumnNames = on;
+    SaveSettings();
+    ShowDimensionTips();
+    ShowNamesAndLegend();
+}
+
+void CKordaneDlg::OnShowColourLegend(bool on)
+{
+    m_settings.m_showColourLegend = on;
+    SaveSettings();
+    ShowNamesAndLegend();
+}
+
+void CKordaneDlg::OnRecentFile(const std::string& path)
+{
+    ReadFeatureFile(path); // takes the file first in the list, or drops one that cannot be opened
+}
+
+bool CKordaneDlg::AskOpenFile(const std::string& key, std::string& path)
+{
+    const auto folder = m_settings.m_lastFolders.find(key);
+    path = folder != m_settings.m_lastFolders.end() ? folder->second : std::string();
+    if (!CPlatform::Get().GetOpenFileName(path))
+        return false;
+    RememberFolder(key, path);
+    return true;
+}
+
+bool CKordaneDlg::AskSaveFile(const std::string& key, const std::string& filter, const std::string& extension,
+                              std::string& path)
+{
+    const auto folder = m_settings.m_lastFolders.find(key);
+    path = folder != m_settings.m_lastFolders.end() ? folder->second : std::string();
+    if (!CPlatform::Get().GetSaveFileName(filter, extension, path))
+        return false;
+    RememberFolder(key, path);
+    return true;
+}
+
+void CKordaneDlg::RememberFolder(const std::string& key, const std::string& path)
+{
+    std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::absolute(path, ec).lexically_normal().parent_path();
+    if (ec || folder.empty())
+        return;
+    m_settings.m_lastFolders[key] = folder.string();
+    SaveSettings();
+}
+
+bool CKordaneDlg::RestoreWindowPlace()
+{
+    QRect place = m_settings.m_windowGeometry;
+    if (place.isNull())
+        return false;
+    // A place no screen shows any more (a screen taken away) keeps only its size.
+    if (QGuiApplication::screenAt(place.center()) == nullptr)
+        resize(place.size());
+    else
+        setGeometry(place);
+    return true;
+}
+
+void CKordaneDlg::SaveSettings()
+{
+    // A settings file that cannot be written costs only what the next start remembers.
+    static_cast<void>(m_settings.Save());
 }
 
 void CKordaneDlg::contextMenuEvent(QContextMenuEvent* event)
@@ -817,6 +1072,8 @@ void CKordaneDlg::CloseDialog()
     }
     if (!UpdateData(true))
         return; // the message has been shown; the dialog stays with its data
+    m_settings.m_windowGeometry = geometry();
+    SaveSettings();
     ReleaseData();
     EndDialog(IDOK);
 }

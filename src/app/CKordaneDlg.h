@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/CExTooltipDialog.h"
+#include "app/CSettings.h"
 #include "controls/CClrButton.h"
 #include "data/Colour.h"
 #include "data/PlotData.h"
@@ -10,10 +11,12 @@
 #include <QIcon>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CGLSelectableScatterGraph;
 class CKordaneDlgAutoProxy;
+class QAction;
 class QMenu;
 
 // The main window: owns the point data and the graph window, and every control
@@ -154,6 +157,21 @@ public:
     void OnClickActionChanged();
     void OnMakeAvi();
 
+    // Commands of the context menu beyond the dialog's controls, with their keys.
+    void OnSavePicture(); // Ctrl+S: the picture Copy takes, as a PNG file
+    void OnSaveTable();   // Ctrl+Shift+S: the table with its colours, as a feature file
+    void OnUndo();        // Ctrl+Z, unless an edit has the focus
+    void OnRedo();        // Ctrl+Shift+Z, likewise
+    void OnShowColumnNames(bool on);
+    void OnShowColourLegend(bool on);
+    // Loads a file of the "Recent files" list; one that cannot be opened is
+    // dropped from the list after the reader's message.
+    void OnRecentFile(const std::string& path);
+
+    // What is remembered between runs (the window's place, the folders of the
+    // file dialogs, the recent files, the two toggles); read in OnInitDialog.
+    CSettings m_settings;
+
     // Window services.
     void OnSize(int cx, int cy);
     void OnSysCommand(int id);
@@ -194,16 +212,45 @@ private:
     // not, its message, then the default data.
     bool ShowLoaded(bool loaded, const std::string& message, MessageIcon icon);
     // A load or paste that ran to its end (not cancelled): the data held go,
-    // then table (when loaded) is shown, or the message and the default data.
-    bool TakeLoaded(FeatureTable&& table, bool loaded, std::string message, MessageIcon icon);
+    // then table (when loaded) is shown, with the names of a file's last
+    // header line, or the message and the default data.
+    bool TakeLoaded(FeatureTable&& table, bool loaded, std::string message, MessageIcon icon,
+                    std::string_view headerLine = {});
     // Hands m_data's arrays to the graph, shows its counts and dimensions and
     // autoscales: one exchange, one scan of the points.
     void ShowData();
     // Copies every autoscale box into the graph and rescales once.
     void AutoscaleAll();
+    // After a change of the points' colours: the graph shows them.
+    void ShowColours();
+    // The Undo and Redo commands name their steps, and work only when there is one.
+    void ShowUndoSteps();
+    // The names beside the axis letters and the colour legend, each only
+    // while its toggle is on.
+    void ShowNamesAndLegend();
+    // The help tips of the four dimension spins, with the names of the
+    // dimensions they point at while column names are shown.
+    void ShowDimensionTips();
+    // The platform's file dialogs, starting in the folder the dialog named key
+    // used last; the folder of a file chosen is remembered.
+    bool AskOpenFile(const std::string& key, std::string& path);
+    bool AskSaveFile(const std::string& key, const std::string& filter, const std::string& extension,
+                     std::string& path);
+    void RememberFolder(const std::string& key, const std::string& path);
+    // The saved window place, when it is on a screen, in place of the
+    // start-up's own; false when there is none to use.
+    bool RestoreWindowPlace();
+    void SaveSettings();
+    QAction* AddCommand(const QString& keys, void (CKordaneDlg::*handler)());
     // The graph's six range ends into the edits, each pair locked while its
     // axis is autoscaled.
     void ShowRanges();
 
     bool m_hiddenByClose = false;
+    // The commands with keys live as long as the dialog, so the keys work
+    // without a menu; the context menu shows them with their keys.
+    QAction* m_undoAction = nullptr;
+    QAction* m_redoAction = nullptr;
+    QAction* m_savePictureAction = nullptr;
+    QAction* m_saveTableAction = nullptr;
 };

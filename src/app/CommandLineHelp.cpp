@@ -44,6 +44,8 @@ std::string CommandLineHelp::UsageText()
            "  --projection ortho|persp  projection (default ortho)\n"
            "  --point-size N          point size 0 to 9 (default 3)\n"
            "  --background RRGGBB     background colour in hexadecimal (default 000000)\n"
+           "  --titles                the dimensions' names beside the axis letters\n"
+           "  --legend                the colour legend, when a colour index is chosen\n"
            "\n"
            "Movie options:\n"
            "  --frames N              frames in one turn, 10 to 1440 (default 120)\n"

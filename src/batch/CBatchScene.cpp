@@ -2,6 +2,7 @@
 
 #include "batch/CRenderOptions.h"
 #include "batch/OffscreenGL.h"
+#include "data/ColumnNames.h"
 #include "data/FeatureFileReader.h"
 #include "graph/AxisRange.h"
 #include "graph/CGLScatterGraph.h"
@@ -83,6 +84,19 @@ bool CBatchScene::StartApplication(std::unique_ptr<QCoreApplication>& app, const
     return true;
 }
 
+void CBatchScene::ShowNamesAndLegend(const CRenderOptions& options, std::string (&names)[3],
+                                     ColourLegend& legend) const
+{
+    const PlotData::Dimensions& chosen = m_data.Chosen();
+    const int shown[3] = {chosen.x, chosen.y, chosen.z};
+    for (int axis = 0; axis < 3; ++axis)
+        names[axis] = options.titles && m_data.HasData() && shown[axis] >= 1
+                          ? ColumnNames::NameOf(m_data.Names(), std::size_t(shown[axis] - 1))
+                          : std::string();
+    legend =
+        options.legend ? ColourLegend::Of(m_data.Table(), chosen.colour, m_data.Names()) : ColourLegend();
+}
+
 ScatterScene CBatchScene::Scene(const CRenderOptions& options) const
 {
     ScatterScene scene;
@@ -101,6 +115,7 @@ ScatterScene CBatchScene::Scene(const CRenderOptions& options) const
         scene.maxY = AxisRange::RoundRangeUp(e.maxY), scene.minY = AxisRange::RoundRangeDown(e.minY);
         scene.maxZ = AxisRange::RoundRangeUp(e.maxZ), scene.minZ = AxisRange::RoundRangeDown(e.minZ);
     }
+    ShowNamesAndLegend(options, scene.axisNames, scene.legend);
     return scene;
 }
 
@@ -141,6 +156,7 @@ void CBatchScene::Show(CGLScatterGraph& graph, const CRenderOptions& options)
     graph.SetBackColour(options.background);
     graph.PointsChanged();
     graph.AutoScale();
+    ShowNamesAndLegend(options, graph.m_strAxisNames, graph.m_legend);
 
     const qreal ratio = graph.devicePixelRatioF();
     graph.resize(qMax(1, qRound(options.width / ratio)), qMax(1, qRound(options.height / ratio)));

@@ -8,6 +8,7 @@
 #include <vector>
 
 class CGLScatterGraph;
+class ColourLegend;
 class CRenderOptions;
 class QCoreApplication;
 class QImage;
@@ -45,4 +46,10 @@ public:
     // Hands the arrays and the view of options to graph, sizes it to the asked
     // pixels and shows it without putting anything on the screen.
     void Show(CGLScatterGraph& graph, const CRenderOptions& options);
+
+private:
+    // The names beside the axis letters (--titles) and the colour legend
+    // (--legend), each empty unless its option is given.
+    void ShowNamesAndLegend(const CRenderOptions& options, std::string (&names)[3],
+                            ColourLegend& legend) const;
 };

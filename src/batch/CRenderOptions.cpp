@@ -56,6 +56,11 @@ CRenderOptions::Take CRenderOptions::TakeOption(const std::vector<std::string>& 
     static constexpr std::string_view kNames[] = {"--size",       "--dims",       "--angles",
                                                   "--projection", "--point-size", "--background"};
     const std::string& arg = args[i];
+    if (arg == "--titles" || arg == "--legend") {
+        (arg == "--titles" ? titles : legend) = true;
+        ++i;
+        return Take::Taken;
+    }
     const std::size_t equals = arg.find('=');
     const std::string option = arg.substr(0, equals);
     bool known = false;

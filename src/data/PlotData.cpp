@@ -1,5 +1,7 @@
 #include "data/PlotData.h"
 
+#include "data/ColumnNames.h"
+
 #include <algorithm>
 #include <new>
 
@@ -21,7 +23,7 @@ FeatureFileReader::Result PlotData::Load(FeatureFileReader& reader, const Featur
     FeatureFileReader::Result result = reader.Read(table, options);
     if (result.status == FeatureFileReader::Status::Cancelled)
         return result;
-    if (result.Ok() && Take(std::move(table)) != Status::Ok)
+    if (result.Ok() && Take(std::move(table), result.headerLine) != Status::Ok)
         result = {FeatureFileReader::Status::OutOfMemory, kOutOfMemory, MessageIcon::Error};
     if (!result.Ok())
         Release();
@@ -41,7 +43,7 @@ ClipboardImporter::Result PlotData::Import(std::string_view text, const Progress
     return result;
 }
 
-PlotData::Status PlotData::Take(FeatureTable&& table)
+PlotData::Status PlotData::Take(FeatureTable&& table, std::string_view headerLine)
 {
     // The arrays held go before the new ones are made, so that a replacing
     // load holds two tables at most, not two sets of arrays as well.
@@ -51,6 +53,14 @@ PlotData::Status PlotData::Take(FeatureTable&& table)
         Release();
         return Status::OutOfMemory;
     }
+    try {
+        m_names = ColumnNames::FromHeader(headerLine, m_table.dimCount);
+    } catch (const std::bad_alloc&) {
+        m_names.clear(); // the table is shown without its names
+    }
+    // Sized already, so this writes in place; when the column does not hold
+    // colours the points stay red.
+    ColumnNames::StartColours(m_names, m_table, m_colours);
     return Status::Ok;
 }
 
@@ -59,6 +69,9 @@ void PlotData::Release()
     m_table.Release();
     std::vector<PlotPoint>().swap(m_points);
     std::vector<COLORREF>().swap(m_colours);
+    std::vector<std::string>().swap(m_names);
+    std::vector<COLORREF>().swap(m_before);
+    m_history.Reset();
 }
 
 PlotData::Status PlotData::BuildArrays()
@@ -97,29 +110,65 @@ PlotData::Status PlotData::ColourBy(int c)
     if (c < 0 || c > m_table.dimCount)
         return Status::NoSuchDimension;
     m_chosen.colour = c;
+    const bool kept = KeepColours();
     PlotArrays::FillColours(m_table, c, m_colours.data());
+    if (kept)
+        RecordChange(kStepColourIndex);
     return Status::Ok;
 }
 
 std::int32_t PlotData::ColourSelection(std::span<const int> flags, COLORREF colour)
 {
     const std::size_t count = std::min(flags.size(), m_colours.size());
+    const bool kept = KeepColours();
     std::int32_t coloured = 0;
     for (std::size_t i = 0; i < count; ++i)
         if (flags[i] != 0) {
             m_colours[i] = colour;
             ++coloured;
         }
+    if (kept)
+        RecordChange(kStepColourSel);
     return coloured;
 }
 
 std::int32_t PlotData::SwapColour(COLORREF from, COLORREF to)
 {
+    const bool kept = KeepColours();
     std::int32_t swapped = 0;
     for (COLORREF& c : m_colours)
         if (c == from) {
             c = to;
             ++swapped;
         }
+    if (kept)
+        RecordChange(kStepSwapCol);
     return swapped;
+}
+
+bool PlotData::Undo()
+{
+    return m_history.Undo(m_colours);
+}
+
+bool PlotData::Redo()
+{
+    return m_history.Redo(m_colours);
+}
+
+bool PlotData::KeepColours()
+{
+    try {
+        m_before.assign(m_colours.begin(), m_colours.end());
+    } catch (const std::bad_alloc&) {
+        m_history.Reset();
+        return false;
+    }
+    return true;
+}
+
+void PlotData::RecordChange(const char* name)
+{
+    // A step the history cannot hold empties it (ColourHistory::Record).
+    m_history.Record(name, m_before, m_colours);
 }

@@ -2,6 +2,7 @@
 
 #include "data/ClipboardImporter.h"
 #include "data/Colour.h"
+#include "data/ColourHistory.h"
 #include "data/FeatureFileReader.h"
 #include "data/FeatureTable.h"
 #include "data/PlotArrays.h"
@@ -9,6 +10,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -20,7 +22,9 @@
 //
 // Every change of the colours goes through one function per kind of change
 // (ColourBy, ColourSelection, SwapColour, and the loads, which set the colours
-// of a new table), so a history of changes can be kept in one place.
+// of a new table), so the history of changes is kept here: each change is a
+// step that Undo takes back and Redo does again; a new table starts a new
+// history.
 //
 // Whoever hands the arrays to a graph must take them back before anything that
 // releases or replaces the data (Release, the loads): their storage goes.
@@ -38,23 +42,33 @@ public:
     // The message of a table that came in without room for its display arrays.
     static constexpr const char* kOutOfMemory = "Not enough memory for the data.";
 
+    // Names of the colour history's steps, as the actions that make them are captioned.
+    static constexpr const char* kStepColourSel = "Colour sel";
+    static constexpr const char* kStepSwapCol = "swap col";
+    static constexpr const char* kStepColourIndex = "colour index";
+
     // The built-in table of 3 dimensions and 4 points in its own four colours,
     // X 1, Y 2, Z 3, colour index 0.
     Status SetDefault();
     // Reads an opened feature file beside the data held. On success the table
     // is shown on the dimensions a new table starts with
-    // (PlotArrays::DefaultPositions), all points red; a Cancel (options'
-    // progress hook) leaves everything held as it was; on any other failure
-    // nothing is held and the result carries the message.
+    // (PlotArrays::DefaultPositions), in the colours and with the names Take
+    // gives it; a Cancel (options' progress hook) leaves everything held as it
+    // was; on any other failure nothing is held and the result carries the
+    // message.
     FeatureFileReader::Result Load(FeatureFileReader& reader,
                                    const FeatureFileReader::Options& options = FeatureFileReader::Options());
     // Imports pasted text, with the same outcome as Load.
     ClipboardImporter::Result Import(std::string_view text, const ProgressHook& progress = ProgressHook());
     // Makes table (read beside the data held, so that they stayed whole until
     // it was complete) the data: what was held goes first, then the arrays
-    // are made as for Load. OutOfMemory: nothing is held.
-    Status Take(FeatureTable&& table);
-    // Drops the table and both arrays; the table's counts keep their values.
+    // are made as for Load. The names of a file's last header line are kept
+    // (Names); when its last name is "colour" and that column holds colour
+    // numbers (ColumnNames::StartColours) the points start in those colours,
+    // else all red. OutOfMemory: nothing is held.
+    Status Take(FeatureTable&& table, std::string_view headerLine = {});
+    // Drops the table, both arrays, the names and the colour history; the
+    // table's counts keep their values.
     void Release();
 
     // Shows dimensions x, y, z (each 1..D) on the three axes and refills the
@@ -70,6 +84,12 @@ public:
     // Gives every point of colour from the colour to. Returns their number.
     std::int32_t SwapColour(COLORREF from, COLORREF to);
 
+    // Takes back the newest colour change, or does the next one taken back
+    // again; false when there is none.
+    bool Undo();
+    bool Redo();
+    const ColourHistory& History() const { return m_history; }
+
     bool HasData() const { return m_table.HasData(); }
     // The number of points held: the size of both arrays, 0 while nothing is held.
     std::int32_t PointCount() const { return std::int32_t(m_points.size()); }
@@ -77,13 +97,24 @@ public:
     const Dimensions& Chosen() const { return m_chosen; }
     const std::vector<PlotPoint>& Points() const { return m_points; }
     const std::vector<COLORREF>& Colours() const { return m_colours; }
+    // The column names of a loaded file's header: one per dimension, or none.
+    const std::vector<std::string>& Names() const { return m_names; }
 
 private:
     // Makes both arrays for the table held, on its starting dimensions, all red.
     Status BuildArrays();
+    // Keeps the colours before a change, for RecordChange; false (and the
+    // history forgotten, since its older steps could no longer be reached)
+    // when there is no room for them.
+    bool KeepColours();
+    // Records the change from the kept colours to the present ones as a step.
+    void RecordChange(const char* name);
 
     FeatureTable m_table;
     Dimensions m_chosen;
     std::vector<PlotPoint> m_points;
     std::vector<COLORREF> m_colours;
+    std::vector<std::string> m_names;
+    ColourHistory m_history;
+    std::vector<COLORREF> m_before; // the colours before the change being made
 };

@@ -67,6 +67,9 @@ ScatterScene CGLScatterGraph::Scene() const
     scene.pointSize = m_fPointSize;
     scene.angleX = m_fAngleX;
     scene.angleY = m_fAngleY;
+    for (int axis = 0; axis < 3; ++axis)
+        scene.axisNames[axis] = m_strAxisNames[axis];
+    scene.legend = m_legend;
     return scene;
 }
 
@@ -85,12 +88,19 @@ void CGLScatterGraph::DrawScene()
         const QSize size = ClientSize();
         m_kept.Restore(size.width(), size.height());
     }
+    const ScatterScene scene = Scene();
     glPushMatrix();
-    ScatterSceneRenderer::ApplyView(Scene());
-    if (plan == Plan::Whole || plan == Plan::Part || plan == Plan::FirstStep)
+    ScatterSceneRenderer::ApplyView(scene);
+    if (plan == Plan::Whole || plan == Plan::Part || plan == Plan::FirstStep) {
         m_renderer.DrawBox();
+        m_renderer.DrawAxisNames(scene);
+    }
     DrawPlannedPoints(plan);
     glPopMatrix();
+    // Over the points of every pass, and over a kept picture put back (which
+    // was kept without it); a picture left as it was still shows it.
+    if (plan != Plan::Nothing)
+        m_renderer.DrawLegend(scene.legend);
     m_bFramebufferClean = !DrawsOverPicture();
 }
 
@@ -280,6 +290,11 @@ void CGLScatterGraph::AutoScale()
 void CGLScatterGraph::PointsChanged()
 {
     m_renderer.PointsChanged();
+    DecorationsChanged();
+}
+
+void CGLScatterGraph::DecorationsChanged()
+{
     ++m_nGeneration;
     update();
 }

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // The 3-D scatter plot: a grey reference box with the axis letters, and every
@@ -50,6 +51,9 @@ public:
     // the vertex and colour arrays it draws from are rebuilt at the next paint.
     // Changes of the six range ends are noticed without it.
     void PointsChanged();
+    // Tells the graph that the axis names or the legend changed: a picture
+    // drawn in steps starts again, the point arrays stay.
+    void DecorationsChanged();
 
     // The index of every point a full point pass draws, in drawing order
     // (index order, only the points inside the ranges).
@@ -84,6 +88,10 @@ public:
     float m_fPointSize = 3.0f;
     // How long the view must rest before every point is drawn, in milliseconds.
     int m_nRestDelay = 300;
+    // Shown only when set: names beside the axis letters (empty: none), and
+    // the colour legend (while m_legend.shown).
+    std::string m_strAxisNames[3];
+    ColourLegend m_legend;
 
 protected:
     bool KeepsPicture() override;

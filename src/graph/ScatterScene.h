@@ -1,7 +1,10 @@
 #pragma once
 
 #include "data/Colour.h"
+#include "data/ColourLegend.h"
 #include "data/PlotPoint.h"
+
+#include <string>
 
 // What one picture of the scatter plot shows: the points with their colours
 // (owned by whoever holds the data), the three axis ranges, the point size and
@@ -18,4 +21,9 @@ struct ScatterScene {
     float pointSize = 3.0f;
     float angleX = 10.0f;
     float angleY = -15.0f;
+    // Names drawn beside the axis letters X, Y and Z (as text only); an empty
+    // name draws nothing.
+    std::string axisNames[3];
+    // The colour legend, drawn in the lower right corner while legend.shown.
+    ColourLegend legend;
 };

@@ -8,6 +8,8 @@ void ScatterSceneRenderer::Init(int fontBase, bool fontsReady)
 {
     glEnable(GL_DEPTH_TEST);
     glClearDepth(1.0);
+    m_fontBase = fontBase;
+    m_fontsReady = fontsReady;
     if (m_nBoxList == 0)
         m_nBoxList = glGenLists(1);
     if (m_nBoxList != 0)
@@ -91,8 +93,93 @@ void ScatterSceneRenderer::DrawScene(const ScatterScene& scene)
     glPushMatrix();
     ApplyView(scene);
     DrawBox();
+    DrawAxisNames(scene);
     DrawPoints(scene);
     glPopMatrix();
+    DrawLegend(scene.legend);
+}
+
+void ScatterSceneRenderer::DrawAxisNames(const ScatterScene& scene) const
+{
+    // Beside the letters of the box: two blanks leave room for the letter.
+    static constexpr float kAt[3][3] = {{0.63f, -0.5f, 0.5f}, {-0.5f, 0.63f, 0.5f}, {-0.5f, -0.5f, -0.63f}};
+    glColor3f(0.7f, 0.7f, 0.7f);
+    for (int axis = 0; axis < 3; ++axis)
+        if (!scene.axisNames[axis].empty())
+            GlyphBitmaps::DrawText(m_fontBase, m_fontsReady, kAt[axis][0], kAt[axis][1], kAt[axis][2],
+                                   ("  " + scene.axisNames[axis]).c_str());
+}
+
+void ScatterSceneRenderer::LegendBar(int width, int& left, int& length)
+{
+    length = std::min(kLegendLength, width / 3);
+    left = width - kLegendMargin - length;
+}
+
+void ScatterSceneRenderer::DrawLegend(const ColourLegend& legend) const
+{
+    if (!legend.shown)
+        return;
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    int left = 0, length = 0;
+    LegendBar(viewport[2], left, length);
+    if (length < 2 || viewport[3] < 2 * kLegendMargin + kLegendThickness)
+        return;
+
+    // Window pixels, over everything drawn.
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0.0, viewport[2], 0.0, viewport[3], -1.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+
+    const int bottom = kLegendMargin, top = kLegendMargin + kLegendThickness;
+    glBegin(GL_QUADS);
+    for (int p = 0; p < length; ++p) {
+        const COLORREF c = ColourLegend::BarColour(p, length);
+        glColor3ub(GetRValue(c), GetGValue(c), GetBValue(c));
+        glVertex2i(left + p, bottom), glVertex2i(left + p + 1, bottom);
+        glVertex2i(left + p + 1, top), glVertex2i(left + p, top);
+    }
+    glEnd();
+
+    // The smallest value at the bar's left end, the largest ending at its
+    // right end, the name above them.
+    glColor3f(0.7f, 0.7f, 0.7f);
+    const int labels = top + 4;
+    DrawPixelText(left, labels, legend.minText);
+    DrawPixelText(left + length - TextWidth(legend.maxText), labels, legend.maxText);
+    if (!legend.title.empty())
+        DrawPixelText(left, labels + 16, legend.title);
+
+    glPopAttrib();
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+}
+
+void ScatterSceneRenderer::DrawPixelText(int x, int y, const std::string& text) const
+{
+    GlyphBitmaps::DrawText(m_fontBase, m_fontsReady, float(std::max(0, x)), float(y), 0.0f, text.c_str());
+}
+
+int ScatterSceneRenderer::TextWidth(const std::string& text)
+{
+    const std::vector<GlyphBitmaps::Glyph>& glyphs = GlyphBitmaps::Get();
+    float width = 0.0f;
+    for (const char c : text) {
+        const std::size_t code = std::uint8_t(c);
+        if (code < glyphs.size())
+            width += glyphs[code].advance;
+    }
+    return int(width + 0.5f);
 }
 
 std::size_t ScatterSceneRenderer::PreparePoints(const ScatterScene& scene)

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // Draws the scatter plot (the grey box with its axis letters, then every point
@@ -26,7 +27,8 @@ public:
     void Forget();
 
     // The box and the points in the view of scene, into the model-view matrix
-    // (saved and restored). The projection and the clear are the caller's.
+    // (saved and restored), then the axis names and the legend when the scene
+    // has them. The projection and the clear are the caller's.
     void DrawScene(const ScatterScene& scene);
     // The view of scene (its rotation, then its point size) applied to the
     // current model-view matrix, which the caller saves and restores.
@@ -56,9 +58,30 @@ public:
     std::vector<std::int32_t> DrawOrder() const { return m_arrays.DrawOrder(); }
     unsigned int BoxList() const { return m_nBoxList; }
 
+    // The names beside the axis letters (in the view's model-view matrix), and
+    // the colour legend in window pixels over everything drawn; each draws
+    // nothing when the scene has none.
+    void DrawAxisNames(const ScatterScene& scene) const;
+    void DrawLegend(const ColourLegend& legend) const;
+
+    // The legend's bar: kLegendLength pixels long (at most a third of the
+    // viewport's width), kLegendThickness high, kLegendMargin pixels from the
+    // right and bottom edges; its values and name above it.
+    static constexpr int kLegendLength = 200;
+    static constexpr int kLegendThickness = 10;
+    static constexpr int kLegendMargin = 10;
+    // The bar's left end and length in a viewport width pixels wide (length
+    // below 2: no legend).
+    static void LegendBar(int width, int& left, int& length);
+
 private:
     void BuildBoxList(int fontBase, bool fontsReady);
+    // Text at window pixel x, y (ortho projection set), and its width in pixels.
+    void DrawPixelText(int x, int y, const std::string& text) const;
+    static int TextWidth(const std::string& text);
 
     unsigned int m_nBoxList = 0;
+    int m_fontBase = 0;
+    bool m_fontsReady = false;
     ScatterPointArrays m_arrays;
 };

@@ -46,10 +46,12 @@ public:
     virtual MessageAnswer MessageBox(const std::string& text, MessageIcon icon = MessageIcon::None,
                                      MessageButtons buttons = MessageButtons::Ok) = 0;
 
-    // A file-open dialog; false on Cancel.
+    // A file-open dialog; false on Cancel. On entry path names the folder the
+    // dialog starts in (empty: the platform's choice); on success the file chosen.
     virtual bool GetOpenFileName(std::string& path) = 0;
     // A file-save dialog with a filter such as "AVI Files (*.avi)|*.avi||" and a
-    // default extension (".avi"); asks before replacing an existing file. False on Cancel.
+    // default extension (".avi"); asks before replacing an existing file. False
+    // on Cancel. path on entry and on success as for GetOpenFileName.
     virtual bool GetSaveFileName(const std::string& filter, const std::string& defaultExtension,
                                  std::string& path) = 0;
     // A colour dialog opened on initial; false on Cancel.

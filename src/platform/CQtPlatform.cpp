@@ -70,7 +70,7 @@ MessageAnswer CQtPlatform::MessageBox(const std::string& text, MessageIcon icon,
 
 bool CQtPlatform::GetOpenFileName(std::string& path)
 {
-    const QString chosen = QFileDialog::getOpenFileName(Owner());
+    const QString chosen = QFileDialog::getOpenFileName(Owner(), QString(), QFile::decodeName(path.c_str()));
     if (chosen.isEmpty())
         return false;
     path = QFile::encodeName(chosen).toStdString();
@@ -88,6 +88,8 @@ bool CQtPlatform::GetSaveFileName(const std::string& filter, const std::string& 
     if (suffix.startsWith(QLatin1Char('.')))
         suffix.remove(0, 1);
     dialog.setDefaultSuffix(suffix);
+    if (!path.empty())
+        dialog.setDirectory(QFile::decodeName(path.c_str()));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
     path = QFile::encodeName(dialog.selectedFiles().constFirst()).toStdString();

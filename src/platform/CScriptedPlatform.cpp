@@ -24,6 +24,7 @@ MessageAnswer CScriptedPlatform::MessageBox(const std::string& text, MessageIcon
 
 bool CScriptedPlatform::GetOpenFileName(std::string& path)
 {
+    openFolders.push_back(path);
     auto chosen = Next(openFiles);
     if (!chosen)
         return false;
@@ -34,6 +35,7 @@ bool CScriptedPlatform::GetOpenFileName(std::string& path)
 bool CScriptedPlatform::GetSaveFileName(const std::string& filter, const std::string&, std::string& path)
 {
     saveFilters.push_back(filter);
+    saveFolders.push_back(path);
     auto chosen = Next(saveFiles);
     if (!chosen)
         return false;

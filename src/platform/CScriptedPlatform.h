@@ -35,6 +35,9 @@ public:
     std::vector<Shown> messages;
     std::vector<COLORREF> colourDialogInitials;
     std::vector<std::string> saveFilters;
+    // The folders the file dialogs were asked to start in, in order.
+    std::vector<std::string> openFolders;
+    std::vector<std::string> saveFolders;
     std::optional<std::string> clipboardTextOut;
     std::optional<std::vector<std::uint8_t>> clipboardDibOut;
     // One entry per progress window, oldest first.

@@ -193,18 +193,25 @@ void COpenGLWnd::CaptureFrame(std::uint8_t* pixels, int width, int height)
     EndGL(made);
 }
 
-void COpenGLWnd::CopyToClipboard()
+std::vector<std::uint8_t> COpenGLWnd::CaptureDib()
 {
     const QSize size = ClientSize();
     // Zero-filled: without a context the picture is black, never stale memory.
     std::vector<std::uint8_t> block = DibBlock::Build(size.width(), size.height());
     if (block.empty())
-        return;
+        return block;
     // Paint first, so that the copy shows the scene and never the result of a
     // feedback (projection) pass that rasterised nothing.
     PaintNow();
     CaptureFrame(DibBlock::Pixels(block), DibBlock::CaptureWidth(size.width()), std::max(0, size.height()));
-    CPlatform::Get().SetClipboardDib(block);
+    return block;
+}
+
+void COpenGLWnd::CopyToClipboard()
+{
+    std::vector<std::uint8_t> block = CaptureDib();
+    if (!block.empty())
+        CPlatform::Get().SetClipboardDib(block);
 }
 
 QSize COpenGLWnd::ClientSize() const

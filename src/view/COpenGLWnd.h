@@ -7,6 +7,7 @@
 #include <QSize>
 
 #include <cstdint>
+#include <vector>
 
 class QOpenGLContext;
 
@@ -61,8 +62,11 @@ public:
     // bottom-up rows of blue, green, red bytes; pixels holds width*height*3 bytes.
     // Without a context the bytes are left as they are.
     void CaptureFrame(std::uint8_t* pixels, int width, int height);
-    // Renders the picture afresh, reads it (width rounded down to a multiple of 4)
-    // and puts it on the clipboard as a 24-bit DIB.
+    // Renders the picture afresh and reads it (width rounded down to a multiple
+    // of 4) as a 24-bit DIB block (DibBlock); empty when the block would be too
+    // large. Without a context the pixels are black.
+    std::vector<std::uint8_t> CaptureDib();
+    // Puts CaptureDib's picture on the clipboard.
     void CopyToClipboard();
 
     // The framebuffer size in device pixels.

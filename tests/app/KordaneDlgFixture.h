@@ -49,6 +49,10 @@ public:
         p.messages.clear();
         p.answers.clear();
         p.openFiles.clear();
+        p.saveFiles.clear();
+        p.openFolders.clear();
+        p.saveFolders.clear();
+        p.saveFilters.clear();
         p.colours.clear();
         p.colourDialogInitials.clear();
         p.clipboardDibOut.reset();

@@ -7,13 +7,16 @@
 #include "data/PlotArrays.h"
 
 #include <QComboBox>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTimer>
 
 #include <cmath>
 #include <functional>
 #include <map>
+#include <memory>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -377,3 +380,101 @@ TEST_F(SelectionPickTest, ClickWithNoPointDrawnChangesNothing)
 }
 
 } // namespace
+
+namespace {
+
+// The text of the context menu's action whose text starts with prefix, and
+// whether it is enabled; empty when there is none.
+std::pair<std::string, bool> MenuItem(CKordaneDlg& dlg, const std::string& prefix)
+{
+    std::unique_ptr<QMenu> menu(dlg.CreateSystemMenu(nullptr));
+    for (QAction* action : menu->actions())
+        if (action->text().toStdString().rfind(prefix, 0) == 0)
+            return {action->text().toStdString(), action->isEnabled()};
+    return {};
+}
+
+} // namespace
+
+TEST_F(SelectionPickTest, EveryKindOfColourChangeIsUndoneAndRedoneByKeysAndMenu)
+{
+    const COLORREF sel = RGB(0x12, 0x34, 0x56);
+    const std::vector<COLORREF> start(std::begin(PlotArrays::kDefaultColours),
+                                      std::end(PlotArrays::kDefaultColours));
+    struct Row {
+        const char* name;
+        std::function<void()> change;
+        const char* undo; // the menu's caption
+    };
+    const Row rows[] = {
+        {"Colour sel",
+         [this] {
+             Click(D::IDC_MAKE);
+             LassoRound(0, 3);
+             Click(D::IDC_COLOURSEL);
+         },
+         "&Undo Colour sel"},
+        {"swap col",
+         [this] {
+             ChooseAction(3);
+             P().answers.push_back(MessageAnswer::Yes);
+             ClickNear(2);
+         },
+         "&Undo swap col"},
+        {"colour index", [this] { m_dlg->m_spinColour.Step(+1); }, "&Undo colour index"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Open();
+        ResetPlatform();
+        m_dlg->m_selColour = sel;
+        EXPECT_EQ(MenuItem(*m_dlg, "&Undo"), std::make_pair(std::string("&Undo"), false));
+        row.change();
+        const std::vector<COLORREF> changed = m_dlg->m_data.Colours();
+        ASSERT_NE(changed, start);
+
+        // The keys work at once, without the menu having been opened since.
+        Leave(); // the Load button has the focus: the keys are the window's
+        QTest::keyClick(m_dlg.get(), Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(m_dlg->m_data.Colours(), start);
+        EXPECT_EQ(Graph().m_pColours, m_dlg->m_data.Colours().data());
+        QTest::keyClick(m_dlg.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(m_dlg->m_data.Colours(), changed);
+        EXPECT_EQ(MenuItem(*m_dlg, "&Undo"), std::make_pair(std::string(row.undo), true));
+        EXPECT_EQ(MenuItem(*m_dlg, "&Redo"), std::make_pair(std::string("&Redo"), false));
+
+        // The menu's items act on the colours too.
+        m_dlg->OnUndo();
+        EXPECT_EQ(m_dlg->m_data.Colours(), start);
+        m_dlg->OnRedo();
+        EXPECT_EQ(m_dlg->m_data.Colours(), changed);
+        EXPECT_TRUE(P().messages.size() <= 1u); // only the swap question
+    }
+}
+
+TEST_F(SelectionPickTest, ALoadStartsANewHistory)
+{
+    m_dlg->m_spinColour.Step(+1);
+    ASSERT_TRUE(m_dlg->m_data.History().CanUndo());
+    P().clipboardIn = {ClipboardText::Status::Ok, "1 2 3\n4 5 6\n"};
+    Click(D::IDC_PASTE);
+    ASSERT_EQ(m_dlg->m_data.PointCount(), 2);
+    EXPECT_FALSE(m_dlg->m_data.History().CanUndo());
+    EXPECT_EQ(MenuItem(*m_dlg, "&Undo"), std::make_pair(std::string("&Undo"), false));
+    const std::vector<COLORREF> loaded = m_dlg->m_data.Colours();
+    Leave();
+    QTest::keyClick(m_dlg.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(m_dlg->m_data.Colours(), loaded);
+}
+
+TEST_F(SelectionPickTest, CtrlZInAnEditUndoesItsTypingNotTheColours)
+{
+    m_dlg->m_spinColour.Step(+1);
+    const std::vector<COLORREF> coloured = m_dlg->m_data.Colours();
+    Type(D::IDC_AUTOSPEED, "7");
+    ASSERT_EQ(Text(D::IDC_AUTOSPEED), "7");
+    QTest::keyClick(Edit(D::IDC_AUTOSPEED), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Text(D::IDC_AUTOSPEED), "1");
+    EXPECT_EQ(m_dlg->m_data.Colours(), coloured);
+    EXPECT_TRUE(m_dlg->m_data.History().CanUndo());
+}

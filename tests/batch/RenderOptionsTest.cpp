@@ -127,3 +127,30 @@ TEST(RenderOptionsTest, DimensionsMustExistInTheTable)
 }
 
 } // namespace
+
+TEST(RenderOptionsTest, TitlesAndLegendAreSwitchesWithoutAValue)
+{
+    struct Row {
+        std::vector<std::string> args;
+        bool titles, legend;
+        std::string file;
+    };
+    const Row rows[] = {
+        {{}, false, false, ""},
+        {{"--titles"}, true, false, ""},
+        {{"--legend", "data.txt"}, false, true, "data.txt"},
+        {{"data.txt", "--legend", "--titles"}, true, true, "data.txt"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.args.size());
+        CRenderOptions options;
+        std::string error;
+        ASSERT_TRUE(options.Parse(row.args, error)) << error;
+        EXPECT_EQ(options.titles, row.titles);
+        EXPECT_EQ(options.legend, row.legend);
+        EXPECT_EQ(options.file, row.file);
+    }
+    CRenderOptions options;
+    std::string error;
+    EXPECT_FALSE(options.Parse({"--legend=yes"}, error)); // no value taken
+}

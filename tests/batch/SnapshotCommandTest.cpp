@@ -1,5 +1,7 @@
 // `kordane --snapshot`: the PNG it writes, and its refusals.
 #include "batch/CSnapshotCommand.h"
+#include "data/ColourLegend.h"
+#include "graph/ScatterSceneRenderer.h"
 #include "support/GuiTestEnvironment.h"
 
 #include <QDir>
@@ -272,3 +274,55 @@ TEST_F(SnapshotCommandTest, AnUnwritablePictureFailsWithOneLineNamingTheFile)
 }
 
 } // namespace
+
+namespace {
+
+// Pixels of a picture (top-down, as QImage has them) that differ between two.
+int Differing(const QImage& a, const QImage& b, const QRect& area)
+{
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            n += (a.pixel(x, y) & 0xFFFFFF) != (b.pixel(x, y) & 0xFFFFFF);
+    return n;
+}
+
+} // namespace
+
+TEST_F(SnapshotCommandTest, LegendAndTitlesAreDrawnOnlyWhenAsked)
+{
+    const std::string data = Path("named.txt");
+    std::ofstream(data) << "width height depth heat\n0 0 0 -2\n1 1 1 5\n0.5 0.2 0.7 1\n";
+    const int w = 400, h = 300;
+    const auto draw = [&](std::vector<std::string> extra) {
+        const std::string out = Path("plot.png");
+        std::vector<std::string> args = {out, "--size", "400x300", "--dims", "1,2,3,4", data};
+        args.insert(args.end(), extra.begin(), extra.end());
+        EXPECT_EQ(Run(args), 0) << m_err.str();
+        return QImage(QString::fromStdString(out)).convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage plain = draw({});
+    const QImage legend = draw({"--legend"});
+    const QImage titles = draw({"--titles"});
+    ASSERT_EQ(plain.size(), QSize(w, h));
+
+    // The bar: the colour scale from blue at its left end to white at its
+    // right, in the lower right corner, 10 pixels from the edges.
+    int left = 0, length = 0;
+    ScatterSceneRenderer::LegendBar(w, left, length);
+    ASSERT_GE(length, 2);
+    const int y = h - 1 - (ScatterSceneRenderer::kLegendMargin + ScatterSceneRenderer::kLegendThickness / 2);
+    for (int p = 0; p < length; ++p) {
+        const COLORREF c = ColourLegend::BarColour(p, length);
+        ASSERT_EQ(legend.pixel(left + p, y) & 0xFFFFFF,
+                  QRgb(GetRValue(c)) << 16 | QRgb(GetGValue(c)) << 8 | GetBValue(c))
+            << p;
+    }
+    EXPECT_EQ(plain.pixel(left + length / 2, y) & 0xFFFFFF, 0u) << "no legend unless asked";
+    // Its values and name above it, nothing of it anywhere else.
+    EXPECT_GT(Differing(plain, legend, QRect(left, h - 55, length, 30)), 20);
+    EXPECT_EQ(Differing(plain, legend, QRect(0, 0, w, h - 70)), 0);
+
+    // The names beside the letters change the picture.
+    EXPECT_GT(Differing(plain, titles, plain.rect()), 20);
+}

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -334,5 +336,126 @@ TEST(PlotData, CancelledLoadsKeepEverythingHeld)
             EXPECT_EQ(data.Points()[i].z, points[i].z);
         }
         EXPECT_EQ(data.Colours(), colours);
+    }
+}
+
+TEST(PlotData, LoadsKeepTheHeaderNamesAndTakeAColourColumnAsStartColours)
+{
+    struct Row {
+        const char* name;
+        Source source;
+        const char* text;
+        std::vector<std::string> names;
+        std::vector<COLORREF> colours;
+    };
+    const Row rows[] = {
+        {"no header", Source::File, "1 2 3\n4 5 6\n", {}, {kRed, kRed}},
+        {"names", Source::File, "a,b,c\n1,2,3\n4,5,6\n", {"a", "b", "c"}, {kRed, kRed}},
+        {"colour column",
+         Source::File,
+         "x,y,colour\n1,2,255\n4,5,16711680\n",
+         {"x", "y", "colour"},
+         {0x0000FF, 0xFF0000}},
+        {"colour too large",
+         Source::File,
+         "x,y,colour\n1,2,255\n4,5,16777216\n",
+         {"x", "y", "colour"},
+         {kRed, kRed}},
+        {"colour not whole",
+         Source::File,
+         "x,y,colour\n1,2,255\n4,5,2.5\n",
+         {"x", "y", "colour"},
+         {kRed, kRed}},
+        {"colour not last", Source::File, "colour,y,z\n1,2,255\n4,5,6\n", {"colour", "y", "z"}, {kRed, kRed}},
+        {"names of another count", Source::File, "a,b\n1,2,3\n4,5,6\n", {}, {kRed, kRed}},
+        {"paste", Source::Paste, "1 2 255\n4 5 6\n", {}, {kRed, kRed}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        PlotData data;
+        std::string message;
+        ASSERT_TRUE(LoadFrom(data, row.source, row.text, dir, message)) << message;
+        EXPECT_EQ(data.Names(), row.names);
+        EXPECT_EQ(data.Colours(), row.colours);
+        EXPECT_EQ(data.Chosen().colour, 0);
+        // A colour index chosen later colours as always: the column is a dimension.
+        ASSERT_EQ(data.ColourBy(data.Table().dimCount), Status::Ok);
+        const FeatureTable::Column& last = data.Table().columns.back();
+        const auto low = std::min_element(last.begin(), last.end()) - last.begin();
+        const auto high = std::max_element(last.begin(), last.end()) - last.begin();
+        EXPECT_EQ(data.Colours()[std::size_t(low)], ColourScale::Entry(0));
+        EXPECT_EQ(data.Colours()[std::size_t(high)], ColourScale::Entry(255));
+        data.Release();
+        EXPECT_TRUE(data.Names().empty());
+    }
+}
+
+TEST(PlotData, EveryColourChangeIsAStepThatUndoAndRedoWalk)
+{
+    const COLORREF sel = 0x00123456;
+    const std::vector<COLORREF> start(std::begin(PlotArrays::kDefaultColours),
+                                      std::end(PlotArrays::kDefaultColours));
+    struct Row {
+        const char* name;
+        std::function<void(PlotData&)> change;
+        const char* step; // empty: nothing changed, no step
+    };
+    const Row rows[] = {
+        {"colour sel",
+         [&](PlotData& d) {
+             d.ColourSelection(std::vector<int>{0, 1, 1, 0}, sel);
+         },
+         PlotData::kStepColourSel},
+        {"swap col", [&](PlotData& d) { d.SwapColour(start[2], sel); }, PlotData::kStepSwapCol},
+        {"colour index", [](PlotData& d) { d.ColourBy(1); }, PlotData::kStepColourIndex},
+        {"colour index 0", [](PlotData& d) { d.ColourBy(0); }, PlotData::kStepColourIndex},
+        {"empty selection",
+         [&](PlotData& d) {
+             d.ColourSelection(std::vector<int>{0, 0, 0, 0}, sel);
+         },
+         ""},
+        {"swap of no point", [&](PlotData& d) { d.SwapColour(0x00ABCDEF, sel); }, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        PlotData data;
+        ASSERT_EQ(data.SetDefault(), Status::Ok);
+        EXPECT_FALSE(data.History().CanUndo());
+        row.change(data);
+        const std::vector<COLORREF> changed = data.Colours();
+        if (row.step[0] == '\0') {
+            EXPECT_FALSE(data.Undo());
+            EXPECT_EQ(data.Colours(), start);
+            continue;
+        }
+        EXPECT_NE(changed, start);
+        EXPECT_EQ(data.History().UndoName(), row.step);
+        ASSERT_TRUE(data.Undo());
+        EXPECT_EQ(data.Colours(), start);
+        EXPECT_EQ(data.History().RedoName(), row.step);
+        ASSERT_TRUE(data.Redo());
+        EXPECT_EQ(data.Colours(), changed);
+        EXPECT_FALSE(data.Redo());
+    }
+}
+
+TEST(PlotData, EveryNewTableStartsANewHistory)
+{
+    for (const Source source : {Source::Default, Source::File, Source::Paste}) {
+        SCOPED_TRACE(int(source));
+        TempDir dir;
+        PlotData data;
+        ASSERT_EQ(data.SetDefault(), Status::Ok);
+        data.ColourBy(1);
+        ASSERT_TRUE(data.History().CanUndo());
+        std::string message;
+        ASSERT_TRUE(LoadFrom(data, source, "1 2 3\n4 5 6\n", dir, message)) << message;
+        EXPECT_FALSE(data.History().CanUndo());
+        EXPECT_FALSE(data.Undo());
+        // A failed load falls back with no history either.
+        data.ColourBy(1);
+        EXPECT_FALSE(LoadFrom(data, Source::Paste, "1 2", dir, message));
+        EXPECT_FALSE(data.History().CanUndo());
     }
 }

@@ -1,5 +1,6 @@
 // main() of the GUI test executables: a QApplication with the GL surface format
 // the viewer uses, and the scripted platform installed, before any test runs.
+// Every test starts with an empty configuration in a folder of its own run.
 #include "support/GuiTestEnvironment.h"
 
 #include <QApplication>
@@ -13,8 +14,12 @@ int main(int argc, char** argv)
     // Listing the tests (ctest's discovery at build time) needs no display.
     if (testing::GTEST_FLAG(list_tests))
         return RUN_ALL_TESTS();
+    if (!GuiTestEnvironment::UseEmptyConfiguration())
+        return 1;
     GuiTestEnvironment::SetUpSurfaceFormat();
     QApplication app(argc, argv);
     GuiTestEnvironment::InstallPlatform();
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    GuiTestEnvironment::RemoveConfiguration();
+    return result;
 }
