@@ -3,29 +3,9 @@
 #include "graph/LassoRegion.h"
 
 #include "FuzzInput.h"
+#include "support/LassoReference.h"
 
 #include <vector>
-
-namespace {
-
-bool ReferenceInside(const std::vector<LassoRegion::Vertex>& p, int px, int py)
-{
-    if (p.size() < 3)
-        return false;
-    const double cx = px + 0.5;
-    const double cy = py + 0.5;
-    bool inside = false;
-    for (std::size_t i = 0; i < p.size(); ++i) {
-        const LassoRegion::Vertex a = p[i];
-        const LassoRegion::Vertex b = p[(i + 1) % p.size()];
-        if ((a.y > cy) != (b.y > cy) &&
-            a.x + (cy - a.y) * (double(std::int64_t(b.x) - a.x) / double(std::int64_t(b.y) - a.y)) < cx)
-            inside = !inside;
-    }
-    return inside;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -48,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (int px = -130; px <= 130; px += huge ? 13 : 3) {
             const bool inRows = py >= firstRow && py <= lastRow;
             const bool inside = region.Contains(px, py);
-            FUZZ_CHECK(inside == (inRows && ReferenceInside(outline, px, py)));
+            FUZZ_CHECK(inside == (inRows && LassoReferenceInside(outline, px, py)));
             any = any || inside;
         }
     }

@@ -113,6 +113,5 @@ private:
     std::vector<SegmentIndex> m_segments;
     bool m_hasIdx1 = false;
     std::uint32_t m_totalFrames = 0;
-    std::uint32_t m_firstRiffFrames = 0;
     std::uint32_t m_largestChunk = 0;
 };

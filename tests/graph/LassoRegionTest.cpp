@@ -1,4 +1,5 @@
 #include "graph/LassoRegion.h"
+#include "support/LassoReference.h"
 
 #include <gtest/gtest.h>
 
@@ -103,23 +104,6 @@ TEST(LassoRegion, SquareCoversExactlyItsPixels)
     EXPECT_EQ(count, 100);
 }
 
-// An independent even-odd test at the pixel centre: the classic crossing-number
-// walk over all edges.
-bool ReferenceInside(const Polygon& p, int px, int py)
-{
-    const double cx = px + 0.5;
-    const double cy = py + 0.5;
-    bool inside = false;
-    for (std::size_t i = 0; i < p.size(); ++i) {
-        const LassoRegion::Vertex a = p[i];
-        const LassoRegion::Vertex b = p[(i + 1) % p.size()];
-        if ((a.y > cy) != (b.y > cy) &&
-            a.x + (cy - a.y) * (double(std::int64_t(b.x) - a.x) / double(std::int64_t(b.y) - a.y)) < cx)
-            inside = !inside;
-    }
-    return inside;
-}
-
 TEST(LassoRegion, AgreesWithTheCrossingWalkOnAScribble)
 {
     // A self-crossing scribble of 60 vertices: every pixel around it.
@@ -135,7 +119,7 @@ TEST(LassoRegion, AgreesWithTheCrossingWalkOnAScribble)
     int mismatches = 0;
     for (int y = -3; y < 124; ++y)
         for (int x = -3; x < 124; ++x)
-            mismatches += region.Contains(x, y) != ReferenceInside(scribble, x, y);
+            mismatches += region.Contains(x, y) != LassoReferenceInside(scribble, x, y);
     EXPECT_EQ(mismatches, 0);
 }
 
@@ -152,7 +136,7 @@ TEST(LassoRegion, OutlineWithBillionsOfCrossingsStaysBounded)
     for (const int py : {-32768, -20000, -1, 0, 7, 31999, 32767}) {
         for (const int px : {-5, 0, 1, 2, 100, 32768, 65535, 65536, 65600}) {
             SCOPED_TRACE(testing::Message() << px << "," << py);
-            EXPECT_EQ(region.Contains(px, py), ReferenceInside(zigzag, px, py));
+            EXPECT_EQ(region.Contains(px, py), LassoReferenceInside(zigzag, px, py));
         }
     }
     // Rows beyond the prepared ones are outside, as for a small outline.
