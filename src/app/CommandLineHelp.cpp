@@ -29,7 +29,7 @@ std::string CommandLineHelp::UsageText()
            "  --automation, --embedding\n"
            "                          serve Kordane.Application on the session bus\n"
            "\n"
-           "Batch forms (no window):\n"
+           "Batch forms (no window, no display needed):\n"
            "  --info FILE             print the point count, the dimension count and each\n"
            "                          dimension's range\n"
            "  --snapshot OUT.png      draw the plot of FILE (default data without one) into\n"
@@ -56,8 +56,8 @@ std::string CommandLineHelp::UsageText()
            "  --help                  print this text and end\n"
            "  --version               print the program's name and version and end\n"
            "\n"
-           "Exit status: 0 done, 1 failed (unreadable file, no display, output not\n"
-           "written), 2 bad command line.\n";
+           "Exit status: 0 done, 1 failed (unreadable file, no display for the viewer, no\n"
+           "OpenGL for a picture, output not written), 2 bad command line.\n";
 }
 
 std::string CommandLineHelp::VersionText()

@@ -1,23 +1,54 @@
 #include "batch/CBatchScene.h"
 
 #include "batch/CRenderOptions.h"
-#include "batch/OffscreenGL.h"
+#include "batch/OffscreenSceneView.h"
 #include "data/ColumnNames.h"
 #include "data/FeatureFileReader.h"
 #include "graph/AxisRange.h"
-#include "graph/CGLScatterGraph.h"
 #include "graph/ScatterScene.h"
-#include "graph/ScatterSceneRenderer.h"
-#include "view/GlyphBitmaps.h"
+#include "view/COpenGLWnd.h"
 
-#include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
 
-#include <GL/gl.h>
-
+#include <cstdio>
+#include <cstdlib>
 #include <ostream>
 #include <string>
+
+namespace {
+
+// While a batch run makes its application: Qt's notes about the environment
+// (a missing XDG_RUNTIME_DIR it replaced with a folder of its own, the
+// platform plugins it tried) change nothing in a picture, and a batch run's
+// standard error holds only its own lines, so they are dropped. The one
+// fatal message possible here is a named display that cannot be opened: Qt
+// would abort after it, so it ends the run with one line instead.
+class QuietStart {
+public:
+    QuietStart() : m_previous(qInstallMessageHandler(&QuietStart::Handler)) {}
+    ~QuietStart() { qInstallMessageHandler(m_previous); }
+    QuietStart(const QuietStart&) = delete;
+    QuietStart& operator=(const QuietStart&) = delete;
+
+private:
+    static void Handler(QtMsgType type, const QMessageLogContext&, const QString&)
+    {
+        if (type != QtFatalMsg)
+            return;
+        const char* name = !qEnvironmentVariableIsEmpty("DISPLAY")           ? "DISPLAY"
+                           : !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ? "WAYLAND_DISPLAY"
+                                                                             : "QT_QPA_PLATFORM";
+        std::fprintf(stderr, "kordane: cannot open %s=%s (without it no display is needed)\n", name,
+                     qEnvironmentVariable(name).toLocal8Bit().constData());
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+
+    QtMessageHandler m_previous;
+};
+
+} // namespace
 
 int CBatchScene::Load(CRenderOptions& options, std::ostream& err)
 {
@@ -52,19 +83,13 @@ int CBatchScene::Load(CRenderOptions& options, std::ostream& err)
     return 0;
 }
 
-bool CBatchScene::StartApplication(std::unique_ptr<QCoreApplication>& app, const char* command, bool widgets,
-                                   std::ostream& err)
+void CBatchScene::StartApplication(std::unique_ptr<QCoreApplication>& app)
 {
     if (QCoreApplication::instance() != nullptr)
-        return true;
+        return;
     const bool noDisplay = qEnvironmentVariableIsEmpty("DISPLAY") &&
                            qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
                            qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
-    // Qt ends the process when its default platform finds no display; say why instead.
-    if (widgets && noDisplay) {
-        err << "kordane: " << command << " needs a display (run it under xvfb-run)\n";
-        return false;
-    }
     static int qtArgc = 1;
     static char qtName[] = "kordane";
     static char qtPlatformSwitch[] = "-platform";
@@ -77,11 +102,8 @@ bool CBatchScene::StartApplication(std::unique_ptr<QCoreApplication>& app, const
         qtArgv[2] = qtOffscreen;
     }
     COpenGLWnd::SetDefaultSurfaceFormat();
-    if (widgets)
-        app = std::make_unique<QApplication>(qtArgc, qtArgv);
-    else
-        app = std::make_unique<QGuiApplication>(qtArgc, qtArgv);
-    return true;
+    QuietStart quiet;
+    app = std::make_unique<QGuiApplication>(qtArgc, qtArgv);
 }
 
 void CBatchScene::ShowNamesAndLegend(const CRenderOptions& options, std::string (&names)[3],
@@ -121,45 +143,15 @@ ScatterScene CBatchScene::Scene(const CRenderOptions& options) const
 
 bool CBatchScene::Draw(const CRenderOptions& options, QImage& picture, std::string& error) const
 {
-    OffscreenGL gl;
-    if (!gl.Create(options.width, options.height, error))
+    OffscreenSceneView view(*this, options);
+    if (!view.Create(error))
         return false;
-    int fontBase = 1000;
-    const bool fontsReady = GlyphBitmaps::BuildLists(fontBase);
-    ScatterSceneRenderer renderer;
-    renderer.Init(fontBase, fontsReady);
-    const COLORREF c = options.background;
-    glClearColor(GetRValue(c) / 255.0f, GetGValue(c) / 255.0f, GetBValue(c) / 255.0f, 1.0f);
-    COpenGLWnd::LoadProjection(options.perspective != 0, double(options.width) / double(options.height));
     // One frame: the picture that is saved is the only one drawn.
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    renderer.DrawScene(Scene(options));
-    picture = gl.Read();
-    renderer.Release();
+    view.PaintNow();
+    picture = view.Picture();
     if (picture.isNull()) {
         error = "not enough memory for the picture";
         return false;
     }
     return true;
-}
-
-void CBatchScene::Show(CGLScatterGraph& graph, const CRenderOptions& options)
-{
-    graph.setAttribute(Qt::WA_DontShowOnScreen);
-    graph.m_nPoints = m_data.PointCount();
-    graph.m_pPoints = m_data.Points().data();
-    graph.m_pColours = m_data.Colours().data();
-    graph.m_fPointSize = float(options.pointSize);
-    graph.m_fAngleX = options.angleX;
-    graph.m_fAngleY = options.angleY;
-    graph.m_bPerspective = options.perspective;
-    graph.SetBackColour(options.background);
-    graph.PointsChanged();
-    graph.AutoScale();
-    ShowNamesAndLegend(options, graph.m_strAxisNames, graph.m_legend);
-
-    const qreal ratio = graph.devicePixelRatioF();
-    graph.resize(qMax(1, qRound(options.width / ratio)), qMax(1, qRound(options.height / ratio)));
-    graph.show();
-    QCoreApplication::processEvents();
 }

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-class CGLScatterGraph;
 class ColourLegend;
 class CRenderOptions;
 class QCoreApplication;
@@ -16,8 +15,8 @@ struct ScatterScene;
 
 // What the batch renderers (--snapshot, --movie) share: the table read from the
 // options' file (or the default data) with its display arrays, loaded as the
-// viewer loads it, the application a batch run makes for itself, and a graph
-// window set up off-screen from the options.
+// viewer loads it, the application a batch run makes for itself, and the
+// picture of the options (drawn by OffscreenSceneView, no window).
 class CBatchScene {
 public:
     PlotData m_data;
@@ -29,11 +28,11 @@ public:
     int Load(CRenderOptions& options, std::ostream& err);
 
     // Makes the application object of a batch run, unless the process has one:
-    // a QApplication when widgets are wanted (false, with the reason printed,
-    // without a display), otherwise a QGuiApplication, on Qt's offscreen
-    // platform when there is no display (it then never looks for one).
-    static bool StartApplication(std::unique_ptr<QCoreApplication>& app, const char* command, bool widgets,
-                                 std::ostream& err);
+    // a QGuiApplication (no widgets), on Qt's offscreen platform when there is
+    // no display (it then never looks for one). Qt's notes while it starts are
+    // not printed; a display named but not to be opened ends the process with
+    // one line and exit code 1.
+    static void StartApplication(std::unique_ptr<QCoreApplication>& app);
 
     // The picture of options: the loaded points, autoscaled on every axis.
     ScatterScene Scene(const CRenderOptions& options) const;
@@ -42,10 +41,6 @@ public:
     // asked size (no window) and reads it back. False with a one-line reason
     // when no OpenGL context could be had.
     bool Draw(const CRenderOptions& options, QImage& picture, std::string& error) const;
-
-    // Hands the arrays and the view of options to graph, sizes it to the asked
-    // pixels and shows it without putting anything on the screen.
-    void Show(CGLScatterGraph& graph, const CRenderOptions& options);
 
 private:
     // The names beside the axis letters (--titles) and the colour legend

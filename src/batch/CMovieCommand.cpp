@@ -2,11 +2,11 @@
 
 #include "batch/CBatchScene.h"
 #include "batch/MovieOptions.h"
-#include "graph/CGLScatterGraph.h"
+#include "batch/OffscreenSceneView.h"
 #include "movie/CMovieRecorder.h"
 #include "platform/CScriptedPlatform.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 
 #include <iostream>
 #include <memory>
@@ -55,14 +55,18 @@ int CMovieCommand::Run(const std::vector<std::string>& args, std::ostream& err)
         err << error << '\n';
         return 2;
     }
-    const CRenderOptions& view = options.render;
-
     CBatchScene scene;
     if (const int code = scene.Load(options.render, err); code != 0)
         return code;
+    // Widget-free, as --snapshot: without a display no display is looked for.
     std::unique_ptr<QCoreApplication> app;
-    if (!CBatchScene::StartApplication(app, "--movie", true, err))
+    CBatchScene::StartApplication(app);
+    // The OpenGL first: without it the movie cannot be drawn, and no file is begun.
+    OffscreenSceneView view(scene, options.render);
+    if (!view.Create(error)) {
+        err << "kordane: " << error << '\n';
         return 1;
+    }
     // The recording asks its questions of this platform: the file is the one
     // named, the compressor the one chosen; messages are printed afterwards.
     CScriptedPlatform platform;
@@ -70,27 +74,10 @@ int CMovieCommand::Run(const std::vector<std::string>& args, std::ostream& err)
     platform.compressors.push_back(options.codec);
     PlatformSwap swap(&platform);
 
-    int code = 0;
-    {
-        CGLScatterGraph graph;
-        scene.Show(graph, view);
-
-        if (!graph.HasContext()) {
-            QCoreApplication::processEvents();
-            for (const std::string& text : platform.MessageTexts())
-                err << text << '\n';
-            err << "kordane: no OpenGL context for the movie\n";
-            code = 1;
-        } else {
-            graph.SetProjection(view.perspective);
-            CMovieRecorder recorder(graph);
-            recorder.m_bShowProgress = false;
-            recorder.Record(options.framesPerSecond, options.framesPer360, options.axis);
-            for (const std::string& text : platform.MessageTexts())
-                err << "kordane: " << output << ": " << text << '\n';
-            code = recorder.m_outcome == CMovieRecorder::Outcome::Completed ? 0 : 1;
-        }
-        graph.hide();
-    }
-    return code;
+    CMovieRecorder recorder(view);
+    recorder.m_bShowProgress = false;
+    recorder.Record(options.framesPerSecond, options.framesPer360, options.axis);
+    for (const std::string& text : platform.MessageTexts())
+        err << "kordane: " << output << ": " << text << '\n';
+    return recorder.m_outcome == CMovieRecorder::Outcome::Completed ? 0 : 1;
 }

@@ -5,19 +5,21 @@
 #include <vector>
 
 // `kordane --movie OUT.avi [--frames N] [--fps F] [--axis y|z] [--codec raw|rle8]
-// [picture options] [FILE]`: records the same turn as "Make AVI" with the graph
-// classes of the viewer, off screen and without dialogs: the file is OUT.avi
-// (replaced if it exists), the compressor the one asked for. The picture options
-// are those of CRenderOptions (--size sets the window; the frame width is
+// [picture options] [FILE]`: records the same turn as "Make AVI" with the
+// viewer's recorder, without any window or dialog: every frame is the picture
+// --snapshot draws of the same options at that frame's angles, the file is
+// OUT.avi (replaced if it exists), the compressor the one asked for. It needs
+// no display: without one the picture comes from a headless OpenGL. The
+// picture options are those of CRenderOptions (the frame width is --size's
 // rounded down to a multiple of 4).
 // Exit codes: 0 every frame written; 1 the table could not be read, no OpenGL
-// context, or the recording failed (its messages printed; a failed frame leaves
-// a playable file of the frames before it); 2 a usage error (one line naming the
-// option, no file written).
+// (one line, no file begun), or the recording failed (its messages printed; a
+// failed frame leaves a playable file of the frames before it); 2 a usage error
+// (one line naming the option, no file written).
 class CMovieCommand {
 public:
     static int Run(int argc, char** argv);
-    // args are the arguments after "--movie". Makes a QApplication when the
+    // args are the arguments after "--movie". Makes a QGuiApplication when the
     // process has none yet; puts in a platform of its own for the recording.
     static int Run(const std::vector<std::string>& args, std::ostream& err);
 };

@@ -48,8 +48,7 @@ int CSnapshotCommand::Run(const std::vector<std::string>& args, std::ostream& er
     // A batch run makes its own application object; without a display it
     // neither needs nor looks for one.
     std::unique_ptr<QCoreApplication> app;
-    if (!CBatchScene::StartApplication(app, "--snapshot", false, err))
-        return 1;
+    CBatchScene::StartApplication(app);
     QImage picture;
     if (!scene.Draw(options, picture, error)) {
         err << "kordane: " << error << '\n';

@@ -5,12 +5,13 @@
 #include "movie/AviTypes.h"
 #include "movie/CConstructVideo.h"
 #include "movie/ColourReducer.h"
+#include "movie/GLWndFrameSource.h"
 #include "movie/MovieTurn.h"
 #include "platform/CPlatform.h"
 #include "platform/CProgress.h"
-#include "view/CRotatableGLWnd.h"
 
-#include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
 
 #include <algorithm>
 #include <chrono>
@@ -30,13 +31,25 @@ double SecondsSince(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// The wait cursor for the whole recording, on every way out.
+// The wait cursor for the whole recording, on every way out. A batch run may
+// have no GUI application (nor a cursor to show): then it does nothing.
 class WaitCursor {
 public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor() : m_bSet(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr)
+    {
+        if (m_bSet)
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~WaitCursor()
+    {
+        if (m_bSet)
+            QGuiApplication::restoreOverrideCursor();
+    }
     WaitCursor(const WaitCursor&) = delete;
     WaitCursor& operator=(const WaitCursor&) = delete;
+
+private:
+    bool m_bSet;
 };
 
 std::string FrameLabel(int done, int frames)
@@ -77,9 +90,16 @@ struct CMovieRecorder::Frames {
     }
 };
 
-CMovieRecorder::CMovieRecorder(CRotatableGLWnd& wnd) : m_wnd(wnd)
+CMovieRecorder::CMovieRecorder(MovieFrameSource& source) : m_source(source)
 {
 }
+
+CMovieRecorder::CMovieRecorder(CRotatableGLWnd& wnd)
+    : m_ownSource(std::make_unique<GLWndFrameSource>(wnd)), m_source(*m_ownSource)
+{
+}
+
+CMovieRecorder::~CMovieRecorder() = default;
 
 void CMovieRecorder::Record(int framesPerSecond, int framesPer360, int axis)
 {
@@ -89,8 +109,8 @@ void CMovieRecorder::Record(int framesPerSecond, int framesPer360, int axis)
     m_timings = Timings{};
 
     WaitCursor waitCursor;
-    m_wnd.KillTimer();
-    m_wnd.PaintNow();
+    m_source.StopSpin();
+    m_source.PaintNow();
 
     // The writer completes the file when it goes, after the buffers.
     CConstructVideo video; // opens nothing yet
@@ -104,7 +124,7 @@ void CMovieRecorder::Record(int framesPerSecond, int framesPer360, int axis)
 
 bool CMovieRecorder::Prepare(Frames& frames)
 {
-    const QSize client = m_wnd.ClientSize();
+    const QSize client = m_source.PictureSize();
     frames.width = DibBlock::CaptureWidth(client.width());
     frames.height = std::max(client.height(), 0);
     // A graph squeezed to nothing would hand empty buffers to the read-back and
@@ -124,7 +144,7 @@ bool CMovieRecorder::Prepare(Frames& frames)
 
     // One colour table for the whole movie, from the picture before the first
     // step: the format is declared once, so every frame must use it.
-    m_wnd.CaptureFrame(frames.capture.data(), frames.width, frames.height);
+    m_source.CaptureFrame(frames.capture.data(), frames.width, frames.height);
     frames.reducer.Build(frames.capture.data(), frames.PixelCount());
     std::memcpy(frames.header->bmiColors, frames.reducer.Palette().data(), sizeof frames.header->bmiColors);
     frames.reducer.Map(frames.capture.data(), frames.PixelCount(), frames.pixels.data());
@@ -149,17 +169,14 @@ void CMovieRecorder::WriteFrames(CConstructVideo& video, Frames& frames, int fra
     double psnrSum = 0;
     m_outcome = Outcome::Completed;
     for (int i = 0; i < framesPer360; ++i) {
-        if (axis == 0)
-            m_wnd.m_fAngleY = MovieTurn::Next(m_wnd.m_fAngleY, step);
-        else
-            m_wnd.m_fAngleX = MovieTurn::Next(m_wnd.m_fAngleX, step);
+        m_source.SetAngle(axis, MovieTurn::Next(m_source.Angle(axis), step));
 
         auto start = Clock::now();
-        m_wnd.PaintNow();
+        m_source.PaintNow();
         m_timings.render += SecondsSince(start);
 
         start = Clock::now();
-        m_wnd.CaptureFrame(frames.capture.data(), frames.width, frames.height);
+        m_source.CaptureFrame(frames.capture.data(), frames.width, frames.height);
         m_timings.readBack += SecondsSince(start);
 
         start = Clock::now();

@@ -1,14 +1,18 @@
 #pragma once
 
-// Records one full turn of a rotatable GL window as an AVI movie: stops the
+// Records one full turn of a view (the viewer's GL window, or the batch form's
+// off-screen picture) as an AVI movie: stops the
 // spin, turns the view step by step, repaints, reads each picture back, reduces
 // it to the 256 colours of one table (built from the picture before the first
 // step) and writes it through CConstructVideo, which asks for the file and the
 // compressor. The platform's progress window ("frame i of N") offers Cancel,
 // which ends the recording like a failed write: the frames so far stay in a
 // complete file. Every outcome is shown to the user; nothing is thrown.
+#include <memory>
+
 class CConstructVideo;
 class CRotatableGLWnd;
+class MovieFrameSource;
 
 class CMovieRecorder {
 public:
@@ -30,7 +34,13 @@ public:
         double writing = 0;
     };
 
+    // Records the frames of source, which must outlive the recorder.
+    explicit CMovieRecorder(MovieFrameSource& source);
+    // Records the frames of the viewer's window wnd.
     explicit CMovieRecorder(CRotatableGLWnd& wnd);
+    ~CMovieRecorder();
+    CMovieRecorder(const CMovieRecorder&) = delete;
+    CMovieRecorder& operator=(const CMovieRecorder&) = delete;
 
     // axis 0 turns the Y angle, 1 the X angle (the "Auto X" spin's axis).
     void Record(int framesPerSecond, int framesPer360, int axis);
@@ -53,5 +63,6 @@ private:
     // window, until the turn is done, a write fails or the user cancels.
     void WriteFrames(CConstructVideo& video, Frames& frames, int framesPer360, int axis);
 
-    CRotatableGLWnd& m_wnd;
+    std::unique_ptr<MovieFrameSource> m_ownSource; // the window's, when made from one
+    MovieFrameSource& m_source;
 };

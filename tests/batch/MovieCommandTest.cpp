@@ -1,13 +1,25 @@
-// kordane --movie: the batch recording, run in this process and once through
-// the program itself.
+// kordane --movie: the batch recording, run in this process and through the
+// program itself, with a display and without any.
 #include "batch/CMovieCommand.h"
 #include "data/TempDir.h"
+#include "movie/ColourReducer.h"
 #include "movie/MovieFileCheck.h"
+#include "movie/MovieTurn.h"
 #include "support/GuiTestEnvironment.h"
+
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -120,6 +132,242 @@ TEST_F(MovieCommandTest, TheProgramDispatchesMovie)
     Check::Run(std::string(binary) + " --movie '" + m_out + "' --size 64x48 --frames 10", code);
     EXPECT_EQ(code, 0);
     EXPECT_EQ(Check::Probe(m_out)["nb_read_frames"], "10");
+}
+
+// The program itself, with the environment changed by edit.
+struct ProgramRun {
+    int code = -1; // -1: it did not end normally (a crash, an abort, a hang)
+    QString err;
+};
+
+ProgramRun RunProgram(const QStringList& args, const std::function<void(QProcessEnvironment&)>& edit)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    edit(env);
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(KORDANE_BINARY_PATH), args);
+    ProgramRun run;
+    if (!process.waitForFinished(120000))
+        return run;
+    run.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.err = QString::fromLocal8Bit(process.readAllStandardError());
+    return run;
+}
+
+void NoDisplay(QProcessEnvironment& env)
+{
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "QT_QPA_PLATFORM"})
+        env.remove(name);
+}
+
+void WithDisplay(QProcessEnvironment&)
+{
+}
+
+QString Q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+// An angle as the command line takes it back exactly (nine digits hold a float).
+QString AngleText(float degrees)
+{
+    return QString::number(double(degrees), 'g', 9);
+}
+
+// A top-down RGB picture as the recorder captures it: bottom-up rows of blue,
+// green, red bytes.
+std::vector<std::uint8_t> BottomUpBgr(const QImage& picture)
+{
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+    const int w = rgb.width(), h = rgb.height();
+    std::vector<std::uint8_t> bgr(std::size_t(w) * std::size_t(h) * 3);
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* line = rgb.constScanLine(h - 1 - y);
+        std::uint8_t* row = bgr.data() + std::size_t(y) * std::size_t(w) * 3;
+        for (int x = 0; x < w; ++x) {
+            row[3 * x] = line[3 * x + 2];
+            row[3 * x + 1] = line[3 * x + 1];
+            row[3 * x + 2] = line[3 * x];
+        }
+    }
+    return bgr;
+}
+
+// Without any display the movie is recorded all the same, in either codec,
+// and nothing is said.
+TEST_F(MovieCommandTest, WithoutADisplayTheMovieIsRecorded)
+{
+    struct Row {
+        const char* name;
+        QStringList options;
+        const char* codec;
+        int frames, width, height;
+    };
+    const Row rows[] = {
+        {"rle8 about y", {"--size", "162x120", "--frames", "10"}, "msrle", 10, 160, 120},
+        {"raw about z, perspective",
+         {"--size=96x200", "--frames=15", "--axis=z", "--codec=raw", "--projection=persp"},
+         "rawvideo",
+         15,
+         96,
+         200},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::filesystem::remove(m_out);
+        const ProgramRun run = RunProgram(QStringList{"--movie", Q(m_out)} + row.options, NoDisplay);
+        EXPECT_EQ(run.code, 0);
+        EXPECT_EQ(run.err.toStdString(), "");
+        auto probe = Check::Probe(m_out);
+        EXPECT_EQ(probe["error"], "");
+        EXPECT_EQ(probe["codec_name"], row.codec);
+        EXPECT_EQ(probe["nb_read_frames"], std::to_string(row.frames));
+        EXPECT_EQ(probe["width"], std::to_string(row.width));
+        EXPECT_EQ(probe["height"], std::to_string(row.height));
+        std::string errors;
+        EXPECT_TRUE(Check::DecodesCleanly(m_out, errors)) << errors;
+    }
+}
+
+// The recorder's frame of first: the picture in the colour table of start (the
+// picture before the first step), as top-down rows of red, green, blue bytes.
+std::vector<std::uint8_t> ReducedFrame(const QImage& start, const QImage& first)
+{
+    const int w = first.width(), h = first.height();
+    const std::size_t count = std::size_t(w) * std::size_t(h);
+    ColourReducer reducer;
+    reducer.Build(BottomUpBgr(start).data(), count);
+    std::vector<std::uint8_t> indices(count);
+    reducer.Map(BottomUpBgr(first).data(), count, indices.data());
+    std::vector<std::uint8_t> rgb(count * 3);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const RGBQUAD& c = reducer.Palette()[indices[std::size_t(h - 1 - y) * w + x]];
+            std::uint8_t* p = rgb.data() + (std::size_t(y) * w + x) * 3;
+            p[0] = c.rgbRed, p[1] = c.rgbGreen, p[2] = c.rgbBlue;
+        }
+    return rgb;
+}
+
+// A movie's first frame is --snapshot's picture of the same options at that
+// frame's angles, reduced to the colour table of the picture before the first
+// step, as the recorder reduces it. Required exactly (no pixel may differ):
+// both are drawn by the same renderer into the same kind of framebuffer by the
+// same OpenGL, the reduction is deterministic and the raw codec is lossless.
+// The movie is recorded without a display and with one, the snapshots with one.
+TEST_F(MovieCommandTest, TheFirstFrameIsTheSnapshotAtItsAnglesReduced)
+{
+    const std::string data = (m_dir.Path() / "colours.txt").string();
+    std::ofstream(data)
+        << "size depth height heat\n0 0 0 1\n1 2 3 50\n2 1 0 255\n0.5 0.3 0.9 128\n-1 0.5 2 7\n";
+    struct Row {
+        const char* name;
+        QStringList picture; // the picture options but the angles, also given to --snapshot
+        float angleX, angleY;
+        int frames;
+        const char* axis;
+    };
+    const Row rows[] = {
+        {"default data about y", {"--size", "160x120"}, 10.0f, -15.0f, 10, "y"},
+        {"a file about z with names and legend",
+         {"--size", "320x240", "--dims", "1,2,3,4", "--point-size", "9", "--projection", "persp",
+          "--background", "203040", "--titles", "--legend", Q(data)},
+         20.0f,
+         -40.0f,
+         24,
+         "z"},
+    };
+    const auto path = [&](const char* name) { return Q((m_dir.Path() / name).string()); };
+    const auto angles = [](float x, float y) {
+        return QStringList{"--angles", AngleText(x) + "," + AngleText(y)};
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // Axis y turns the Y angle, axis z the X angle.
+        const float step = MovieTurn::Step(row.frames);
+        const bool aboutY = std::string(row.axis) == "y";
+        const float firstX = aboutY ? row.angleX : MovieTurn::Next(row.angleX, step);
+        const float firstY = aboutY ? MovieTurn::Next(row.angleY, step) : row.angleY;
+
+        const ProgramRun start = RunProgram(QStringList{"--snapshot", path("start.png")} + row.picture +
+                                                angles(row.angleX, row.angleY),
+                                            WithDisplay);
+        ASSERT_EQ(start.code, 0) << start.err.toStdString();
+        const ProgramRun first = RunProgram(
+            QStringList{"--snapshot", path("first.png")} + row.picture + angles(firstX, firstY), WithDisplay);
+        ASSERT_EQ(first.code, 0) << first.err.toStdString();
+        const QImage startPicture(path("start.png")), firstPicture(path("first.png"));
+        ASSERT_FALSE(firstPicture.isNull());
+        ASSERT_EQ(firstPicture.width() % 4, 0) << "the frame would be narrower than the snapshot";
+        const std::vector<std::uint8_t> expected = ReducedFrame(startPicture, firstPicture);
+        // Not a blank picture: the box, the background and points of several colours.
+        std::set<std::uint32_t> colours;
+        for (std::size_t i = 0; i < expected.size(); i += 3)
+            colours.insert(std::uint32_t(expected[i]) << 16 | std::uint32_t(expected[i + 1]) << 8 |
+                           expected[i + 2]);
+        EXPECT_GE(colours.size(), 4u);
+
+        const QStringList movie =
+            QStringList{"--movie", Q(m_out), "--codec", "raw", "--frames", QString::number(row.frames),
+                        "--axis",  row.axis} +
+            row.picture + angles(row.angleX, row.angleY);
+        struct Environment {
+            const char* name;
+            void (*edit)(QProcessEnvironment&);
+        };
+        for (const Environment& how :
+             {Environment{"without a display", NoDisplay}, {"with one", WithDisplay}}) {
+            SCOPED_TRACE(how.name);
+            std::filesystem::remove(m_out);
+            const ProgramRun run = RunProgram(movie, how.edit);
+            ASSERT_EQ(run.code, 0) << run.err.toStdString();
+            const std::vector<std::uint8_t> frame = Check::DecodeFrameRgb(m_out, 0);
+            ASSERT_EQ(frame.size(), expected.size());
+            std::size_t differing = 0;
+            for (std::size_t i = 0; i < frame.size(); i += 3)
+                differing += std::memcmp(&frame[i], &expected[i], 3) != 0 ? 1 : 0;
+            EXPECT_EQ(differing, 0u);
+        }
+    }
+}
+
+// Nothing to draw with: no headless OpenGL (EGL finds no vendor library), or
+// a display named that cannot be opened. One line of ours, exit 1 (no abort),
+// no file, and none of Qt's platform-plugin text.
+TEST_F(MovieCommandTest, WithoutOpenGLOrWithABadDisplayItSaysSoAndWritesNothing)
+{
+    struct Row {
+        const char* name;
+        void (*edit)(QProcessEnvironment&);
+        const char* says;
+    };
+    const Row rows[] = {
+        {"no headless OpenGL",
+         [](QProcessEnvironment& env) {
+             NoDisplay(env);
+             env.insert("__EGL_VENDOR_LIBRARY_FILENAMES", "/nonexistent/vendor.json");
+             env.insert("__EGL_VENDOR_LIBRARY_DIRS", "/nonexistent");
+         },
+         "OpenGL"},
+        {"a display that is not there",
+         [](QProcessEnvironment& env) {
+             NoDisplay(env);
+             env.insert("DISPLAY", ":4999");
+         },
+         "DISPLAY=:4999"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const ProgramRun run = RunProgram({"--movie", Q(m_out), "--frames", "10"}, row.edit);
+        EXPECT_EQ(run.code, 1) << run.err.toStdString();
+        const QStringList lines = run.err.split('\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 1) << run.err.toStdString();
+        EXPECT_TRUE(lines[0].startsWith("kordane: ")) << lines[0].toStdString();
+        EXPECT_TRUE(lines[0].contains(row.says)) << lines[0].toStdString();
+        EXPECT_FALSE(std::filesystem::exists(m_out));
+    }
 }
 
 } // namespace

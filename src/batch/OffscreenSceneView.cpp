@@ -1,0 +1,86 @@
+#include "batch/OffscreenSceneView.h"
+
+#include "batch/CBatchScene.h"
+#include "batch/CRenderOptions.h"
+#include "view/COpenGLWnd.h"
+#include "view/GlyphBitmaps.h"
+
+#include <QImage>
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <algorithm>
+
+OffscreenSceneView::OffscreenSceneView(const CBatchScene& batch, const CRenderOptions& options)
+    : m_scene(batch.Scene(options)), m_nWidth(options.width), m_nHeight(options.height),
+      m_bPerspective(options.perspective != 0), m_crBackground(options.background)
+{
+}
+
+OffscreenSceneView::~OffscreenSceneView()
+{
+    // The context is still current: OffscreenGL ends it after this body.
+    if (m_bCreated)
+        m_renderer.Release();
+}
+
+bool OffscreenSceneView::Create(std::string& error)
+{
+    if (!m_gl.Create(m_nWidth, m_nHeight, error))
+        return false;
+    int fontBase = 1000;
+    const bool fontsReady = GlyphBitmaps::BuildLists(fontBase);
+    m_renderer.Init(fontBase, fontsReady);
+    const COLORREF c = m_crBackground;
+    glClearColor(GetRValue(c) / 255.0f, GetGValue(c) / 255.0f, GetBValue(c) / 255.0f, 1.0f);
+    COpenGLWnd::LoadProjection(m_bPerspective, double(m_nWidth) / double(m_nHeight));
+    m_bCreated = true;
+    return true;
+}
+
+QSize OffscreenSceneView::PictureSize() const
+{
+    return QSize(m_nWidth, m_nHeight);
+}
+
+float OffscreenSceneView::Angle(int axis) const
+{
+    return axis == 0 ? m_scene.angleY : m_scene.angleX;
+}
+
+void OffscreenSceneView::SetAngle(int axis, float degrees)
+{
+    if (axis == 0)
+        m_scene.angleY = degrees;
+    else
+        m_scene.angleX = degrees;
+}
+
+void OffscreenSceneView::PaintNow()
+{
+    if (!m_bCreated)
+        return;
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    m_renderer.DrawScene(m_scene);
+}
+
+void OffscreenSceneView::CaptureFrame(std::uint8_t* pixels, int width, int height)
+{
+    if (!m_bCreated || pixels == nullptr || width <= 0 || height <= 0)
+        return;
+    // Rows exactly width * 3 bytes, as the window's capture reads them; parts
+    // of the asked rectangle outside the picture are left as they are.
+    const int readWidth = std::min(width, m_nWidth);
+    const int readHeight = std::min(height, m_nHeight);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ROW_LENGTH, width);
+    glReadPixels(0, 0, readWidth, readHeight, GL_BGR, GL_UNSIGNED_BYTE, pixels);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+}
+
+QImage OffscreenSceneView::Picture() const
+{
+    return m_bCreated ? m_gl.Read() : QImage();
+}
