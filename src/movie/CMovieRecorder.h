@@ -1,15 +1,15 @@
 #pragma once
 
-// Records one full turn of a view (the viewer's GL window, or the batch form's
-// off-screen picture) as an AVI movie: stops the
-// spin, turns the view step by step, repaints, reads each picture back, reduces
+#include <memory>
+
+// Records one full turn of a view (MovieFrameSource: the viewer's GL window, or
+// the batch form's off-screen picture) as an AVI movie: stops the spin, turns
+// the view step by step, repaints, reads each picture back, reduces
 // it to the 256 colours of one table (built from the picture before the first
 // step) and writes it through CConstructVideo, which asks for the file and the
 // compressor. The platform's progress window ("frame i of N") offers Cancel,
 // which ends the recording like a failed write: the frames so far stay in a
 // complete file. Every outcome is shown to the user; nothing is thrown.
-#include <memory>
-
 class CConstructVideo;
 class CRotatableGLWnd;
 class MovieFrameSource;
