@@ -50,7 +50,8 @@ protected:
         P().saveFiles.push_back(file);
         P().compressors.push_back(VideoCompressor::Rle8);
         AnswerProperties(
-            [](CVideoProps& props) { qobject_cast<QLineEdit*>(props.GetDlgItem(1015))->setText("4"); }, IDOK);
+            [](CVideoProps& props) { qobject_cast<QLineEdit*>(props.GetDlgItem(1015))->setText("10"); },
+            IDOK);
         Click(CKordaneDlg::IDC_MAKEAVI);
     }
 
@@ -125,7 +126,7 @@ TEST_F(MakeAviTest, TheFileDialogStartsInTheFolderOfTheLastMovieAlsoAfterARestar
     // An empty configuration: the dialog starts where it always has.
     MakeShortMovie(first);
     EXPECT_TRUE(P().messages.empty());
-    EXPECT_EQ(MovieFileCheck::Probe(first)["nb_read_frames"], "4");
+    EXPECT_EQ(MovieFileCheck::Probe(first)["nb_read_frames"], "10");
     MakeShortMovie(std::nullopt);
     Open(); // settings read back from the file
     MakeShortMovie(std::nullopt);
