@@ -336,9 +336,9 @@ TEST_F(SnapshotCommandTest, TheLegendsNameIsDrawnInTheFontsGlyphsForAnyScript)
     ScatterSceneRenderer::LegendBar(w, left, length);
     const int barTop = h - (ScatterSceneRenderer::kLegendMargin + ScatterSceneRenderer::kLegendThickness);
     // The name's baseline is 16 pixels above the values'; the band ends above
-    // the values' digits.
+    // the values' digits. Seen from the front, the box keeps left of it.
     const int baseline = barTop - 4 - 16;
-    const QRect band(0, barTop - 50, w, 34);
+    const QRect band(110, barTop - 45, w - 110, 29);
     const struct {
         const char* row;
         std::string name;
@@ -353,13 +353,28 @@ TEST_F(SnapshotCommandTest, TheLegendsNameIsDrawnInTheFontsGlyphsForAnyScript)
         const std::string data = Path("named.txt");
         std::ofstream(data) << "width height depth \"" << row.name << "\"\n0 0 0 -2\n1 1 1 5\n";
         const std::string out = Path("plot.png");
-        ASSERT_EQ(Run({out, "--size", "400x300", "--dims", "1,2,3,4", "--legend", data}), 0) << m_err.str();
-        const QImage picture = QImage(QString::fromStdString(out)).convertToFormat(QImage::Format_RGB32);
-        ASSERT_EQ(picture.size(), QSize(w, h));
-        const QImage ink = ReferenceText::Ink(picture, picture.pixel(0, 0), band);
+        const std::vector<std::string> options = {"--size", "400x300",      "--dims", "1,2,3,4",  "--angles",
+                                                  "0,0",    "--projection", "ortho",  "--legend", data};
+        std::vector<std::string> args = {out};
+        args.insert(args.end(), options.begin(), options.end());
+        ASSERT_EQ(Run(args), 0) << m_err.str();
+        // And by the program with no display at all (the headless context).
+        const std::string headless = Path("headless.png");
+        QStringList programArgs = {"--snapshot", QString::fromStdString(headless)};
+        for (const std::string& option : options)
+            programArgs << QString::fromStdString(option);
+        const ProgramRun run = RunProgram(programArgs, NoDisplay);
+        ASSERT_EQ(run.code, 0) << run.err.toStdString();
+
         const QImage expected =
             ReferenceText::Draw(w, h, {{QPoint(left, baseline), QString::fromStdString(row.name)}});
-        EXPECT_FALSE(ReferenceText::Extent(ink).isNull());
-        EXPECT_EQ(ReferenceText::Differing(ink, expected, band), 0);
+        for (const std::string& file : {out, headless}) {
+            SCOPED_TRACE(file);
+            const QImage picture = QImage(QString::fromStdString(file)).convertToFormat(QImage::Format_RGB32);
+            ASSERT_EQ(picture.size(), QSize(w, h));
+            const QImage ink = ReferenceText::Ink(picture, picture.pixel(0, 0), band);
+            EXPECT_FALSE(ReferenceText::Extent(ink).isNull());
+            EXPECT_EQ(ReferenceText::Differing(ink, expected, band), 0);
+        }
     }
 }
