@@ -871,7 +871,10 @@ void CKordaneDlg::OnMakeAvi()
     CVideoProps props(this);
     if (props.DoModal() != IDOK || !m_graph)
         return;
-    m_graph->MakeMovie(props.m_nFrameRate, props.m_nFramesPer360, props.m_nAxis);
+    const std::string file =
+        m_graph->MakeMovie(props.m_nFrameRate, props.m_nFramesPer360, props.m_nAxis, LastFolder("saveMovie"));
+    if (!file.empty())
+        RememberFolder("saveMovie", file);
 }
 
 // ---- Window services ---------------------------------------------------------
@@ -1003,10 +1006,15 @@ void CKordaneDlg::OnRecentFile(const std::string& path)
     ReadFeatureFile(path); // takes the file first in the list, or drops one that cannot be opened
 }
 
-bool CKordaneDlg::AskOpenFile(const std::string& key, std::string& path)
+std::string CKordaneDlg::LastFolder(const std::string& key) const
 {
     const auto folder = m_settings.m_lastFolders.find(key);
-    path = folder != m_settings.m_lastFolders.end() ? folder->second : std::string();
+    return folder != m_settings.m_lastFolders.end() ? folder->second : std::string();
+}
+
+bool CKordaneDlg::AskOpenFile(const std::string& key, std::string& path)
+{
+    path = LastFolder(key);
     if (!CPlatform::Get().GetOpenFileName(path))
         return false;
     RememberFolder(key, path);
@@ -1016,8 +1024,7 @@ bool CKordaneDlg::AskOpenFile(const std::string& key, std::string& path)
 bool CKordaneDlg::AskSaveFile(const std::string& key, const std::string& filter, const std::string& extension,
                               std::string& path)
 {
-    const auto folder = m_settings.m_lastFolders.find(key);
-    path = folder != m_settings.m_lastFolders.end() ? folder->second : std::string();
+    path = LastFolder(key);
     if (!CPlatform::Get().GetSaveFileName(filter, extension, path))
         return false;
     RememberFolder(key, path);

@@ -236,6 +236,9 @@ private:
     bool AskOpenFile(const std::string& key, std::string& path);
     bool AskSaveFile(const std::string& key, const std::string& filter, const std::string& extension,
                      std::string& path);
+    // The folder of the file last chosen in the dialog named key; empty when none.
+    std::string LastFolder(const std::string& key) const;
+    // Keeps the folder of path (a file chosen) for the dialog named key and saves the settings.
     void RememberFolder(const std::string& key, const std::string& path);
     // The saved window place, when it is on a screen, in place of the
     // start-up's own; false when there is none to use.

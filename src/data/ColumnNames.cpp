@@ -177,6 +177,22 @@ std::string ColumnNames::Clean(std::string_view name)
     return text;
 }
 
+std::u32string ColumnNames::Characters(std::string_view text)
+{
+    std::u32string characters;
+    characters.reserve(text.size());
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* const end = p + text.size();
+    while (p < end) {
+        char32_t code = 0;
+        std::size_t invalid = 1;
+        const std::size_t length = DecodeUtf8(p, end, code, invalid);
+        characters += length == 0 ? U'\uFFFD' : code;
+        p += length == 0 ? invalid : length;
+    }
+    return characters;
+}
+
 std::string ColumnNames::NameOf(const std::vector<std::string>& names, std::size_t d)
 {
     if (d < names.size() && !names[d].empty())

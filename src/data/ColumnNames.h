@@ -33,6 +33,11 @@ public:
     // characters, on a character boundary.
     static std::string Clean(std::string_view name);
 
+    // The characters (code points) of UTF-8 text, in order, as they are drawn:
+    // each invalid part (as Clean finds them) becomes one U+FFFD; nothing is
+    // cut and control characters are kept.
+    static std::u32string Characters(std::string_view text);
+
     // The name to show and save for dimension d (counted from 0): the given
     // name when there is a non-empty one, else "dim" and d + 1.
     static std::string NameOf(const std::vector<std::string>& names, std::size_t d);

@@ -107,7 +107,7 @@ void ScatterSceneRenderer::DrawAxisNames(const ScatterScene& scene) const
     for (int axis = 0; axis < 3; ++axis)
         if (!scene.axisNames[axis].empty())
             GlyphBitmaps::DrawText(m_fontBase, m_fontsReady, kAt[axis][0], kAt[axis][1], kAt[axis][2],
-                                   ("  " + scene.axisNames[axis]).c_str());
+                                   "  " + scene.axisNames[axis]);
 }
 
 void ScatterSceneRenderer::LegendBar(int width, int& left, int& length)
@@ -167,19 +167,12 @@ void ScatterSceneRenderer::DrawLegend(const ColourLegend& legend) const
 
 void ScatterSceneRenderer::DrawPixelText(int x, int y, const std::string& text) const
 {
-    GlyphBitmaps::DrawText(m_fontBase, m_fontsReady, float(std::max(0, x)), float(y), 0.0f, text.c_str());
+    GlyphBitmaps::DrawText(m_fontBase, m_fontsReady, float(std::max(0, x)), float(y), 0.0f, text);
 }
 
 int ScatterSceneRenderer::TextWidth(const std::string& text)
 {
-    const std::vector<GlyphBitmaps::Glyph>& glyphs = GlyphBitmaps::Get();
-    float width = 0.0f;
-    for (const char c : text) {
-        const std::size_t code = std::uint8_t(c);
-        if (code < glyphs.size())
-            width += glyphs[code].advance;
-    }
-    return int(width + 0.5f);
+    return int(GlyphBitmaps::TextWidth(text) + 0.5f);
 }
 
 std::size_t ScatterSceneRenderer::PreparePoints(const ScatterScene& scene)

@@ -76,7 +76,8 @@ public:
 
 private:
     void BuildBoxList(int fontBase, bool fontsReady);
-    // Text at window pixel x, y (ortho projection set), and its width in pixels.
+    // UTF-8 text at window pixel x, y (ortho projection set), and its width in
+    // pixels as drawn.
     void DrawPixelText(int x, int y, const std::string& text) const;
     static int TextWidth(const std::string& text);
 

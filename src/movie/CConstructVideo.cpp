@@ -26,9 +26,10 @@ CConstructVideo::~CConstructVideo()
 
 bool CConstructVideo::Create(const BITMAPINFOHEADER* header, int framesPerSecond, int width, int height)
 {
-    std::string path;
+    std::string path = m_strFolder;
     if (!CPlatform::Get().GetSaveFileName("AVI Files (*.avi)|*.avi||", ".avi", path))
         return false;
+    m_strFile = path;
 
     auto fail = [] {
         CPlatform::Get().MessageBox("Got an error in ConstructVideo::Create", MessageIcon::None,

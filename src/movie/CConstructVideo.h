@@ -3,6 +3,8 @@
 #include "movie/AviFileService.h"
 #include "movie/AviTypes.h"
 
+#include <string>
+
 // Writes one movie: asks for the file name and the compressor, opens the file
 // with one video stream and a compressing stream stacked on it, and declares
 // the frame format once. The caller writes the frames to m_pCompressedStream
@@ -22,6 +24,11 @@ public:
     // (silently) or a step failed ("Got an error in ConstructVideo::Create"
     // shown). Whatever was opened is released by the destructor either way.
     bool Create(const BITMAPINFOHEADER* header, int framesPerSecond, int width, int height);
+
+    // The folder the file dialog starts in (empty: the platform's choice), and
+    // the file chosen in it (empty until one is, also after a Cancel).
+    std::string m_strFolder;
+    std::string m_strFile;
 
     AVISTREAMINFOW m_streamInfo;
     PAVIFILE m_pFile = nullptr;

@@ -107,6 +107,7 @@ void CMovieRecorder::Record(int framesPerSecond, int framesPer360, int axis)
     m_nFramesWritten = 0;
     m_dMeanPsnr = 0;
     m_timings = Timings{};
+    m_strFile.clear();
 
     WaitCursor waitCursor;
     m_source.StopSpin();
@@ -117,7 +118,11 @@ void CMovieRecorder::Record(int framesPerSecond, int framesPer360, int axis)
     Frames frames;
     if (!Prepare(frames))
         return;
-    if (!video.Create(&frames.header->bmiHeader, framesPerSecond, frames.width, frames.height))
+    video.m_strFolder = m_strStartFolder;
+    const bool created =
+        video.Create(&frames.header->bmiHeader, framesPerSecond, frames.width, frames.height);
+    m_strFile = video.m_strFile;
+    if (!created)
         return;
     WriteFrames(video, frames, framesPer360, axis);
 }

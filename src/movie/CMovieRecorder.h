@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 // Records one full turn of a view (MovieFrameSource: the viewer's GL window, or
 // the batch form's off-screen picture) as an AVI movie: stops the spin, turns
@@ -47,6 +48,10 @@ public:
 
     bool m_bShowProgress = true;    // off for the batch form and the benchmark
     bool m_bMeasureQuality = false; // PSNR of every frame against its own capture
+    // The folder the movie's file dialog starts in (empty: the platform's
+    // choice), and the file chosen there (empty when none was).
+    std::string m_strStartFolder;
+    std::string m_strFile;
 
     Outcome m_outcome = Outcome::NotCreated;
     int m_nFramesWritten = 0;

@@ -147,7 +147,7 @@ void COpenGLWnd::BuildFontLists()
 
 void COpenGLWnd::DrawText3D(float x, float y, float z, const char* text)
 {
-    GlyphBitmaps::DrawText(m_nFontBase, m_bFontsReady, x, y, z, text);
+    GlyphBitmaps::DrawText(m_nFontBase, m_bFontsReady, x, y, z, text != nullptr ? text : "");
 }
 
 bool COpenGLWnd::BeginGL()

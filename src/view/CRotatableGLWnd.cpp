@@ -111,8 +111,11 @@ void CRotatableGLWnd::timerEvent(QTimerEvent* event)
         COpenGLWnd::timerEvent(event);
 }
 
-void CRotatableGLWnd::MakeMovie(int framesPerSecond, int framesPer360, int axis)
+std::string CRotatableGLWnd::MakeMovie(int framesPerSecond, int framesPer360, int axis,
+                                       const std::string& startFolder)
 {
     CMovieRecorder recorder(*this);
+    recorder.m_strStartFolder = startFolder;
     recorder.Record(framesPerSecond, framesPer360, axis);
+    return recorder.m_strFile;
 }

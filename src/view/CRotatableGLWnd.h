@@ -4,6 +4,8 @@
 
 #include <QPoint>
 
+#include <string>
+
 // Adds the view orientation (two angles in degrees) and the ways of turning it:
 // dragging with the left button, or a 20 ms timer that steps one of the angles.
 // Mouse positions handed to the hooks are in framebuffer (device) pixels.
@@ -32,8 +34,11 @@ public:
     virtual void OnTimer(int id);
 
     // Records one full turn as an AVI movie (axis 0: about Y, 1: the X angle);
-    // asks for the file and the compressor and shows every outcome itself.
-    void MakeMovie(int framesPerSecond, int framesPer360, int axis);
+    // asks for the file (the dialog starting in startFolder, empty: the
+    // platform's choice) and the compressor and shows every outcome itself.
+    // Returns the file chosen, empty when the dialog was not answered with one.
+    std::string MakeMovie(int framesPerSecond, int framesPer360, int axis,
+                          const std::string& startFolder = {});
 
     float m_fAngleX = 10.0f;
     float m_fAngleY = -15.0f;

@@ -3,6 +3,7 @@
 #include "data/ColourLegend.h"
 #include "graph/ScatterSceneRenderer.h"
 #include "support/GuiTestEnvironment.h"
+#include "support/ReferenceText.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -325,4 +326,55 @@ TEST_F(SnapshotCommandTest, LegendAndTitlesAreDrawnOnlyWhenAsked)
 
     // The names beside the letters change the picture.
     EXPECT_GT(Differing(plain, titles, plain.rect()), 20);
+}
+
+TEST_F(SnapshotCommandTest, TheLegendsNameIsDrawnInTheFontsGlyphsForAnyScript)
+{
+    ASSERT_TRUE(ReferenceText::Available());
+    const int w = 400, h = 300;
+    int left = 0, length = 0;
+    ScatterSceneRenderer::LegendBar(w, left, length);
+    const int barTop = h - (ScatterSceneRenderer::kLegendMargin + ScatterSceneRenderer::kLegendThickness);
+    // The name's baseline is 16 pixels above the values'; the band ends above
+    // the values' digits. Seen from the front, the box keeps left of it.
+    const int baseline = barTop - 4 - 16;
+    const QRect band(110, barTop - 45, w - 110, 29);
+    const struct {
+        const char* row;
+        std::string name;
+    } rows[] = {
+        {"ASCII", "heat"},
+        {"Latin-1", "Temperatur \xC2\xB0"
+                    "C"},
+        {"Greek, Cyrillic and CJK", "\xCF\x83 \xD0\x94\xD0\xB0\xD1\x82\xD0\xB0 \xE6\xB8\xA9\xE5\xBA\xA6"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.row);
+        const std::string data = Path("named.txt");
+        std::ofstream(data) << "width height depth \"" << row.name << "\"\n0 0 0 -2\n1 1 1 5\n";
+        const std::string out = Path("plot.png");
+        const std::vector<std::string> options = {"--size", "400x300",      "--dims", "1,2,3,4",  "--angles",
+                                                  "0,0",    "--projection", "ortho",  "--legend", data};
+        std::vector<std::string> args = {out};
+        args.insert(args.end(), options.begin(), options.end());
+        ASSERT_EQ(Run(args), 0) << m_err.str();
+        // And by the program with no display at all (the headless context).
+        const std::string headless = Path("headless.png");
+        QStringList programArgs = {"--snapshot", QString::fromStdString(headless)};
+        for (const std::string& option : options)
+            programArgs << QString::fromStdString(option);
+        const ProgramRun run = RunProgram(programArgs, NoDisplay);
+        ASSERT_EQ(run.code, 0) << run.err.toStdString();
+
+        const QImage expected =
+            ReferenceText::Draw(w, h, {{QPoint(left, baseline), QString::fromStdString(row.name)}});
+        for (const std::string& file : {out, headless}) {
+            SCOPED_TRACE(file);
+            const QImage picture = QImage(QString::fromStdString(file)).convertToFormat(QImage::Format_RGB32);
+            ASSERT_EQ(picture.size(), QSize(w, h));
+            const QImage ink = ReferenceText::Ink(picture, picture.pixel(0, 0), band);
+            EXPECT_FALSE(ReferenceText::Extent(ink).isNull());
+            EXPECT_EQ(ReferenceText::Differing(ink, expected, band), 0);
+        }
+    }
 }

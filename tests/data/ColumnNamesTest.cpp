@@ -97,6 +97,38 @@ TEST(ColumnNames, Clean)
     }
 }
 
+TEST(ColumnNames, Characters)
+{
+    struct Row {
+        const char* name;
+        std::string in;
+        std::u32string out;
+    };
+    const Row rows[] = {
+        {"ASCII", "speed", U"speed"},
+        {"Latin-1 letters in UTF-8",
+         "L\xC3\xA4nge \xC2\xB0"
+         "C",
+         U"L\u00E4nge \u00B0C"},
+        {"Greek, Cyrillic and CJK", "\xCF\x83\xD0\x94\xE6\xB8\xA9", U"\u03C3\u0414\u6E29"},
+        {"beyond the BMP", "\xF0\x9F\x98\x80!", U"\U0001F600!"},
+        {"a Latin-1 byte",
+         "Gr\xF6"
+         "e",
+         U"Gr\uFFFDe"},
+        {"a cut sequence is one replacement", "a\xE2\x82", U"a\uFFFD"},
+        {"an overlong form", "\xC0\xAF", U"\uFFFD\uFFFD"},
+        {"a surrogate", "\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"},
+        {"controls are kept", std::string("a\0\x7F", 3), std::u32string(U"a\0\x7F", 3)},
+        {"not cut", std::string(100, 'n'), std::u32string(100, U'n')},
+        {"empty", "", U""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(ColumnNames::Characters(row.in), row.out);
+    }
+}
+
 TEST(ColumnNames, LongNamesAreCutOnACharacterBoundary)
 {
     const std::string euro = "\xE2\x82\xAC";

@@ -1,4 +1,5 @@
 // "Make AVI" on the main dialog: the properties dialog, then the recording.
+#include "app/CSettings.h"
 #include "app/KordaneDlgFixture.h"
 #include "movie/CVideoProps.h"
 #include "movie/MovieFileCheck.h"
@@ -7,7 +8,11 @@
 #include <QTimer>
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -36,6 +41,18 @@ protected:
             fill(*props);
             props->SendCommand(button);
         });
+    }
+
+    // Make AVI with a short movie, the file dialog answered with file
+    // (nullopt: Cancel).
+    void MakeShortMovie(const std::optional<std::string>& file)
+    {
+        P().saveFiles.push_back(file);
+        P().compressors.push_back(VideoCompressor::Rle8);
+        AnswerProperties(
+            [](CVideoProps& props) { qobject_cast<QLineEdit*>(props.GetDlgItem(1015))->setText("10"); },
+            IDOK);
+        Click(CKordaneDlg::IDC_MAKEAVI);
     }
 
     bool m_propsSeen = false;
@@ -98,6 +115,41 @@ TEST_F(MakeAviTest, RecordsWithThePropertiesGiven)
     EXPECT_EQ(probe["r_frame_rate"], "5/1");
     EXPECT_EQ(probe["width"], std::to_string(Graph().ClientSize().width() / 4 * 4));
     EXPECT_EQ(probe["height"], std::to_string(Graph().ClientSize().height()));
+}
+
+TEST_F(MakeAviTest, TheFileDialogStartsInTheFolderOfTheLastMovieAlsoAfterARestart)
+{
+    const std::filesystem::path movies = m_dir / "movies";
+    std::filesystem::create_directory(movies);
+    const std::string first = (movies / "first.avi").string();
+
+    // An empty configuration: the dialog starts where it always has.
+    MakeShortMovie(first);
+    EXPECT_TRUE(P().messages.empty());
+    EXPECT_EQ(MovieFileCheck::Probe(first)["nb_read_frames"], "10");
+    MakeShortMovie(std::nullopt);
+    Open(); // settings read back from the file
+    MakeShortMovie(std::nullopt);
+    EXPECT_EQ(P().saveFolders, (std::vector<std::string>{"", movies.string(), movies.string()}));
+    CSettings settings;
+    ASSERT_TRUE(settings.Load());
+    EXPECT_EQ(settings.m_lastFolders["saveMovie"], movies.string());
+    // The folder is the movie's own: saving a picture keeps to its own folder.
+    P().saveFiles.push_back(std::nullopt);
+    m_dlg->OnSavePicture();
+    ASSERT_EQ(P().saveFolders.size(), 4u);
+    EXPECT_EQ(P().saveFolders[3], "");
+}
+
+TEST_F(MakeAviTest, ACancelledFileDialogLeavesTheFolderAsItWas)
+{
+    MakeShortMovie(std::nullopt);
+    Open();
+    MakeShortMovie(std::nullopt);
+    EXPECT_EQ(P().saveFolders, (std::vector<std::string>{"", ""}));
+    CSettings settings;
+    settings.Load();
+    EXPECT_EQ(settings.m_lastFolders.count("saveMovie"), 0u);
 }
 
 } // namespace
