@@ -23,6 +23,7 @@ const std::uint32_t kChunkUncompressed = MakeFourCC('0', '0', 'd', 'b');
 const std::uint32_t kChunkCompressed = MakeFourCC('0', '0', 'd', 'c');
 
 int g_initCount = 0; // AVIFileInit calls not yet matched by AVIFileExit
+AviFileService::Completion g_lastCompletion;
 
 void Record(const char* call)
 {
@@ -59,6 +60,11 @@ int AviFileService::InitCount()
     return g_initCount;
 }
 
+AviFileService::Completion AviFileService::LastCompletion()
+{
+    return g_lastCompletion;
+}
+
 // An open movie file with its one stream's description.
 class AviFileObject {
 public:
@@ -67,7 +73,11 @@ public:
     {
         if (!formatSet)
             writer.SetStream(Header({}, 0));
-        writer.Close();
+        // A write that failed earlier was reported then; what counts here is
+        // whether the file could be completed with the frames it took.
+        const bool failedBefore = writer.Failed();
+        const bool closed = writer.Close();
+        g_lastCompletion = {closed || failedBefore, writer.FramesWritten()};
         CountOpenFiles(-1);
     }
 

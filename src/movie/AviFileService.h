@@ -59,4 +59,15 @@ public:
     // AVIFileInit calls not yet matched by AVIFileExit; files are opened only
     // while it is above 0.
     static int InitCount();
+
+    // How the last file released for good was completed: complete is false
+    // when its indexes or sizes could not all be written (a full disk), in
+    // which case frames at its end may have been given up to make the file
+    // readable; frames is what the file holds. The file API itself reports
+    // nothing on release, so a caller that must know asks here.
+    struct Completion {
+        bool complete = true;
+        std::uint32_t frames = 0;
+    };
+    static Completion LastCompletion();
 };

@@ -14,6 +14,11 @@ CConstructVideo::CConstructVideo()
 
 CConstructVideo::~CConstructVideo()
 {
+    Close();
+}
+
+void CConstructVideo::Close()
+{
     if (m_pRawStream)
         AVIStreamRelease(m_pRawStream);
     if (m_pCompressedStream)
@@ -22,6 +27,10 @@ CConstructVideo::~CConstructVideo()
         AVIFileRelease(m_pFile);
     if (m_bLibraryStarted)
         AVIFileExit();
+    m_pRawStream = nullptr;
+    m_pCompressedStream = nullptr;
+    m_pFile = nullptr;
+    m_bLibraryStarted = false;
 }
 
 bool CConstructVideo::Create(const BITMAPINFOHEADER* header, int framesPerSecond, int width, int height)

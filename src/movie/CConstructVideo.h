@@ -25,6 +25,10 @@ public:
     // shown). Whatever was opened is released by the destructor either way.
     bool Create(const BITMAPINFOHEADER* header, int framesPerSecond, int width, int height);
 
+    // Releases the streams and the file, which completes it (the destructor
+    // does the same for a writer not closed); safe to call more than once.
+    void Close();
+
     // The folder the file dialog starts in (empty: the platform's choice), and
     // the file chosen in it (empty until one is, also after a Cancel).
     std::string m_strFolder;

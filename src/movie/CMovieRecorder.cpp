@@ -125,6 +125,17 @@ void CMovieRecorder::Record(int framesPerSecond, int framesPer360, int axis)
     if (!created)
         return;
     WriteFrames(video, frames, framesPer360, axis);
+
+    // The file is completed when it is released, and a full disk can still
+    // refuse its indexes then: frames at its end are given up to keep it
+    // readable, which is a failed write like any other.
+    video.Close();
+    const AviFileService::Completion completion = AviFileService::LastCompletion();
+    if (!completion.complete && m_outcome != Outcome::WriteFailed) {
+        m_outcome = Outcome::WriteFailed;
+        CPlatform::Get().MessageBox("error writing video frame", MessageIcon::None);
+    }
+    m_nFramesWritten = int(completion.frames);
 }
 
 bool CMovieRecorder::Prepare(Frames& frames)

@@ -242,6 +242,36 @@ TEST_F(MovieRecorderTest, AFailedFrameWriteKeepsAPlayableFileOfTheFramesSoFar)
     EXPECT_TRUE(Check::DecodesCleanly(m_path, errors)) << errors;
 }
 
+// Every frame fits, but the disk fills while the file is completed: the last
+// frame makes room for the indexes, and the recording says it failed.
+TEST_F(MovieRecorderTest, ADiskThatFillsWhileTheFileIsCompletedIsAFailedWrite)
+{
+    MovieSceneData data = MovieSceneData::Default();
+    data.AttachTo(m_graph);
+    P().saveFiles.push_back(m_path);
+    P().compressors.push_back(VideoCompressor::FullFrames);
+    CMovieRecorder whole(m_graph);
+    whole.Record(25, 10, 0);
+    ASSERT_EQ(whole.m_outcome, CMovieRecorder::Outcome::Completed);
+    ASSERT_EQ(whole.m_nFramesWritten, 10);
+    const std::uint64_t completeSize = std::filesystem::file_size(m_path);
+
+    m_hooks.limits.diskBytes = completeSize - 1;
+    P().saveFiles.push_back(m_path);
+    P().compressors.push_back(VideoCompressor::FullFrames);
+    CMovieRecorder filling(m_graph);
+    filling.Record(25, 10, 0);
+
+    EXPECT_EQ(filling.m_outcome, CMovieRecorder::Outcome::WriteFailed);
+    EXPECT_EQ(filling.m_nFramesWritten, 9);
+    EXPECT_EQ(P().MessageTexts(), std::vector<std::string>{"error writing video frame"});
+    auto probe = Check::Probe(m_path);
+    EXPECT_EQ(probe["error"], "");
+    EXPECT_EQ(probe["nb_read_frames"], "9");
+    std::string errors;
+    EXPECT_TRUE(Check::DecodesCleanly(m_path, errors)) << errors;
+}
+
 TEST_F(MovieRecorderTest, CancelInTheProgressWindowEndsWithAPlayableFile)
 {
     MovieSceneData data = MovieSceneData::Default();
