@@ -1,6 +1,7 @@
 // kordane --movie: the batch recording, run in this process and through the
 // program itself, with a display and without any.
 #include "batch/CMovieCommand.h"
+#include "batch/ProgramRun.h"
 #include "data/TempDir.h"
 #include "movie/ColourReducer.h"
 #include "movie/MovieFileCheck.h"
@@ -132,37 +133,6 @@ TEST_F(MovieCommandTest, TheProgramDispatchesMovie)
     Check::Run(std::string(binary) + " --movie '" + m_out + "' --size 64x48 --frames 10", code);
     EXPECT_EQ(code, 0);
     EXPECT_EQ(Check::Probe(m_out)["nb_read_frames"], "10");
-}
-
-// The program itself, with the environment changed by edit.
-struct ProgramRun {
-    int code = -1; // -1: it did not end normally (a crash, an abort, a hang)
-    QString err;
-};
-
-ProgramRun RunProgram(const QStringList& args, const std::function<void(QProcessEnvironment&)>& edit)
-{
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    edit(env);
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral(KORDANE_BINARY_PATH), args);
-    ProgramRun run;
-    if (!process.waitForFinished(120000))
-        return run;
-    run.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.err = QString::fromLocal8Bit(process.readAllStandardError());
-    return run;
-}
-
-void NoDisplay(QProcessEnvironment& env)
-{
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "QT_QPA_PLATFORM"})
-        env.remove(name);
-}
-
-void WithDisplay(QProcessEnvironment&)
-{
 }
 
 QString Q(const std::string& text)

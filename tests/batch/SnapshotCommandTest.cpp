@@ -1,5 +1,6 @@
 // `kordane --snapshot`: the PNG it writes, and its refusals.
 #include "batch/CSnapshotCommand.h"
+#include "batch/ProgramRun.h"
 #include "data/ColourLegend.h"
 #include "graph/ScatterSceneRenderer.h"
 #include "support/GuiTestEnvironment.h"
@@ -120,42 +121,6 @@ TEST_F(SnapshotCommandTest, TheProgramExitsWithTheCodes)
     ASSERT_TRUE(good.waitForFinished(30000));
     EXPECT_EQ(good.exitCode(), 0) << good.readAllStandardError().toStdString();
     EXPECT_EQ(QImage(out).size(), QSize(64, 48));
-}
-
-// The program itself, with the environment changed by `edit`.
-struct ProgramRun {
-    int code = -1;
-    QString err;
-};
-
-ProgramRun RunProgram(const QStringList& args, const std::function<void(QProcessEnvironment&)>& edit)
-{
-    QString binary = qEnvironmentVariable("KORDANE_BINARY");
-#ifdef KORDANE_BINARY_PATH
-    if (binary.isEmpty())
-        binary = QStringLiteral(KORDANE_BINARY_PATH);
-#endif
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    edit(env);
-    process.setProcessEnvironment(env);
-    process.start(binary, args);
-    ProgramRun run;
-    if (!process.waitForFinished(60000))
-        return run;
-    run.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.err = QString::fromLocal8Bit(process.readAllStandardError());
-    return run;
-}
-
-void NoDisplay(QProcessEnvironment& env)
-{
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "QT_QPA_PLATFORM"})
-        env.remove(name);
-}
-
-void WithDisplay(QProcessEnvironment&)
-{
 }
 
 // The lines of err that are ours (Qt may add its own notes about the
