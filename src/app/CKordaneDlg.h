@@ -5,6 +5,7 @@
 #include "controls/CClrButton.h"
 #include "data/Colour.h"
 #include "data/PlotData.h"
+#include "platform/CDelayedProgress.h"
 #include "platform/CPlatform.h"
 #include "platform/CSpinButtonCtrl.h"
 
@@ -107,7 +108,7 @@ public:
     // A load or paste that runs longer than this (seconds) shows its progress
     // with Cancel; files are read with these options (their progress hook is
     // the dialog's own).
-    double m_loadProgressDelay = 0.5;
+    double m_loadProgressDelay = CDelayedProgress::kDefaultDelay;
     FeatureFileReader::Options m_readerOptions;
 
     // Data operations. The graph only ever sees arrays that are whole.
