@@ -44,22 +44,24 @@ int PointRasteriser::DefaultThreads()
     return int(std::clamp(std::thread::hardware_concurrency(), 1u, 2u));
 }
 
-bool PointRasteriser::Place(const std::int16_t* p, Spot& spot) const
+bool PointRasteriser::Place(const std::int16_t* p, double lowY, double highY, Spot& spot) const
 {
     const double x = p[0], y = p[1], z = p[2], w = p[3];
     const double* m = m_matrix;
+    // w and y first: most points of a band's pass lie in another band, and
+    // they are passed over without a division.
     const double cw = m[3] * x + m[7] * y + m[11] * z + m[15] * w;
-    const double cz = m[2] * x + m[6] * y + m[10] * z + m[14] * w;
-    const double cx = m[0] * x + m[4] * y + m[8] * z + m[12] * w;
     const double cy = m[1] * x + m[5] * y + m[9] * z + m[13] * w;
     // Written so that NaN fails too.
-    if (!(cw > 0.0) || !(cz >= -cw && cz <= cw) || !(cx >= -cw && cx <= cw) || !(cy >= -cw && cy <= cw))
+    if (!(cw > 0.0) || !(cy >= lowY * cw && cy <= highY * cw))
+        return false;
+    const double cx = m[0] * x + m[4] * y + m[8] * z + m[12] * w;
+    const double cz = m[2] * x + m[6] * y + m[10] * z + m[14] * w;
+    if (!(cx >= -cw && cx <= cw) || !(cz >= -cw && cz <= cw))
         return false;
     const double inv = 1.0 / cw;
     spot.x = m_offsetX + m_scaleX * cx * inv;
     spot.y = m_offsetY + m_scaleY * cy * inv;
-    if (!std::isfinite(spot.x) || !std::isfinite(spot.y))
-        return false;
     const double depth = std::clamp(m_offsetZ + m_scaleZ * cz * inv, 0.0, 1.0);
     spot.z24 = std::uint32_t(depth * 16777215.0 + 0.5);
     return true;
@@ -69,7 +71,8 @@ void PointRasteriser::Draw(const Picture& picture, const std::int16_t* positions
                            std::size_t count, int threads) const
 {
     if (picture.colour == nullptr || picture.depth == nullptr || picture.width <= 0 || picture.height <= 0 ||
-        positions == nullptr || colours == nullptr || count == 0 || m_radius <= 0.0f)
+        positions == nullptr || colours == nullptr || count == 0 || m_radius <= 0.0f || !(m_scaleX > 0.0) ||
+        !(m_scaleY > 0.0))
         return;
     const std::size_t worth = 1 + count / kPointsPerExtraThread;
     const int bands = int(std::clamp<std::size_t>(std::size_t(std::max(threads, 1)), 1, std::min<std::size_t>(
@@ -92,14 +95,15 @@ void PointRasteriser::Draw(const Picture& picture, const std::int16_t* positions
 void PointRasteriser::DrawBand(const Picture& picture, int rowBegin, int rowEnd, const std::int16_t* positions,
                                const COLORREF* colours, std::size_t count) const
 {
-    // The window rows of the band, widened by the point's reach, decide which
-    // points can touch it before any pixel is looked at.
+    // The window rows of the band, widened by the point's reach, as normalised
+    // device y within the view (a point whose centre is outside it is clipped).
     const double reach = m_smooth ? m_radius + 1.0 : m_square * 0.5 + 1.0;
     const double low = picture.bottom + rowBegin - reach, high = picture.bottom + rowEnd + reach;
-    const double left = picture.left - reach, right = picture.left + picture.width + reach;
+    const double lowY = std::max(-1.0, (low - m_offsetY) / m_scaleY);
+    const double highY = std::min(1.0, (high - m_offsetY) / m_scaleY);
     Spot spot;
     for (std::size_t i = 0; i < count; ++i) {
-        if (!Place(positions + i * 4, spot) || spot.y < low || spot.y > high || spot.x < left || spot.x > right)
+        if (!Place(positions + i * 4, lowY, highY, spot))
             continue;
         spot.x -= picture.left;
         spot.y -= picture.bottom;

@@ -66,7 +66,9 @@ public:
 
 private:
     struct Spot;
-    bool Place(const std::int16_t* position, Spot& spot) const;
+    // The window position and depth of a point in the view whose normalised
+    // device y lies within lowY .. highY; false for any other.
+    bool Place(const std::int16_t* position, double lowY, double highY, Spot& spot) const;
     void DrawBand(const Picture& picture, int rowBegin, int rowEnd, const std::int16_t* positions,
                   const COLORREF* colours, std::size_t count) const;
     void DrawSmooth(const Picture& picture, int rowBegin, int rowEnd, const Spot& spot, COLORREF colour) const;
