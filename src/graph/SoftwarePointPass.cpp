@@ -25,6 +25,11 @@ std::size_t SoftwarePointPass::Draw(const ScatterPointArrays::Slice& slice)
 {
     if (slice.count == 0)
         return 0;
+    // A feedback or selection pass records the points instead of drawing them.
+    GLint mode = GL_RENDER;
+    glGetIntegerv(GL_RENDER_MODE, &mode);
+    if (mode != GL_RENDER)
+        return ScatterPointArrays::Draw(slice);
     PointRasteriser::View view;
     double projection[16], modelView[16], range[2];
     glGetDoublev(GL_PROJECTION_MATRIX, projection);

@@ -20,7 +20,8 @@ public:
     // True when the current context's points are drawn here.
     static bool Applies();
     // Draws the slice's points in the current matrices, viewport, depth range,
-    // point size and smoothing. Returns the number handed over.
+    // point size and smoothing (through OpenGL in a feedback or selection
+    // pass). Returns the number handed over.
     std::size_t Draw(const ScatterPointArrays::Slice& slice);
 
 private:

@@ -173,4 +173,37 @@ TEST(SoftwarePointPassTest, MatchesTheRendererOfOpenGL)
     }
 }
 
+// The selection's feedback pass records the points through OpenGL: nothing
+// may be drawn past it on the processor.
+TEST(SoftwarePointPassTest, FeedbackPassStillRecordsThePoints)
+{
+    unsetenv("KORDANE_GL_POINTS");
+    OffscreenGL gl;
+    std::string error;
+    ASSERT_TRUE(gl.Create(kWidth, kHeight, error)) << error;
+    ScatterSceneRenderer renderer;
+    renderer.Init(1000, false);
+    if (!renderer.SoftwarePoints())
+        GTEST_SKIP() << "the OpenGL renderer here is not a software one";
+    const std::vector<PlotPoint> points = {{0.1f, 0.2f, 0.3f}, {0.5f, 0.5f, 0.5f}, {0.9f, 0.8f, 0.7f}};
+    const std::vector<COLORREF> colours(points.size(), RGB(255, 255, 255));
+    ScatterScene s;
+    s.points = points.data();
+    s.colours = colours.data();
+    s.count = int(points.size());
+    s.maxX = s.maxY = s.maxZ = 1.0f;
+    s.pointSize = 5.0f;
+    COpenGLWnd::LoadProjection(false, double(kWidth) / double(kHeight));
+    std::vector<GLfloat> buffer(1000);
+    glFeedbackBuffer(GLsizei(buffer.size()), GL_3D, buffer.data());
+    glRenderMode(GL_FEEDBACK);
+    renderer.DrawPoints(s);
+    const GLint count = glRenderMode(GL_RENDER);
+    int recorded = 0;
+    for (GLint i = 0; i + 3 < count; i += 4)
+        recorded += buffer[std::size_t(i)] == GLfloat(GL_POINT_TOKEN);
+    EXPECT_EQ(recorded, 3);
+    renderer.Release();
+}
+
 } // namespace
