@@ -75,8 +75,8 @@ void PointRasteriser::Draw(const Picture& picture, const std::int16_t* positions
         !(m_scaleY > 0.0))
         return;
     const std::size_t worth = 1 + count / kPointsPerExtraThread;
-    const int bands = int(std::clamp<std::size_t>(std::size_t(std::max(threads, 1)), 1, std::min<std::size_t>(
-                                                                                            worth, std::size_t(picture.height))));
+    const int bands = int(std::clamp<std::size_t>(std::size_t(std::max(threads, 1)), 1,
+                                                  std::min<std::size_t>(worth, std::size_t(picture.height))));
     if (bands == 1) {
         DrawBand(picture, 0, picture.height, positions, colours, count);
         return;
@@ -92,8 +92,9 @@ void PointRasteriser::Draw(const Picture& picture, const std::int16_t* positions
         t.join();
 }
 
-void PointRasteriser::DrawBand(const Picture& picture, int rowBegin, int rowEnd, const std::int16_t* positions,
-                               const COLORREF* colours, std::size_t count) const
+void PointRasteriser::DrawBand(const Picture& picture, int rowBegin, int rowEnd,
+                               const std::int16_t* positions, const COLORREF* colours,
+                               std::size_t count) const
 {
     // The window rows of the band, widened by the point's reach, as normalised
     // device y within the view (a point whose centre is outside it is clipped).

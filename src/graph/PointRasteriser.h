@@ -71,8 +71,10 @@ private:
     bool Place(const std::int16_t* position, double lowY, double highY, Spot& spot) const;
     void DrawBand(const Picture& picture, int rowBegin, int rowEnd, const std::int16_t* positions,
                   const COLORREF* colours, std::size_t count) const;
-    void DrawSmooth(const Picture& picture, int rowBegin, int rowEnd, const Spot& spot, COLORREF colour) const;
-    void DrawSquare(const Picture& picture, int rowBegin, int rowEnd, const Spot& spot, COLORREF colour) const;
+    void DrawSmooth(const Picture& picture, int rowBegin, int rowEnd, const Spot& spot,
+                    COLORREF colour) const;
+    void DrawSquare(const Picture& picture, int rowBegin, int rowEnd, const Spot& spot,
+                    COLORREF colour) const;
 
     double m_matrix[16];
     // Window position = offset + scale * normalised device position.

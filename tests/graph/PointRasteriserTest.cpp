@@ -11,7 +11,7 @@
 namespace {
 
 constexpr int kWidth = 20;
-constexpr int kHeight = 20; // with kW, every pixel centre has an exact position
+constexpr int kHeight = 20;       // with kW, every pixel centre has an exact position
 constexpr std::int16_t kW = 1000; // positions are x / kW in -1 .. 1
 constexpr std::uint32_t kBackground = 0xFF302010u;
 constexpr std::uint32_t kFar = 0xFFFFFFFFu; // the cleared depth
@@ -57,7 +57,8 @@ protected:
         picture.colour = m_colour.data() + kGuard;
         picture.depth = m_depth.data() + kGuard;
         picture.width = kWidth, picture.height = kHeight;
-        PointRasteriser(view, size, smooth).Draw(picture, positions.data(), colours.data(), points.size(), threads);
+        PointRasteriser(view, size, smooth)
+            .Draw(picture, positions.data(), colours.data(), points.size(), threads);
     }
 
     std::uint32_t Colour(int x, int y) const { return m_colour[kGuard + std::size_t(y * kWidth + x)]; }
@@ -72,8 +73,8 @@ protected:
     bool GuardsIntact() const
     {
         for (std::size_t i = 0; i < kGuard; ++i)
-            if (m_colour[i] != kCanary || m_depth[i] != kCanary || m_colour[m_colour.size() - 1 - i] != kCanary ||
-                m_depth[m_depth.size() - 1 - i] != kCanary)
+            if (m_colour[i] != kCanary || m_depth[i] != kCanary ||
+                m_colour[m_colour.size() - 1 - i] != kCanary || m_depth[m_depth.size() - 1 - i] != kCanary)
                 return false;
         return true;
     }
@@ -172,8 +173,8 @@ TEST_F(PointRasteriserTest, BehindTheDepthAlreadyThereNothingIsDrawn)
 {
     for (std::size_t i = kGuard; i < kGuard + kWidth * kHeight; ++i)
         m_depth[i] = 0x40000000u; // a quarter of the way in
-    Draw({{At(5, kWidth), At(5, kHeight), 0, kW, 0xFFu}, {At(12, kWidth), At(9, kHeight), -kW, kW, 0xFFu}}, 3.0f,
-         true);
+    Draw({{At(5, kWidth), At(5, kHeight), 0, kW, 0xFFu}, {At(12, kWidth), At(9, kHeight), -kW, kW, 0xFFu}},
+         3.0f, true);
     EXPECT_EQ(Colour(5, 5), kBackground);
     EXPECT_EQ(Colour(12, 9) & 0xFFu, 0xFFu);
     EXPECT_EQ(Depth(12, 9), 0u);

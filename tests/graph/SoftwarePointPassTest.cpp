@@ -37,15 +37,26 @@ Scene MakeScene(int count)
     std::mt19937 random(7);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     std::uniform_int_distribution<int> byte(0, 255);
-    auto colour = [&] { return RGB(std::uint8_t(byte(random)), std::uint8_t(byte(random)), std::uint8_t(byte(random))); };
+    auto colour = [&] {
+        return RGB(std::uint8_t(byte(random)), std::uint8_t(byte(random)), std::uint8_t(byte(random)));
+    };
     for (int i = 0; i < count; ++i) {
         PlotPoint p{unit(random), unit(random), unit(random)};
         switch (i % 10) {
-        case 0: p.x = 0.0f; break; // on the faces of the range
-        case 1: p.y = 1.0f; break;
-        case 2: p.z = 1.5f; break; // outside the range: not drawn
-        case 3: p.x = std::numeric_limits<float>::quiet_NaN(); break;
-        default: break;
+        case 0:
+            p.x = 0.0f;
+            break; // on the faces of the range
+        case 1:
+            p.y = 1.0f;
+            break;
+        case 2:
+            p.z = 1.5f;
+            break; // outside the range: not drawn
+        case 3:
+            p.x = std::numeric_limits<float>::quiet_NaN();
+            break;
+        default:
+            break;
         }
         s.points.push_back(p);
         s.colours.push_back(colour());
