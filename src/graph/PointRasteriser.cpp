@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -85,7 +86,12 @@ void PointRasteriser::Draw(const Picture& picture, const std::int16_t* positions
     helpers.reserve(std::size_t(bands - 1));
     for (int b = 1; b < bands; ++b) {
         const int begin = picture.height * b / bands, end = picture.height * (b + 1) / bands;
-        helpers.emplace_back([=, this] { DrawBand(picture, begin, end, positions, colours, count); });
+        try {
+            helpers.emplace_back([=, this] { DrawBand(picture, begin, end, positions, colours, count); });
+        } catch (const std::system_error&) {
+            // No thread to be had: this band is drawn here, after the first.
+            DrawBand(picture, begin, end, positions, colours, count);
+        }
     }
     DrawBand(picture, 0, picture.height / bands, positions, colours, count);
     for (std::thread& t : helpers)
