@@ -68,39 +68,55 @@ bool PointRasteriser::Place(const std::int16_t* p, double lowY, double highY, Sp
     return true;
 }
 
-void PointRasteriser::Draw(const Picture& picture, const std::int16_t* positions, const COLORREF* colours,
-                           std::size_t count, int threads) const
+void PointRasteriser::Rect::Add(const Rect& r)
 {
+    if (r.Empty())
+        return;
+    if (Empty()) {
+        *this = r;
+        return;
+    }
+    left = std::min(left, r.left), bottom = std::min(bottom, r.bottom);
+    right = std::max(right, r.right), top = std::max(top, r.top);
+}
+
+PointRasteriser::Rect PointRasteriser::Draw(const Picture& picture, const std::int16_t* positions,
+                                            const COLORREF* colours, std::size_t count, int threads) const
+{
+    Rect touched;
     if (picture.colour == nullptr || picture.depth == nullptr || picture.width <= 0 || picture.height <= 0 ||
         positions == nullptr || colours == nullptr || count == 0 || m_radius <= 0.0f || !(m_scaleX > 0.0) ||
         !(m_scaleY > 0.0))
-        return;
+        return touched;
     const std::size_t worth = 1 + count / kPointsPerExtraThread;
     const int bands = int(std::clamp<std::size_t>(std::size_t(std::max(threads, 1)), 1,
                                                   std::min<std::size_t>(worth, std::size_t(picture.height))));
-    if (bands == 1) {
-        DrawBand(picture, 0, picture.height, positions, colours, count);
-        return;
-    }
+    // Each band keeps its own rectangle: no thread writes another's.
+    std::vector<Rect> bandTouched(static_cast<std::size_t>(bands));
     std::vector<std::thread> helpers;
     helpers.reserve(std::size_t(bands - 1));
     for (int b = 1; b < bands; ++b) {
         const int begin = picture.height * b / bands, end = picture.height * (b + 1) / bands;
+        Rect& mine = bandTouched[std::size_t(b)];
         try {
-            helpers.emplace_back([=, this] { DrawBand(picture, begin, end, positions, colours, count); });
+            helpers.emplace_back(
+                [=, this, &mine] { DrawBand(picture, begin, end, positions, colours, count, mine); });
         } catch (const std::system_error&) {
             // No thread to be had: this band is drawn here, after the first.
-            DrawBand(picture, begin, end, positions, colours, count);
+            DrawBand(picture, begin, end, positions, colours, count, mine);
         }
     }
-    DrawBand(picture, 0, picture.height / bands, positions, colours, count);
+    DrawBand(picture, 0, picture.height / bands, positions, colours, count, bandTouched[0]);
     for (std::thread& t : helpers)
         t.join();
+    for (const Rect& r : bandTouched)
+        touched.Add(r);
+    return touched;
 }
 
 void PointRasteriser::DrawBand(const Picture& picture, int rowBegin, int rowEnd,
-                               const std::int16_t* positions, const COLORREF* colours,
-                               std::size_t count) const
+                               const std::int16_t* positions, const COLORREF* colours, std::size_t count,
+                               Rect& touched) const
 {
     // The window rows of the band, widened by the point's reach, as normalised
     // device y within the view (a point whose centre is outside it is clipped).
@@ -115,14 +131,14 @@ void PointRasteriser::DrawBand(const Picture& picture, int rowBegin, int rowEnd,
         spot.x -= picture.left;
         spot.y -= picture.bottom;
         if (m_smooth)
-            DrawSmooth(picture, rowBegin, rowEnd, spot, colours[i]);
+            DrawSmooth(picture, rowBegin, rowEnd, spot, colours[i], touched);
         else
-            DrawSquare(picture, rowBegin, rowEnd, spot, colours[i]);
+            DrawSquare(picture, rowBegin, rowEnd, spot, colours[i], touched);
     }
 }
 
 void PointRasteriser::DrawSmooth(const Picture& picture, int rowBegin, int rowEnd, const Spot& spot,
-                                 COLORREF colour) const
+                                 COLORREF colour, Rect& touched) const
 {
     // Pixels whose centre lies strictly within the radius.
     const float r = m_radius;
@@ -131,6 +147,7 @@ void PointRasteriser::DrawSmooth(const Picture& picture, int rowBegin, int rowEn
     const int x1 = std::min(picture.width - 1, int(std::ceil(spot.x + r - 0.5)));
     const int y0 = std::max(rowBegin, int(std::floor(spot.y - r - 0.5)));
     const int y1 = std::min(rowEnd - 1, int(std::ceil(spot.y + r - 0.5)));
+    touched.Add({x0, y0, x1 + 1, y1 + 1});
     const float cx = float(spot.x), cy = float(spot.y);
     const std::uint32_t z32 = Depth32(spot.z24);
     const std::uint32_t opaque = (colour & 0x00FFFFFFu) | 0xFF000000u;
@@ -152,7 +169,7 @@ void PointRasteriser::DrawSmooth(const Picture& picture, int rowBegin, int rowEn
 }
 
 void PointRasteriser::DrawSquare(const Picture& picture, int rowBegin, int rowEnd, const Spot& spot,
-                                 COLORREF colour) const
+                                 COLORREF colour, Rect& touched) const
 {
     // Pixel centres in (x - s/2, x + s/2] on both axes.
     const double h = m_square * 0.5;
@@ -160,6 +177,7 @@ void PointRasteriser::DrawSquare(const Picture& picture, int rowBegin, int rowEn
     const int x1 = std::min(picture.width, int(std::floor(spot.x + h - 0.5)) + 1);
     const int y0 = std::max(rowBegin, int(std::floor(spot.y - h - 0.5)) + 1);
     const int y1 = std::min(rowEnd, int(std::floor(spot.y + h - 0.5)) + 1);
+    touched.Add({x0, y0, x1, y1});
     const std::uint32_t z32 = Depth32(spot.z24);
     const std::uint32_t opaque = (colour & 0x00FFFFFFu) | 0xFF000000u;
     for (int y = y0; y < y1; ++y) {

@@ -54,11 +54,22 @@ public:
     // A size of 0 or less draws nothing (OpenGL refuses such a size).
     PointRasteriser(const View& view, float pointSize, bool smooth);
 
+    // Pixels [left, right) x [bottom, top) of a picture.
+    struct Rect {
+        int left = 0;
+        int bottom = 0;
+        int right = 0;
+        int top = 0;
+        bool Empty() const { return right <= left || top <= bottom; }
+        void Add(const Rect& r);
+    };
+
     // Draws count points: positions are x, y, z, w of each (homogeneous, 16-bit),
     // colours the red, green and blue bytes of each (the fourth byte is
-    // ignored: points are opaque but for their rim). threads bands (1 or more;
-    // few points use one). Nothing drawn when the picture or the arrays are empty.
-    void Draw(const Picture& picture, const std::int16_t* positions, const COLORREF* colours,
+    // ignored: points are opaque). threads bands (1 or more; few points use
+    // one). Returns the part of the picture that may have changed, empty when
+    // nothing was drawn (an empty picture or empty arrays).
+    Rect Draw(const Picture& picture, const std::int16_t* positions, const COLORREF* colours,
               std::size_t count, int threads) const;
 
     // The number of bands worth running on this machine.
@@ -69,12 +80,13 @@ private:
     // The window position and depth of a point in the view whose normalised
     // device y lies within lowY .. highY; false for any other.
     bool Place(const std::int16_t* position, double lowY, double highY, Spot& spot) const;
+    // Each adds the pixels it may have drawn to touched.
     void DrawBand(const Picture& picture, int rowBegin, int rowEnd, const std::int16_t* positions,
-                  const COLORREF* colours, std::size_t count) const;
-    void DrawSmooth(const Picture& picture, int rowBegin, int rowEnd, const Spot& spot,
-                    COLORREF colour) const;
-    void DrawSquare(const Picture& picture, int rowBegin, int rowEnd, const Spot& spot,
-                    COLORREF colour) const;
+                  const COLORREF* colours, std::size_t count, Rect& touched) const;
+    void DrawSmooth(const Picture& picture, int rowBegin, int rowEnd, const Spot& spot, COLORREF colour,
+                    Rect& touched) const;
+    void DrawSquare(const Picture& picture, int rowBegin, int rowEnd, const Spot& spot, COLORREF colour,
+                    Rect& touched) const;
 
     double m_matrix[16];
     // Window position = offset + scale * normalised device position.

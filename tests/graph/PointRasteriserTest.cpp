@@ -57,8 +57,8 @@ protected:
         picture.colour = m_colour.data() + kGuard;
         picture.depth = m_depth.data() + kGuard;
         picture.width = kWidth, picture.height = kHeight;
-        PointRasteriser(view, size, smooth)
-            .Draw(picture, positions.data(), colours.data(), points.size(), threads);
+        m_touched = PointRasteriser(view, size, smooth)
+                        .Draw(picture, positions.data(), colours.data(), points.size(), threads);
     }
 
     std::uint32_t Colour(int x, int y) const { return m_colour[kGuard + std::size_t(y * kWidth + x)]; }
@@ -79,8 +79,21 @@ protected:
         return true;
     }
 
+    // True when every changed pixel lies within the rectangle Draw returned.
+    bool ChangesWithinTouched() const
+    {
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                if ((Colour(x, y) != kBackground || Depth(x, y) != kFar) &&
+                    (x < m_touched.left || x >= m_touched.right || y < m_touched.bottom ||
+                     y >= m_touched.top))
+                    return false;
+        return true;
+    }
+
     std::vector<std::uint32_t> m_colour;
     std::vector<std::uint32_t> m_depth;
+    PointRasteriser::Rect m_touched;
 };
 
 TEST_F(PointRasteriserTest, DrawsOnlyWhatLiesInTheViewVolume)
@@ -110,6 +123,8 @@ TEST_F(PointRasteriserTest, DrawsOnlyWhatLiesInTheViewVolume)
         Reset();
         Draw({row.point}, 3.0f, true);
         EXPECT_EQ(Changed(), row.changed);
+        EXPECT_EQ(m_touched.Empty(), row.changed == 0);
+        EXPECT_TRUE(ChangesWithinTouched());
         EXPECT_TRUE(GuardsIntact());
     }
 }
@@ -196,6 +211,7 @@ TEST_F(PointRasteriserTest, BandsGiveThePictureOfOneThread)
         Draw(points, 5.0f, true, threads);
         EXPECT_EQ(m_colour, colour1);
         EXPECT_EQ(m_depth, depth1);
+        EXPECT_TRUE(ChangesWithinTouched());
         EXPECT_TRUE(GuardsIntact());
     }
 }
@@ -203,8 +219,11 @@ TEST_F(PointRasteriserTest, BandsGiveThePictureOfOneThread)
 TEST_F(PointRasteriserTest, NothingToDrawLeavesThePicture)
 {
     Draw({}, 5.0f, true);
+    EXPECT_TRUE(m_touched.Empty());
     Draw({{0, 0, 0, kW, 0xFFu}}, 0.0f, true);
+    EXPECT_TRUE(m_touched.Empty());
     Draw({{0, 0, 0, kW, 0xFFu}}, -1.0f, false);
+    EXPECT_TRUE(m_touched.Empty());
     EXPECT_EQ(Changed(), 0);
 }
 
