@@ -270,10 +270,14 @@ class Viewer:
     def layout(self):
         wx, wy, ww, wh = self.window
         units = None
-        for bw in range(2, 40):
-            for bh in range(4, 80):
-                if (mul_div(TEMPLATE_SIZE[0], bw, 4), mul_div(TEMPLATE_SIZE[1], bh, 8)) == (ww, wh):
-                    units = (bw, bh)
+        # At its first start the window grows by a pixel on every side past
+        # the template's size (which lays the graph out over its placeholder).
+        for grown in (0, 2):
+            for bw in range(2, 40):
+                for bh in range(4, 80):
+                    if (mul_div(TEMPLATE_SIZE[0], bw, 4) + grown,
+                            mul_div(TEMPLATE_SIZE[1], bh, 8) + grown) == (ww, wh):
+                        units = (bw, bh)
         if units is None:
             raise RuntimeError('window %dx%d is not the dialog template\'s size' % (ww, wh))
         self.units = units

@@ -3,9 +3,12 @@
 // ours (vertex arrays grouped by colour, rebuilt only when the data change).
 // Random points with the colour index on, 800x600, point size 1 and 5.
 // Run under a display:  xvfb-run -a -s "-screen 0 1280x1024x24" bench_paint [seconds per case]
+// On a software renderer our point pass runs on the processor; KORDANE_GL_POINTS=1 gives
+// OpenGL's own points for comparison.
 #include "data/ColourScale.h"
 #include "graph/AxisRange.h"
 #include "graph/CGLScatterGraph.h"
+#include "graph/SoftwarePointPass.h"
 #include "view/COpenGLWnd.h"
 
 #include <QApplication>
@@ -123,7 +126,8 @@ int main(int argc, char** argv)
     {
         const bool made = ours.BeginGL();
         renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-        std::printf("renderer: %s\n", renderer ? renderer : "?");
+        std::printf("renderer: %s; our point pass on the %s (KORDANE_GL_POINTS=1 forces OpenGL)\n",
+                    renderer ? renderer : "?", SoftwarePointPass::Applies() ? "processor" : "renderer");
         ours.EndGL(made);
     }
 

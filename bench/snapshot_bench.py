@@ -10,6 +10,9 @@ size with each program, N runs each, each as its own process under
 system; on a busy shared machine the wall time mostly measures waiting), the
 peak resident memory and the ratios against kordane. The kordane run has no
 display (the headless path); with DISPLAY set it is also run on the display.
+On a software OpenGL renderer kordane draws the points on the processor; it is
+also run with KORDANE_GL_POINTS=1 (OpenGL's own points) for comparison.
+--kordane-only leaves gnuplot and matplotlib out.
   gnuplot:    splot with points coloured by the fourth column, pngcairo
   matplotlib: pandas.read_csv, then Axes3D.scatter coloured by the fourth
               column, Agg (the faster of the two Python readers)
@@ -73,6 +76,7 @@ def main():
     parser.add_argument('--points', type=int, default=1000000)
     parser.add_argument('--size', default='640x480')
     parser.add_argument('--runs', type=int, default=3)
+    parser.add_argument('--kordane-only', action='store_true')
     args = parser.parse_args()
 
     out = os.path.join(HERE, 'out')
@@ -92,12 +96,15 @@ def main():
         ('kordane --snapshot (no display)',
          [kordane, '--snapshot', os.path.join(out, 'kordane.png'), '--size', args.size,
           '--dims', '1,2,3,4', table], headless),
+        ('kordane --snapshot (no display, OpenGL points)',
+         [kordane, '--snapshot', os.path.join(out, 'kordane-gl.png'), '--size', args.size,
+          '--dims', '1,2,3,4', table], dict(headless, KORDANE_GL_POINTS='1')),
     ]
     if os.environ.get('DISPLAY'):
         runs.append(('kordane --snapshot (X display)',
                      [kordane, '--snapshot', os.path.join(out, 'kordane-x.png'), '--size', args.size,
                       '--dims', '1,2,3,4', table], None))
-    runs += [
+    runs += [] if args.kordane_only else [
         ('gnuplot splot (pngcairo)', ['gnuplot', script], None),
         ('matplotlib scatter 3-D (Agg)',
          ['/usr/bin/python3', '-c', MATPLOTLIB, table, os.path.join(out, 'matplotlib.png'), args.size],

@@ -49,45 +49,41 @@ void ScatterPointArrays::Update(const PlotPoint* points, const COLORREF* colours
     }
 }
 
-std::size_t ScatterPointArrays::DrawRun(std::size_t first, std::size_t count) const
+ScatterPointArrays::Slice ScatterPointArrays::Run(std::size_t first, std::size_t count) const
 {
     const std::size_t n = Count();
     if (first >= n)
+        return {};
+    return {m_cube.data() + first * kStride, m_pColours + first, std::min(count, n - first)};
+}
+
+ScatterPointArrays::Slice ScatterPointArrays::Part(std::size_t wanted)
+{
+    const std::size_t n = Count();
+    if (n == 0)
+        return {};
+    const std::uint32_t limit = PointSubset::Limit(wanted, n);
+    if (!m_bPartValid || limit != m_partLimit)
+        BuildPart(limit);
+    return {m_partCube.data(), m_partColours.data(), m_partColours.size()};
+}
+
+std::size_t ScatterPointArrays::Draw(const Slice& slice)
+{
+    if (slice.count == 0)
         return 0;
-    count = std::min(count, n - first);
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_COLOR_ARRAY);
-    glVertexPointer(4, GL_SHORT, 0, m_cube.data());
-    glColorPointer(3, GL_UNSIGNED_BYTE, sizeof(COLORREF), m_pColours);
-    for (std::size_t done = 0; done < count;) {
-        const std::size_t run = std::min(kMaxRun, count - done);
-        glDrawArrays(GL_POINTS, GLint(first + done), GLsizei(run));
+    for (std::size_t done = 0; done < slice.count;) {
+        const std::size_t run = std::min(kMaxRun, slice.count - done);
+        glVertexPointer(4, GL_SHORT, 0, slice.positions + done * kStride);
+        glColorPointer(3, GL_UNSIGNED_BYTE, sizeof(COLORREF), slice.colours + done);
+        glDrawArrays(GL_POINTS, 0, GLsizei(run));
         done += run;
     }
     glDisableClientState(GL_COLOR_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
-    return count;
-}
-
-std::size_t ScatterPointArrays::DrawPart(std::size_t wanted)
-{
-    const std::size_t n = Count();
-    if (n == 0)
-        return 0;
-    const std::uint32_t limit = PointSubset::Limit(wanted, n);
-    if (!m_bPartValid || limit != m_partLimit)
-        BuildPart(limit);
-    const std::size_t size = m_partColours.size();
-    if (size == 0)
-        return 0;
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_COLOR_ARRAY);
-    glVertexPointer(4, GL_SHORT, 0, m_partCube.data());
-    glColorPointer(4, GL_UNSIGNED_BYTE, 0, m_partColours.data());
-    glDrawArrays(GL_POINTS, 0, GLsizei(size));
-    glDisableClientState(GL_COLOR_ARRAY);
-    glDisableClientState(GL_VERTEX_ARRAY);
-    return size;
+    return slice.count;
 }
 
 void ScatterPointArrays::BuildPart(std::uint32_t limit)

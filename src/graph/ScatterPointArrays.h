@@ -46,12 +46,21 @@ public:
     // The points a full picture hands to OpenGL (every point, in range or not).
     std::size_t Count() const { return m_pColours != nullptr ? m_cube.size() / kStride : 0; }
 
-    // Draws points first .. first + count - 1 (those in range), in index order,
-    // in the current matrices, colours and point size. Returns the number handed over.
-    std::size_t DrawRun(std::size_t first, std::size_t count) const;
-    // Draws the part of about wanted points (see PointSubset) in index order;
-    // returns its size.
-    std::size_t DrawPart(std::size_t wanted);
+    // Points handed over together: kStride positions and one colour (red,
+    // green, blue bytes; the fourth is not read) a point.
+    struct Slice {
+        const std::int16_t* positions = nullptr;
+        const COLORREF* colours = nullptr;
+        std::size_t count = 0;
+    };
+    // Points first .. first + count - 1, in index order (empty past the end).
+    Slice Run(std::size_t first, std::size_t count) const;
+    // The part of about wanted points (see PointSubset), in index order.
+    Slice Part(std::size_t wanted);
+
+    // Draws the slice's points (those in range) in the current matrices and
+    // point size, in order. Returns the number handed over.
+    static std::size_t Draw(const Slice& slice);
 
     // The index of every point a full picture draws, in drawing order.
     std::vector<std::int32_t> DrawOrder() const;

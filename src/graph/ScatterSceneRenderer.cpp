@@ -19,6 +19,7 @@ void ScatterSceneRenderer::Init(int fontBase, bool fontsReady)
     glEnable(GL_POINT_SMOOTH);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    m_bSoftwarePoints = SoftwarePointPass::Applies();
 }
 
 void ScatterSceneRenderer::Release()
@@ -191,11 +192,16 @@ std::size_t ScatterSceneRenderer::DrawPointRun(const ScatterScene& scene, std::s
                                                std::size_t count)
 {
     PreparePoints(scene);
-    return m_arrays.DrawRun(first, count);
+    return DrawSlice(m_arrays.Run(first, count));
 }
 
 std::size_t ScatterSceneRenderer::DrawPointPart(const ScatterScene& scene, std::size_t wanted)
 {
     PreparePoints(scene);
-    return m_arrays.DrawPart(wanted);
+    return DrawSlice(m_arrays.Part(wanted));
+}
+
+std::size_t ScatterSceneRenderer::DrawSlice(const ScatterPointArrays::Slice& slice)
+{
+    return m_bSoftwarePoints ? m_software.Draw(slice) : ScatterPointArrays::Draw(slice);
 }

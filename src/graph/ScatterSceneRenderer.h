@@ -2,6 +2,7 @@
 
 #include "graph/ScatterPointArrays.h"
 #include "graph/ScatterScene.h"
+#include "graph/SoftwarePointPass.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -57,6 +58,9 @@ public:
     // The index of every point a full point pass draws, in drawing order.
     std::vector<std::int32_t> DrawOrder() const { return m_arrays.DrawOrder(); }
     unsigned int BoxList() const { return m_nBoxList; }
+    // True when the points are drawn on the processor (see SoftwarePointPass),
+    // as decided by Init for its context.
+    bool SoftwarePoints() const { return m_bSoftwarePoints; }
 
     // The names beside the axis letters (in the view's model-view matrix), and
     // the colour legend in window pixels over everything drawn; each draws
@@ -80,9 +84,12 @@ private:
     // pixels as drawn.
     void DrawPixelText(int x, int y, const std::string& text) const;
     static int TextWidth(const std::string& text);
+    std::size_t DrawSlice(const ScatterPointArrays::Slice& slice);
 
     unsigned int m_nBoxList = 0;
     int m_fontBase = 0;
     bool m_fontsReady = false;
     ScatterPointArrays m_arrays;
+    bool m_bSoftwarePoints = false;
+    SoftwarePointPass m_software;
 };

@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -71,6 +73,46 @@ TEST_F(SnapshotCommandTest, DrawsAFileWithItsColourIndex)
     // Colour index from blue (lowest) to white (highest).
     EXPECT_TRUE(HasColour(image, 0x0000FF));
     EXPECT_TRUE(HasColour(image, 0xFFFFFF));
+}
+
+// On a software OpenGL renderer the snapshot's points are drawn on the
+// processor; KORDANE_GL_POINTS=1 has OpenGL draw them. The two pictures, with
+// titles and legend, agree but for pixels whose centre lies on a point's rim
+// (at most 0.05 % of them, see tests/graph/SoftwarePointPassTest.cpp).
+TEST_F(SnapshotCommandTest, PointsOnTheProcessorMatchOpenGLs)
+{
+    const std::string data = Path("cloud.txt");
+    {
+        std::ofstream file(data);
+        file << "x y z c\n";
+        std::uint32_t seed = 5;
+        auto next = [&seed] { return (seed = seed * 1664525u + 1013904223u) >> 8 & 0xFFFF; };
+        for (int i = 0; i < 4000; ++i)
+            file << next() << ' ' << next() << ' ' << next() << ' ' << next() % 7 << '\n';
+    }
+    for (const char* projection : {"ortho", "persp"}) {
+        SCOPED_TRACE(projection);
+        QImage pictures[2];
+        for (const int gl : {0, 1}) {
+            if (gl)
+                qputenv("KORDANE_GL_POINTS", "1");
+            const std::string out = Path(gl ? "gl.png" : "ours.png");
+            const int code = Run({out, "--size", "300x200", "--dims", "1,2,3,4", "--point-size", "5",
+                                  "--projection", projection, "--titles", "--legend", data});
+            qunsetenv("KORDANE_GL_POINTS");
+            ASSERT_EQ(code, 0) << m_err.str();
+            pictures[gl] = QImage(QString::fromStdString(out));
+            ASSERT_EQ(pictures[gl].size(), QSize(300, 200));
+        }
+        int differing = 0;
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 300; ++x) {
+                const QRgb a = pictures[0].pixel(x, y), b = pictures[1].pixel(x, y);
+                differing += std::abs(qRed(a) - qRed(b)) > 2 || std::abs(qGreen(a) - qGreen(b)) > 2 ||
+                             std::abs(qBlue(a) - qBlue(b)) > 2;
+            }
+        EXPECT_LE(differing, 30);
+    }
 }
 
 struct RefusalRow {

@@ -1,0 +1,106 @@
+#include "graph/SoftwarePointPass.h"
+
+#include "graph/PointRasteriser.h"
+
+#include <GL/gl.h>
+
+#include <cstdlib>
+#include <cstring>
+
+bool SoftwarePointPass::Applies()
+{
+    const char* force = std::getenv("KORDANE_GL_POINTS");
+    if (force != nullptr && std::strcmp(force, "1") == 0)
+        return false;
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (renderer == nullptr)
+        return false;
+    for (const char* name : {"llvmpipe", "softpipe", "swrast"})
+        if (std::strstr(renderer, name) != nullptr)
+            return true;
+    return false;
+}
+
+std::size_t SoftwarePointPass::Draw(const ScatterPointArrays::Slice& slice)
+{
+    if (slice.count == 0)
+        return 0;
+    // A feedback or selection pass records the points instead of drawing them.
+    GLint mode = GL_RENDER;
+    glGetIntegerv(GL_RENDER_MODE, &mode);
+    if (mode != GL_RENDER)
+        return ScatterPointArrays::Draw(slice);
+    PointRasteriser::View view;
+    double projection[16], modelView[16], range[2];
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
+    glGetIntegerv(GL_VIEWPORT, view.viewport);
+    glGetDoublev(GL_DEPTH_RANGE, range);
+    view.depthNear = range[0], view.depthFar = range[1];
+    for (int col = 0; col < 4; ++col)
+        for (int row = 0; row < 4; ++row) {
+            double sum = 0.0;
+            for (int k = 0; k < 4; ++k)
+                sum += projection[k * 4 + row] * modelView[col * 4 + k];
+            view.matrix[col * 4 + row] = sum;
+        }
+    GLfloat size = 1.0f;
+    glGetFloatv(GL_POINT_SIZE, &size);
+    const PointRasteriser rasteriser(view, size, glIsEnabled(GL_POINT_SMOOTH) == GL_TRUE);
+
+    PointRasteriser::Picture picture;
+    picture.left = view.viewport[0], picture.bottom = view.viewport[1];
+    picture.width = view.viewport[2], picture.height = view.viewport[3];
+    if (picture.width <= 0 || picture.height <= 0)
+        return slice.count;
+    const std::size_t pixels = std::size_t(picture.width) * std::size_t(picture.height);
+    m_colour.resize(pixels);
+    m_depth.resize(pixels);
+    picture.colour = m_colour.data();
+    picture.depth = m_depth.data();
+
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(picture.left, picture.bottom, picture.width, picture.height, GL_RGBA, GL_UNSIGNED_BYTE,
+                 picture.colour);
+    glReadPixels(picture.left, picture.bottom, picture.width, picture.height, GL_DEPTH_COMPONENT,
+                 GL_UNSIGNED_INT, picture.depth);
+    const PointRasteriser::Rect touched = rasteriser.Draw(picture, slice.positions, slice.colours,
+                                                          slice.count, PointRasteriser::DefaultThreads());
+    if (touched.Empty())
+        return slice.count;
+
+    // Written back as KeptPicture does, only where points may have been drawn:
+    // the colour unchanged, then the depth through a depth test that every
+    // pixel passes, with colour writes off.
+    glPushAttrib(GL_ENABLE_BIT | GL_DEPTH_BUFFER_BIT | GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT);
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    // The viewport's lower-left corner, moved to the rectangle's (a bitmap of
+    // no pixels moves the raster position by whole window pixels).
+    glRasterPos2f(-1.0f, -1.0f);
+    glBitmap(0, 0, 0.0f, 0.0f, float(touched.left), float(touched.bottom), nullptr);
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, picture.width);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, touched.left);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, touched.bottom);
+    const int width = touched.right - touched.left, height = touched.top - touched.bottom;
+    glDrawPixels(width, height, GL_RGBA, GL_UNSIGNED_BYTE, picture.colour);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_ALWAYS);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glDrawPixels(width, height, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, picture.depth);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopClientAttrib();
+    glPopAttrib();
+    return slice.count;
+}

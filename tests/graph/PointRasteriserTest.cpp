@@ -1,0 +1,230 @@
+// PointRasteriser: where points land, what covers what, and what is never drawn.
+#include "graph/PointRasteriser.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 20;
+constexpr int kHeight = 20;       // with kW, every pixel centre has an exact position
+constexpr std::int16_t kW = 1000; // positions are x / kW in -1 .. 1
+constexpr std::uint32_t kBackground = 0xFF302010u;
+constexpr std::uint32_t kFar = 0xFFFFFFFFu; // the cleared depth
+// Cells before and after the picture that no point may touch.
+constexpr std::size_t kGuard = 64;
+constexpr std::uint32_t kCanary = 0xDEADBEEFu;
+
+struct Point {
+    std::int16_t x, y, z, w;
+    COLORREF colour;
+};
+
+// The normalised position of the centre of pixel (px, py).
+std::int16_t At(int p, int size)
+{
+    return std::int16_t((2.0 * (p + 0.5) / size - 1.0) * kW);
+}
+
+class PointRasteriserTest : public testing::Test {
+protected:
+    void SetUp() override { Reset(); }
+
+    // A cleared picture between its guards.
+    void Reset()
+    {
+        m_colour.assign(kWidth * kHeight + 2 * kGuard, kCanary);
+        m_depth.assign(m_colour.size(), kCanary);
+        for (std::size_t i = kGuard; i < kGuard + kWidth * kHeight; ++i)
+            m_colour[i] = kBackground, m_depth[i] = kFar;
+    }
+
+    void Draw(const std::vector<Point>& points, float size, bool smooth, int threads = 1)
+    {
+        PointRasteriser::View view;
+        view.viewport[2] = kWidth, view.viewport[3] = kHeight;
+        std::vector<std::int16_t> positions;
+        std::vector<COLORREF> colours;
+        for (const Point& p : points) {
+            positions.insert(positions.end(), {p.x, p.y, p.z, p.w});
+            colours.push_back(p.colour);
+        }
+        PointRasteriser::Picture picture;
+        picture.colour = m_colour.data() + kGuard;
+        picture.depth = m_depth.data() + kGuard;
+        picture.width = kWidth, picture.height = kHeight;
+        m_touched = PointRasteriser(view, size, smooth)
+                        .Draw(picture, positions.data(), colours.data(), points.size(), threads);
+    }
+
+    std::uint32_t Colour(int x, int y) const { return m_colour[kGuard + std::size_t(y * kWidth + x)]; }
+    std::uint32_t Depth(int x, int y) const { return m_depth[kGuard + std::size_t(y * kWidth + x)]; }
+    int Changed() const
+    {
+        int n = 0;
+        for (std::size_t i = kGuard; i < kGuard + kWidth * kHeight; ++i)
+            n += m_colour[i] != kBackground || m_depth[i] != kFar;
+        return n;
+    }
+    bool GuardsIntact() const
+    {
+        for (std::size_t i = 0; i < kGuard; ++i)
+            if (m_colour[i] != kCanary || m_depth[i] != kCanary ||
+                m_colour[m_colour.size() - 1 - i] != kCanary || m_depth[m_depth.size() - 1 - i] != kCanary)
+                return false;
+        return true;
+    }
+
+    // True when every changed pixel lies within the rectangle Draw returned.
+    bool ChangesWithinTouched() const
+    {
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                if ((Colour(x, y) != kBackground || Depth(x, y) != kFar) &&
+                    (x < m_touched.left || x >= m_touched.right || y < m_touched.bottom ||
+                     y >= m_touched.top))
+                    return false;
+        return true;
+    }
+
+    std::vector<std::uint32_t> m_colour;
+    std::vector<std::uint32_t> m_depth;
+    PointRasteriser::Rect m_touched;
+};
+
+TEST_F(PointRasteriserTest, DrawsOnlyWhatLiesInTheViewVolume)
+{
+    const std::int16_t cx = At(10, kWidth), cy = At(8, kHeight);
+    struct Row {
+        const char* name;
+        Point point;
+        int changed; // pixels drawn by a smooth point of size 3
+    } rows[] = {
+        {"inside", {cx, cy, 0, kW, 0xFFu}, 9},
+        {"in front of the near plane", {cx, cy, -kW - 1, kW, 0xFFu}, 0},
+        {"behind the far plane", {cx, cy, kW + 1, kW, 0xFFu}, 0},
+        {"w of zero", {0, 0, 0, 0, 0xFFu}, 0},
+        {"negative w", {std::int16_t(-cx), std::int16_t(-cy), 0, -kW, 0xFFu}, 0},
+        {"outside the ranges", {32767, 32767, 32767, 1, 0xFFu}, 0},
+        {"far to the left", {-2 * kW, cy, 0, kW, 0xFFu}, 0},
+        // A point is clipped by its centre alone, as OpenGL clips it.
+        {"centre just beyond the left edge", {std::int16_t(-kW - kW / kWidth), cy, 0, kW, 0xFFu}, 0},
+        {"centre just beyond the top edge", {cx, std::int16_t(kW + kW / kHeight), 0, kW, 0xFFu}, 0},
+        // Reaching out of the picture: only the pixels inside are drawn.
+        {"centre in the first column", {At(0, kWidth), cy, 0, kW, 0xFFu}, 6},
+        {"centre in the top corner", {At(kWidth - 1, kWidth), At(kHeight - 1, kHeight), 0, kW, 0xFFu}, 4},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Reset();
+        Draw({row.point}, 3.0f, true);
+        EXPECT_EQ(Changed(), row.changed);
+        EXPECT_EQ(m_touched.Empty(), row.changed == 0);
+        EXPECT_TRUE(ChangesWithinTouched());
+        EXPECT_TRUE(GuardsIntact());
+    }
+}
+
+TEST_F(PointRasteriserTest, SmoothPointIsAFullDisc)
+{
+    struct Row {
+        float size;
+        int changed; // pixel centres strictly within the radius
+        int outside; // the first pixel to the right that is left alone
+    } rows[] = {{1.0f, 1, 1}, {2.0f, 1, 1}, {3.0f, 9, 2}, {5.0f, 21, 3}, {9.0f, 69, 5}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.size);
+        Reset();
+        Draw({{At(10, kWidth), At(8, kHeight), 0, kW, RGB(10, 20, 30)}}, row.size, true);
+        EXPECT_EQ(Changed(), row.changed);
+        EXPECT_EQ(Colour(10, 8), 0xFF1E140Au);
+        EXPECT_EQ(Colour(10 + row.outside - 1, 8), 0xFF1E140Au);
+        EXPECT_EQ(Colour(10 + row.outside, 8), kBackground);
+        // The middle of the depth range in 24 bits, widened to 32 as glReadPixels does.
+        EXPECT_EQ(Depth(10, 8), 0x80000080u);
+    }
+}
+
+TEST_F(PointRasteriserTest, SquarePointCoversSizeBySizePixels)
+{
+    struct Row {
+        float size;
+        int changed;
+    } rows[] = {{0.5f, 1}, {1.0f, 1}, {2.0f, 4}, {3.0f, 9}, {4.9f, 16}, {5.0f, 25}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.size);
+        Reset();
+        Draw({{At(10, kWidth), At(8, kHeight), 0, kW, RGB(1, 2, 3)}}, row.size, false);
+        EXPECT_EQ(Changed(), row.changed);
+        EXPECT_EQ(Colour(10, 8), 0xFF030201u);
+    }
+}
+
+TEST_F(PointRasteriserTest, NearerPointsWinAndEqualDepthKeepsTheFirst)
+{
+    const std::int16_t x = At(10, kWidth), y = At(8, kHeight);
+    struct Row {
+        const char* name;
+        std::int16_t firstZ, secondZ;
+        COLORREF expected;
+    } rows[] = {
+        {"second nearer", 100, -100, RGB(0, 255, 0)},
+        {"second farther", -100, 100, RGB(255, 0, 0)},
+        {"same depth", 0, 0, RGB(255, 0, 0)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Reset();
+        Draw({{x, y, row.firstZ, kW, RGB(255, 0, 0)}, {x, y, row.secondZ, kW, RGB(0, 255, 0)}}, 3.0f, true);
+        EXPECT_EQ(Colour(10, 8) & 0xFFFFFFu, row.expected);
+    }
+}
+
+TEST_F(PointRasteriserTest, BehindTheDepthAlreadyThereNothingIsDrawn)
+{
+    for (std::size_t i = kGuard; i < kGuard + kWidth * kHeight; ++i)
+        m_depth[i] = 0x40000000u; // a quarter of the way in
+    Draw({{At(5, kWidth), At(5, kHeight), 0, kW, 0xFFu}, {At(12, kWidth), At(9, kHeight), -kW, kW, 0xFFu}},
+         3.0f, true);
+    EXPECT_EQ(Colour(5, 5), kBackground);
+    EXPECT_EQ(Colour(12, 9) & 0xFFu, 0xFFu);
+    EXPECT_EQ(Depth(12, 9), 0u);
+}
+
+TEST_F(PointRasteriserTest, BandsGiveThePictureOfOneThread)
+{
+    std::mt19937 random(3);
+    std::uniform_int_distribution<int> position(-kW - 100, kW + 100), colour(0, 0xFFFFFF);
+    std::vector<Point> points;
+    for (int i = 0; i < 20000; ++i)
+        points.push_back({std::int16_t(position(random)), std::int16_t(position(random)),
+                          std::int16_t(position(random) / 2), kW, COLORREF(colour(random))});
+    Draw(points, 5.0f, true, 1);
+    const std::vector<std::uint32_t> colour1 = m_colour, depth1 = m_depth;
+    for (const int threads : {2, 3, 7}) {
+        SCOPED_TRACE(threads);
+        Reset();
+        Draw(points, 5.0f, true, threads);
+        EXPECT_EQ(m_colour, colour1);
+        EXPECT_EQ(m_depth, depth1);
+        EXPECT_TRUE(ChangesWithinTouched());
+        EXPECT_TRUE(GuardsIntact());
+    }
+}
+
+TEST_F(PointRasteriserTest, NothingToDrawLeavesThePicture)
+{
+    Draw({}, 5.0f, true);
+    EXPECT_TRUE(m_touched.Empty());
+    Draw({{0, 0, 0, kW, 0xFFu}}, 0.0f, true);
+    EXPECT_TRUE(m_touched.Empty());
+    Draw({{0, 0, 0, kW, 0xFFu}}, -1.0f, false);
+    EXPECT_TRUE(m_touched.Empty());
+    EXPECT_EQ(Changed(), 0);
+}
+
+} // namespace
