@@ -1,6 +1,6 @@
 #include "graph/KeptPicture.h"
 
-#include <GL/gl.h>
+#include "graph/FramebufferPixels.h"
 
 void KeptPicture::Keep(int width, int height)
 {
@@ -13,39 +13,14 @@ void KeptPicture::Keep(int width, int height)
     m_depth.resize(size);
     m_nWidth = width;
     m_nHeight = height;
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, m_colour.data());
-    glReadPixels(0, 0, width, height, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, m_depth.data());
+    FramebufferPixels::Read(0, 0, width, height, m_colour.data(), m_depth.data());
 }
 
 bool KeptPicture::Restore(int width, int height) const
 {
     if (!Holds(width, height))
         return false;
-    glPushAttrib(GL_ENABLE_BIT | GL_DEPTH_BUFFER_BIT | GL_CURRENT_BIT);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    // The lower-left corner of the viewport; the pixels go in unchanged.
-    glRasterPos2f(-1.0f, -1.0f);
-    glDisable(GL_BLEND);
-    glDisable(GL_DEPTH_TEST);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glDrawPixels(width, height, GL_RGBA, GL_UNSIGNED_BYTE, m_colour.data());
-    // Depth is written only through the depth test: let every pixel pass.
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_ALWAYS);
-    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-    glDrawPixels(width, height, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, m_depth.data());
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopAttrib();
+    FramebufferPixels::Write(m_colour.data(), m_depth.data(), width, 0, 0, width, height);
     return true;
 }
 

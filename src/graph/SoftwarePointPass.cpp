@@ -1,5 +1,6 @@
 #include "graph/SoftwarePointPass.h"
 
+#include "graph/FramebufferPixels.h"
 #include "graph/PointRasteriser.h"
 
 #include <GL/gl.h>
@@ -59,48 +60,15 @@ std::size_t SoftwarePointPass::Draw(const ScatterPointArrays::Slice& slice)
     picture.colour = m_colour.data();
     picture.depth = m_depth.data();
 
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(picture.left, picture.bottom, picture.width, picture.height, GL_RGBA, GL_UNSIGNED_BYTE,
-                 picture.colour);
-    glReadPixels(picture.left, picture.bottom, picture.width, picture.height, GL_DEPTH_COMPONENT,
-                 GL_UNSIGNED_INT, picture.depth);
+    FramebufferPixels::Read(picture.left, picture.bottom, picture.width, picture.height, m_colour.data(),
+                            m_depth.data());
     const PointRasteriser::Rect touched = rasteriser.Draw(picture, slice.positions, slice.colours,
                                                           slice.count, PointRasteriser::DefaultThreads());
     if (touched.Empty())
         return slice.count;
 
-    // Written back as KeptPicture does, only where points may have been drawn:
-    // the colour unchanged, then the depth through a depth test that every
-    // pixel passes, with colour writes off.
-    glPushAttrib(GL_ENABLE_BIT | GL_DEPTH_BUFFER_BIT | GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT);
-    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    // The viewport's lower-left corner, moved to the rectangle's (a bitmap of
-    // no pixels moves the raster position by whole window pixels).
-    glRasterPos2f(-1.0f, -1.0f);
-    glBitmap(0, 0, 0.0f, 0.0f, float(touched.left), float(touched.bottom), nullptr);
-    glDisable(GL_BLEND);
-    glDisable(GL_DEPTH_TEST);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, picture.width);
-    glPixelStorei(GL_UNPACK_SKIP_PIXELS, touched.left);
-    glPixelStorei(GL_UNPACK_SKIP_ROWS, touched.bottom);
-    const int width = touched.right - touched.left, height = touched.top - touched.bottom;
-    glDrawPixels(width, height, GL_RGBA, GL_UNSIGNED_BYTE, picture.colour);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_ALWAYS);
-    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-    glDrawPixels(width, height, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, picture.depth);
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopClientAttrib();
-    glPopAttrib();
+    // Written back only where points may have been drawn.
+    FramebufferPixels::Write(m_colour.data(), m_depth.data(), picture.width, touched.left, touched.bottom,
+                             touched.right - touched.left, touched.top - touched.bottom);
     return slice.count;
 }
