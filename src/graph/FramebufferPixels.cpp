@@ -11,8 +11,8 @@ void FramebufferPixels::Read(int x, int y, int width, int height, std::uint32_t*
     glPopClientAttrib();
 }
 
-void FramebufferPixels::Write(const std::uint32_t* colour, const std::uint32_t* depth, int rowLength, int left,
-                              int bottom, int width, int height)
+void FramebufferPixels::Write(const std::uint32_t* colour, const std::uint32_t* depth, int rowLength,
+                              int left, int bottom, int width, int height)
 {
     glPushAttrib(GL_ENABLE_BIT | GL_DEPTH_BUFFER_BIT | GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT);
     glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
