@@ -24,8 +24,7 @@ void Run(CGLScatterGraph& graph, CScriptedPlatform& platform, const char* name, 
     platform.saveFiles.push_back(path);
     platform.compressors.push_back(compressor);
     platform.messages.clear();
-    graph.m_fAngleX = 10.0f;
-    graph.m_fAngleY = -15.0f;
+    graph.SetAngles(10.0f, -15.0f);
 
     CMovieRecorder recorder(graph);
     recorder.m_bShowProgress = false;

@@ -33,10 +33,9 @@ public:
     void DrawScene() override
     {
         glPushMatrix();
-        glRotatef(m_fAngleX, 1.0f, 0.0f, 0.0f);
-        glRotatef(m_fAngleY, 0.0f, 1.0f, 0.0f);
+        ScatterSceneRenderer::ApplyRotation(m_scene);
         m_renderer.DrawBox();
-        glPointSize(m_fPointSize);
+        glPointSize(m_scene.m_fPointSize);
         DrawImmediatePoints();
         glPopMatrix();
     }
@@ -44,20 +43,22 @@ public:
 private:
     void DrawImmediatePoints()
     {
-        if (m_pPoints == nullptr || m_pColours == nullptr || m_nPoints <= 0)
+        if (!m_scene.HasPoints())
             return;
-        const AxisRange x(m_fMinX, m_fMaxX), y(m_fMinY, m_fMaxY), z(m_fMinZ, m_fMaxZ);
-        COLORREF c = m_pColours[0];
+        const ScatterScene& s = m_scene;
+        const AxisRange x(s.m_fMinX, s.m_fMaxX), y(s.m_fMinY, s.m_fMaxY), z(s.m_fMinZ, s.m_fMaxZ);
+        const std::span<const COLORREF> colours = s.m_colours;
+        COLORREF c = colours[0];
         glColor3f(GetRValue(c) / 255.0f, GetGValue(c) / 255.0f, GetBValue(c) / 255.0f);
         glBegin(GL_POINTS);
-        for (int i = 0; i < m_nPoints; ++i) {
-            if (m_pColours[i] != c) {
+        for (std::size_t i = 0; i < s.PointCount(); ++i) {
+            if (colours[i] != c) {
                 glEnd();
-                c = m_pColours[i];
+                c = colours[i];
                 glColor3f(GetRValue(c) / 255.0f, GetGValue(c) / 255.0f, GetBValue(c) / 255.0f);
                 glBegin(GL_POINTS);
             }
-            const PlotPoint& p = m_pPoints[i];
+            const PlotPoint& p = s.m_points[i];
             if (!AxisRange::InRange(p, x, y, z))
                 continue;
             const PlotPoint q = AxisRange::MapToCube(p, x, y, z);
@@ -94,7 +95,7 @@ Result Measure(CGLScatterGraph& graph, double seconds)
     double elapsed = 0.0;
     // At least three frames, then until the time is up; each frame turns the view.
     while (frames < 3 || elapsed < seconds) {
-        graph.m_fAngleY += 1.0f;
+        graph.SetAngles(graph.Scene().m_fAngleX, graph.Scene().m_fAngleY + 1.0f);
         graph.PaintNow();
         ++frames;
         elapsed = std::chrono::duration<double>(Clock::now() - start).count();
@@ -143,13 +144,12 @@ int main(int argc, char** argv)
             colours[std::size_t(i)] = ColourScale::Entry(int(random() % 256));
         }
         for (CGLScatterGraph* graph : {static_cast<CGLScatterGraph*>(&immediate), &ours}) {
-            graph->m_nPoints = n;
-            graph->m_pPoints = points.data();
-            graph->m_pColours = colours.data();
+            graph->SetPoints(points, colours);
             graph->AutoScale();
         }
         for (const float size : {1.0f, 5.0f}) {
-            immediate.m_fPointSize = ours.m_fPointSize = size;
+            immediate.SetPointSize(size);
+            ours.SetPointSize(size);
             const Result a = Measure(immediate, seconds);
             const Result b = Measure(ours, seconds);
             std::printf("%9d %5.0f | %13.1f %11.1f | %13.1f %11.1f | %8.1fx %8.1fx | %14.1f\n", n, size,

@@ -98,11 +98,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no GL context\n");
         return 1;
     }
-    graph.m_pPoints = points.data();
-    graph.m_pColours = colours.data();
-    graph.m_nPoints = n;
-    graph.m_bAutoX = graph.m_bAutoY = graph.m_bAutoZ = 0;
-    graph.PointsChanged();
+    graph.SetPoints(points, colours);
+    graph.SetScaling(0, AxisScaling::Fixed);
+    graph.SetScaling(1, AxisScaling::Fixed);
+    graph.SetScaling(2, AxisScaling::Fixed);
     graph.PaintNow(); // builds the colour batches once
 
     const std::vector<QPoint> lasso = Circle(QPoint(300, 300), 150, 400);

@@ -46,28 +46,22 @@
 
 namespace {
 
-// The three axes: the ids of their edits and box, and the fields of dialog and
-// graph that they join.
+// The three axes, in the graph's order X, Y, Z: the ids of their edits and
+// box, and the dialog's fields that show the graph's ends and flag.
 struct Axis {
     int minId, maxId, autoId;
     float CKordaneDlg::*min;
     float CKordaneDlg::*max;
     int CKordaneDlg::*autoFlag;
-    float CGLScatterGraph::*graphMin;
-    float CGLScatterGraph::*graphMax;
-    int CGLScatterGraph::*graphAuto;
 };
 
 constexpr Axis kAxes[] = {
     {CKordaneDlg::IDC_MINX, CKordaneDlg::IDC_MAXX, CKordaneDlg::IDC_AUTOX, &CKordaneDlg::m_minX,
-     &CKordaneDlg::m_maxX, &CKordaneDlg::m_autoX, &CGLScatterGraph::m_fMinX, &CGLScatterGraph::m_fMaxX,
-     &CGLScatterGraph::m_bAutoX},
+     &CKordaneDlg::m_maxX, &CKordaneDlg::m_autoX},
     {CKordaneDlg::IDC_MINY, CKordaneDlg::IDC_MAXY, CKordaneDlg::IDC_AUTOY, &CKordaneDlg::m_minY,
-     &CKordaneDlg::m_maxY, &CKordaneDlg::m_autoY, &CGLScatterGraph::m_fMinY, &CGLScatterGraph::m_fMaxY,
-     &CGLScatterGraph::m_bAutoY},
+     &CKordaneDlg::m_maxY, &CKordaneDlg::m_autoY},
     {CKordaneDlg::IDC_MINZ, CKordaneDlg::IDC_MAXZ, CKordaneDlg::IDC_AUTOZ, &CKordaneDlg::m_minZ,
-     &CKordaneDlg::m_maxZ, &CKordaneDlg::m_autoZ, &CGLScatterGraph::m_fMinZ, &CGLScatterGraph::m_fMaxZ,
-     &CGLScatterGraph::m_bAutoZ},
+     &CKordaneDlg::m_maxZ, &CKordaneDlg::m_autoZ},
 };
 
 } // namespace
@@ -131,14 +125,9 @@ CKordaneDlg::~CKordaneDlg()
         m_autoProxy->m_dialog = nullptr;
     if (CKordaneApp::MainDialog() == this)
         CKordaneApp::SetMainDialog(nullptr);
-    // The graph reads the arrays while painting: let go of them first.
-    if (m_graph) {
-        m_graph->m_nPoints = 0;
-        m_graph->m_pPoints = nullptr;
-        m_graph->m_pColours = nullptr;
-        delete m_graph;
-        m_graph = nullptr;
-    }
+    // The graph reads m_data's arrays while painting: it goes first.
+    delete m_graph;
+    m_graph = nullptr;
 }
 
 void CKordaneDlg::DoDataExchange(CDataExchange& dx)
@@ -221,10 +210,9 @@ bool CKordaneDlg::OnInitDialog()
     OnSize(width(), height());
 
     m_graph->SetProjection(m_projection);
-    m_graph->m_fPointSize = float(m_pointSize);
-    m_graph->Invalidate();
+    m_graph->SetPointSize(float(m_pointSize));
     m_graph->SetBackColour(m_backColour);
-    m_graph->SetRotationMode(CRotatableGLWnd::ROT_MOUSE);
+    m_graph->SetRotationMode(RotationMode::Mouse);
     m_graph->KillTimer();
 
     SetDefaultData(); // autoscales the axes as every load does
@@ -245,13 +233,16 @@ bool CKordaneDlg::CanMakeGLContext()
 
 void CKordaneDlg::ReleaseData()
 {
-    if (m_graph) {
-        m_graph->m_nPoints = 0;
-        m_graph->m_pPoints = nullptr;
-        m_graph->m_pColours = nullptr;
-        m_graph->PointsChanged();
-    }
     m_data.Release();
+    ShowPoints();
+}
+
+void CKordaneDlg::ShowPoints()
+{
+    // Empty spans once the data have gone: the graph never holds a view of
+    // arrays that are no longer there.
+    if (m_graph)
+        m_graph->SetPoints(m_data.Points(), m_data.Colours());
 }
 
 void CKordaneDlg::SetDefaultData()
@@ -338,12 +329,7 @@ void CKordaneDlg::ShowData()
     m_spinY.SetPos(chosen.y);
     m_spinZ.SetPos(chosen.z);
     m_spinColour.SetPos(chosen.colour);
-    if (m_graph) {
-        m_graph->m_nPoints = m_data.PointCount();
-        m_graph->m_pPoints = m_data.Points().data();
-        m_graph->m_pColours = m_data.Colours().data();
-        m_graph->PointsChanged();
-    }
+    ShowPoints();
     ShowDimensionTips();
     ShowNamesAndLegend();
     ShowUndoSteps();
@@ -374,6 +360,11 @@ void CKordaneDlg::ShowColours()
         m_graph->PointsChanged();
         m_graph->Invalidate();
     }
+    // An undone or redone change of the colour index brings its index back:
+    // the Col field, its tip, the legend and the points all follow m_data.
+    m_spinColour.SetPos(m_data.Chosen().colour);
+    ShowDimensionTips();
+    ShowNamesAndLegend();
     ShowUndoSteps();
 }
 
@@ -396,15 +387,14 @@ void CKordaneDlg::ShowNamesAndLegend()
     const PlotData::Dimensions& chosen = m_data.Chosen();
     const int shown[3] = {chosen.x, chosen.y, chosen.z};
     const int dims = m_data.Table().dimCount;
+    std::string names[3];
     for (int axis = 0; axis < 3; ++axis)
-        m_graph->m_strAxisNames[axis] =
-            m_settings.m_showColumnNames && m_data.HasData() && shown[axis] >= 1 && shown[axis] <= dims
-                ? ColumnNames::NameOf(m_data.Names(), std::size_t(shown[axis] - 1))
-                : std::string();
-    m_graph->m_legend = m_settings.m_showColourLegend
-                            ? ColourLegend::Of(m_data.Table(), chosen.colour, m_data.Names())
-                            : ColourLegend();
-    m_graph->DecorationsChanged();
+        if (m_settings.m_showColumnNames && m_data.HasData() && shown[axis] >= 1 && shown[axis] <= dims)
+            names[axis] = ColumnNames::NameOf(m_data.Names(), std::size_t(shown[axis] - 1));
+    m_graph->SetAxisNames(names);
+    m_graph->SetLegend(m_settings.m_showColourLegend
+                           ? ColourLegend::Of(m_data.Table(), chosen.colour, m_data.Names())
+                           : ColourLegend());
 }
 
 void CKordaneDlg::ShowDimensionTips()
@@ -449,17 +439,17 @@ void CKordaneDlg::AutoscaleAll()
 {
     if (!m_graph)
         return;
-    for (const Axis& axis : kAxes)
-        m_graph->*axis.graphAuto = this->*axis.autoFlag;
+    for (int axis = 0; axis < 3; ++axis)
+        m_graph->SetScaling(axis, this->*kAxes[axis].autoFlag ? AxisScaling::Auto : AxisScaling::Fixed);
     m_graph->AutoScale(); // one scan of the points for all three axes
 }
 
 void CKordaneDlg::ShowRanges()
 {
     if (m_graph)
-        for (const Axis& axis : kAxes) {
-            this->*axis.min = m_graph->*axis.graphMin;
-            this->*axis.max = m_graph->*axis.graphMax;
+        for (int axis = 0; axis < 3; ++axis) {
+            this->*kAxes[axis].min = m_graph->Scene().Min(axis);
+            this->*kAxes[axis].max = m_graph->Scene().Max(axis);
         }
     UpdateData(false);
     for (const Axis& axis : kAxes) {
@@ -505,11 +495,7 @@ void CKordaneDlg::OnKillFocusRange(int axis, bool maximum)
         return;
     // As typed: no autoscale, no test of minimum against maximum.
     const Axis& a = kAxes[axis];
-    if (maximum)
-        m_graph->*a.graphMax = this->*a.max;
-    else
-        m_graph->*a.graphMin = this->*a.min;
-    m_graph->Invalidate();
+    m_graph->SetRangeEnd(axis, maximum, maximum ? this->*a.max : this->*a.min);
 }
 
 void CKordaneDlg::OnProjection()
@@ -528,8 +514,7 @@ void CKordaneDlg::OnKillFocusPointSize()
         return;
     if (m_pointSize == old || !m_graph)
         return;
-    m_graph->m_fPointSize = float(m_pointSize);
-    m_graph->Invalidate();
+    m_graph->SetPointSize(float(m_pointSize));
 }
 
 void CKordaneDlg::OnBackColour()
@@ -544,26 +529,26 @@ void CKordaneDlg::OnBackColour()
         m_graph->SetBackColour(m_backColour);
 }
 
-void CKordaneDlg::SetRotation(int mode)
+void CKordaneDlg::SetRotation(RotationMode mode)
 {
     UpdateData(true);
     // The radio clicked is the mode, also when an earlier field refused its
     // text and the exchange stopped before the radio group.
-    m_rotation = mode;
+    m_rotation = int(mode);
     if (m_graph)
         m_graph->SetRotationMode(mode);
-    m_onClick = mode == CRotatableGLWnd::ROT_NONE ? 1 : 0;
+    m_onClick = int(mode == RotationMode::None ? ClickAction::ShowDim : ClickAction::Ignore);
     UpdateData(false);
 }
 
 void CKordaneDlg::OnRotationNone()
 {
-    SetRotation(CRotatableGLWnd::ROT_NONE);
+    SetRotation(RotationMode::None);
 }
 
 void CKordaneDlg::OnRotationMouse()
 {
-    SetRotation(CRotatableGLWnd::ROT_MOUSE);
+    SetRotation(RotationMode::Mouse);
     SetDlgItemText(IDC_CLICKX, "");
     SetDlgItemText(IDC_CLICKY, "");
     SetDlgItemText(IDC_CLICKZ, "");
@@ -571,32 +556,29 @@ void CKordaneDlg::OnRotationMouse()
 
 void CKordaneDlg::OnRotationAutoY()
 {
-    SetRotation(CRotatableGLWnd::ROT_AUTO_Y);
+    SetRotation(RotationMode::AutoY);
 }
 
 void CKordaneDlg::OnRotationAutoX()
 {
-    SetRotation(CRotatableGLWnd::ROT_AUTO_X);
+    SetRotation(RotationMode::AutoX);
 }
 
 void CKordaneDlg::OnKillFocusAutoSpeed()
 {
     if (UpdateData(true) && m_graph)
-        m_graph->m_fAutoStep = -m_autoSpeed; // the spin turns the negative way
+        m_graph->SetAutoStep(-m_autoSpeed); // the spin turns the negative way
 }
 
 void CKordaneDlg::SetView(float angleX, float angleY)
 {
-    if (!m_graph)
-        return;
-    m_graph->m_fAngleX = angleX;
-    m_graph->m_fAngleY = angleY;
-    m_graph->Invalidate();
+    if (m_graph)
+        m_graph->SetAngles(angleX, angleY);
 }
 
 void CKordaneDlg::OnViewDefault()
 {
-    SetView(10.0f, -15.0f);
+    SetView(ScatterScene::kDefaultAngleX, ScatterScene::kDefaultAngleY);
 }
 
 void CKordaneDlg::OnViewFront()
@@ -725,7 +707,7 @@ void CKordaneDlg::ShowSelectionState()
 {
     static constexpr int kRotationRadios[] = {IDC_ROT_NONE, IDC_ROT_MOUSE, IDC_ROT_AUTOY, IDC_ROT_AUTOX};
     const bool open = Selecting();
-    m_rotation = open ? int(CRotatableGLWnd::ROT_NONE) : m_savedRotation;
+    m_rotation = open ? int(RotationMode::None) : m_savedRotation;
     UpdateData(false);
     for (const int id : kRotationRadios)
         EnableItem(id, !open);
@@ -755,9 +737,9 @@ void CKordaneDlg::OnZoom()
     m_graph->ZoomToSelection(); // ends the selection
     // Also when the lasso was too short for the graph to act: the boxes and
     // the graph must not disagree about autoscaling.
-    for (const Axis& axis : kAxes) {
-        m_graph->*axis.graphAuto = 0;
-        this->*axis.autoFlag = 0;
+    for (int axis = 0; axis < 3; ++axis) {
+        m_graph->SetScaling(axis, AxisScaling::Fixed);
+        this->*kAxes[axis].autoFlag = 0;
     }
     ShowSelectionState();
     ShowRanges();
@@ -770,7 +752,7 @@ void CKordaneDlg::OnColourSel()
         CPlatform::Get().MessageBox(kNothingSelected, MessageIcon::Warning);
         return;
     }
-    const std::size_t n = std::size_t(std::max(0, m_graph->m_nPoints));
+    const std::size_t n = m_graph->Scene().PointCount();
     std::vector<int> flags;
     try {
         flags.assign(n, 0);
@@ -808,8 +790,8 @@ void CKordaneDlg::OnPointClicked(int index)
     if (index < 0 || index >= m_data.PointCount())
         return;
     const std::size_t i = std::size_t(index);
-    switch (m_onClick) {
-    case 1: { // show dim
+    switch (ClickAction(m_onClick)) {
+    case ClickAction::ShowDim: {
         const PlotPoint& point = m_data.Points()[i];
         SetDlgItemText(IDC_CLICKX, Fixed6(point.x));
         SetDlgItemText(IDC_CLICKY, Fixed6(point.y));
@@ -820,24 +802,24 @@ void CKordaneDlg::OnPointClicked(int index)
         SetDlgItemText(IDC_CLICKID, std::to_string(unsigned(index) + 1u));
         break;
     }
-    case 2: // pick col
+    case ClickAction::PickCol:
         m_selColour = m_data.Colours()[i];
         m_selColourButton.SetColour(m_selColour);
-        m_onClick = 0;
+        m_onClick = int(ClickAction::Ignore);
         UpdateData(false);
         break;
-    case 3: { // swap col
+    case ClickAction::SwapCol: {
         const COLORREF clicked = m_data.Colours()[i];
         if (CPlatform::Get().MessageBox(kSwapQuestion, MessageIcon::Question, MessageButtons::YesNo) ==
             MessageAnswer::Yes) {
             m_data.SwapColour(clicked, m_selColour);
             ShowColours();
         }
-        m_onClick = 0;
+        m_onClick = int(ClickAction::Ignore);
         UpdateData(false);
         break;
     }
-    default: // ignore
+    case ClickAction::Ignore:
         break;
     }
 }
@@ -849,15 +831,15 @@ void CKordaneDlg::OnClickActionChanged()
     // by Make and comes back with its end. Taking it here as well would let a
     // lasso drag turn the plot, or bring back None when the selection ends.
     if (!Selecting()) {
-        if (m_onClick >= 1 && m_onClick <= 3) {
+        if (ClickAction(m_onClick) != ClickAction::Ignore) {
             m_savedRotation = m_rotation;
-            m_rotation = CRotatableGLWnd::ROT_NONE;
+            m_rotation = int(RotationMode::None);
             if (m_graph)
-                m_graph->SetRotationMode(CRotatableGLWnd::ROT_NONE);
+                m_graph->SetRotationMode(RotationMode::None);
         } else {
             m_rotation = m_savedRotation;
             if (m_graph)
-                m_graph->SetRotationMode(m_rotation);
+                m_graph->SetRotationMode(RotationMode(m_rotation));
         }
     }
     UpdateData(false);

@@ -16,9 +16,14 @@
 #include <vector>
 
 class CGLSelectableScatterGraph;
+enum class RotationMode;
 class CKordaneDlgAutoProxy;
 class QAction;
 class QMenu;
+
+// What a left click on the plot does while the rotation is None; the values
+// are the entries of the "On click" list.
+enum class ClickAction { Ignore = 0, ShowDim = 1, PickCol = 2, SwapCol = 3 };
 
 // The main window: owns the point data and the graph window, and every control
 // of the program. Handlers follow one pattern: read the controls into the
@@ -96,10 +101,10 @@ public:
     COLORREF m_selColour = 0x0000FF;
     int m_projection = 0; // 0 orthographic, 1 perspective
     int m_autoX = 1, m_autoY = 1, m_autoZ = 1;
-    int m_rotation = 1;       // 0 None, 1 Mouse, 2 Auto Y, 3 Auto X
+    int m_rotation = 1;       // the radio of a RotationMode: 0 None, 1 Mouse, 2 Auto Y, 3 Auto X
     float m_autoSpeed = 1.0f; // 0.1..30
     float m_maxX = 1.0f, m_minX = 1.0f, m_maxY = 1.0f, m_minY = 1.0f, m_maxZ = 1.0f, m_minZ = 1.0f;
-    int m_onClick = 0; // 0 ignore, 1 show dim, 2 pick col, 3 swap col
+    int m_onClick = 0; // the list's entry of a ClickAction
     CClrButton m_backColourButton, m_selColourButton;
     CKordaneDlgAutoProxy* m_autoProxy = nullptr; // not owned
     QIcon m_icon;
@@ -201,7 +206,7 @@ protected:
 
 private:
     void CloseDialog();
-    void SetRotation(int mode);
+    void SetRotation(RotationMode mode);
     void SetView(float angleX, float angleY);
     // The graph owns the selection; true while one is open.
     bool Selecting() const;
@@ -217,6 +222,9 @@ private:
     // header line, or the message and the default data.
     bool TakeLoaded(FeatureTable&& table, bool loaded, std::string message, MessageIcon icon,
                     std::string_view headerLine = {});
+    // Hands the graph views of m_data's points and colours (empty ones while
+    // no data are held): the one place the graph learns of them.
+    void ShowPoints();
     // Hands m_data's arrays to the graph, shows its counts and dimensions and
     // autoscales: one exchange, one scan of the points.
     void ShowData();

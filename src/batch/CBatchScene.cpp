@@ -5,8 +5,8 @@
 #include "data/ColumnNames.h"
 #include "data/FeatureFileReader.h"
 #include "graph/AxisRange.h"
-#include "graph/ScatterScene.h"
 #include "view/COpenGLWnd.h"
+#include "view/ScatterScene.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -122,22 +122,17 @@ void CBatchScene::ShowNamesAndLegend(const CRenderOptions& options, std::string 
 ScatterScene CBatchScene::Scene(const CRenderOptions& options) const
 {
     ScatterScene scene;
-    scene.points = m_data.Points().data();
-    scene.colours = m_data.Colours().data();
-    scene.count = m_data.PointCount();
-    scene.pointSize = float(options.pointSize);
-    scene.angleX = options.angleX;
-    scene.angleY = options.angleY;
+    scene.m_points = m_data.Points();
+    scene.m_colours = m_data.Colours();
+    scene.m_fPointSize = float(options.pointSize);
+    scene.m_fAngleX = options.angleX;
+    scene.m_fAngleY = options.angleY;
+    scene.m_bPerspective = options.perspective != 0;
+    scene.m_crBackground = options.background;
     // Every axis autoscaled, as the graph does for a new load.
-    if (scene.count > 0) {
-        AxisRange::Extent e;
-        for (const PlotPoint& p : m_data.Points())
-            e.Add(p);
-        scene.maxX = AxisRange::RoundRangeUp(e.maxX), scene.minX = AxisRange::RoundRangeDown(e.minX);
-        scene.maxY = AxisRange::RoundRangeUp(e.maxY), scene.minY = AxisRange::RoundRangeDown(e.minY);
-        scene.maxZ = AxisRange::RoundRangeUp(e.maxZ), scene.minZ = AxisRange::RoundRangeDown(e.minZ);
-    }
-    ShowNamesAndLegend(options, scene.axisNames, scene.legend);
+    if (scene.HasPoints())
+        AxisRange::FitAutoscaled(scene, scene.m_points);
+    ShowNamesAndLegend(options, scene.m_strAxisNames, scene.m_legend);
     return scene;
 }
 

@@ -13,8 +13,7 @@
 #include <algorithm>
 
 OffscreenSceneView::OffscreenSceneView(const CBatchScene& batch, const CRenderOptions& options)
-    : m_scene(batch.Scene(options)), m_nWidth(options.width), m_nHeight(options.height),
-      m_bPerspective(options.perspective != 0), m_crBackground(options.background)
+    : m_scene(batch.Scene(options)), m_nWidth(options.width), m_nHeight(options.height)
 {
 }
 
@@ -32,9 +31,9 @@ bool OffscreenSceneView::Create(std::string& error)
     int fontBase = 1000;
     const bool fontsReady = GlyphBitmaps::BuildLists(fontBase);
     m_renderer.Init(fontBase, fontsReady);
-    const COLORREF c = m_crBackground;
+    const COLORREF c = m_scene.m_crBackground;
     glClearColor(GetRValue(c) / 255.0f, GetGValue(c) / 255.0f, GetBValue(c) / 255.0f, 1.0f);
-    COpenGLWnd::LoadProjection(m_bPerspective, double(m_nWidth) / double(m_nHeight));
+    COpenGLWnd::LoadProjection(m_scene.m_bPerspective, double(m_nWidth) / double(m_nHeight));
     m_bCreated = true;
     return true;
 }
@@ -46,15 +45,15 @@ QSize OffscreenSceneView::PictureSize() const
 
 float OffscreenSceneView::Angle(int axis) const
 {
-    return axis == 0 ? m_scene.angleY : m_scene.angleX;
+    return axis == 0 ? m_scene.m_fAngleY : m_scene.m_fAngleX;
 }
 
 void OffscreenSceneView::SetAngle(int axis, float degrees)
 {
     if (axis == 0)
-        m_scene.angleY = degrees;
+        m_scene.m_fAngleY = degrees;
     else
-        m_scene.angleX = degrees;
+        m_scene.m_fAngleX = degrees;
 }
 
 void OffscreenSceneView::PaintNow()

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "batch/OffscreenGL.h"
-#include "graph/ScatterScene.h"
 #include "graph/ScatterSceneRenderer.h"
 #include "movie/MovieFrameSource.h"
+#include "view/ScatterScene.h"
 
 #include <string>
 
@@ -50,7 +50,5 @@ private:
     ScatterScene m_scene;
     int m_nWidth = 0;
     int m_nHeight = 0;
-    bool m_bPerspective = false;
-    COLORREF m_crBackground = 0;
     bool m_bCreated = false;
 };

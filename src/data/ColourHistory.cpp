@@ -78,7 +78,7 @@ void ColourHistory::Reset()
 }
 
 bool ColourHistory::Record(const std::string& name, std::span<const COLORREF> before,
-                           std::span<const COLORREF> after)
+                           std::span<const COLORREF> after, ColourIndex index)
 {
     const std::size_t n = before.size();
     if (after.size() != n || n > std::size_t(UINT32_MAX)) {
@@ -90,7 +90,7 @@ bool ColourHistory::Record(const std::string& name, std::span<const COLORREF> be
     std::size_t count = 0;
     for (std::size_t i = 0; i < n; ++i)
         count += before[i] != after[i];
-    if (count == 0)
+    if (count == 0 && index.before == index.after)
         return false;
 
     // Drop what could be redone: the new step follows the done ones.
@@ -113,6 +113,7 @@ bool ColourHistory::Record(const std::string& name, std::span<const COLORREF> be
         Step step;
         step.name = name;
         step.pointCount = n;
+        step.index = index;
         if (useBits) {
             step.changed.assign((n + 63) / 64, 0);
             for (std::size_t i = 0; i < n; ++i)
@@ -184,18 +185,22 @@ bool ColourHistory::Apply(const Step& step, const Packed& colours, std::span<COL
     return true;
 }
 
-bool ColourHistory::Undo(std::span<COLORREF> colours)
+bool ColourHistory::Undo(std::span<COLORREF> colours, int* colourIndex)
 {
     if (!CanUndo() || !Apply(m_steps[m_done - 1], m_steps[m_done - 1].before, colours))
         return false;
     --m_done;
+    if (colourIndex)
+        *colourIndex = m_steps[m_done].index.before;
     return true;
 }
 
-bool ColourHistory::Redo(std::span<COLORREF> colours)
+bool ColourHistory::Redo(std::span<COLORREF> colours, int* colourIndex)
 {
     if (!CanRedo() || !Apply(m_steps[m_done], m_steps[m_done].after, colours))
         return false;
+    if (colourIndex)
+        *colourIndex = m_steps[m_done].index.after;
     ++m_done;
     return true;
 }

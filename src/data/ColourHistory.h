@@ -16,6 +16,14 @@ struct ColourHistoryLimits {
     std::size_t maxSteps = 50;
 };
 
+// The colour index (the dimension the colour scale follows, 0 for none)
+// before and after a step of the colour history: undoing a change of the
+// index gives the old index back with the old colours.
+struct ColourIndexChange {
+    int before = 0;
+    int after = 0;
+};
+
 // Undo and redo of changes of the points' colours. Each step keeps its name
 // (the caption of the action, such as "Colour sel") and only what changed: the
 // changed points, as a list of indices or, when that is smaller, a bit per
@@ -27,13 +35,16 @@ class ColourHistory {
 public:
     explicit ColourHistory(ColourHistoryLimits limits = {}) : m_limits(limits) {}
 
+    using ColourIndex = ColourIndexChange;
+
     // Records the change from before to after (one colour per point, both of
     // the same length) as a step named name, after the steps that can be
     // undone; steps that could be redone are dropped. Nothing is recorded
-    // (false) when nothing changed. A change that cannot be recorded (lengths
+    // (false) when neither a colour nor the colour index changed. A change that cannot be recorded (lengths
     // that differ, a step too large for the memory bound on its own) empties
     // the history, since older steps could no longer be reached.
-    bool Record(const std::string& name, std::span<const COLORREF> before, std::span<const COLORREF> after);
+    bool Record(const std::string& name, std::span<const COLORREF> before, std::span<const COLORREF> after,
+                ColourIndex index = {});
 
     bool CanUndo() const { return m_done > 0; }
     bool CanRedo() const { return m_done < m_steps.size(); }
@@ -42,10 +53,11 @@ public:
     std::string RedoName() const;
 
     // Takes back the newest done step (Undo) or does the next undone step again
-    // (Redo) on colours. False, with colours untouched, when there is no such
-    // step or colours is not of the recorded length.
-    bool Undo(std::span<COLORREF> colours);
-    bool Redo(std::span<COLORREF> colours);
+    // (Redo) on colours, and sets colourIndex (when given) to the index the
+    // step left. False, with colours and index untouched, when there is no
+    // such step or colours is not of the recorded length.
+    bool Undo(std::span<COLORREF> colours, int* colourIndex = nullptr);
+    bool Redo(std::span<COLORREF> colours, int* colourIndex = nullptr);
 
     // Forgets every step, as after a load.
     void Reset();
@@ -76,6 +88,7 @@ private:
         std::vector<std::uint64_t> changed; // a bit per point
         Packed before;
         Packed after;
+        ColourIndex index;
         std::size_t bytes = 0;
     };
 

@@ -19,6 +19,8 @@ public:
     std::string maxText;
     std::string title; // the dimension's name; empty when not known
 
+    bool operator==(const ColourLegend&) const = default;
+
     // The legend for colour dimension c (1..D) of table, with the ends found as
     // the colouring finds them; not shown for c = 0, c out of range or an
     // empty table.

@@ -109,11 +109,12 @@ PlotData::Status PlotData::ColourBy(int c)
         return Status::NoData;
     if (c < 0 || c > m_table.dimCount)
         return Status::NoSuchDimension;
+    const int before = m_chosen.colour;
     m_chosen.colour = c;
     const bool kept = KeepColours();
     PlotArrays::FillColours(m_table, c, m_colours.data());
     if (kept)
-        RecordChange(kStepColourIndex);
+        RecordChange(kStepColourIndex, {before, c});
     return Status::Ok;
 }
 
@@ -128,7 +129,7 @@ std::int32_t PlotData::ColourSelection(std::span<const int> flags, COLORREF colo
             ++coloured;
         }
     if (kept)
-        RecordChange(kStepColourSel);
+        RecordChange(kStepColourSel, {m_chosen.colour, m_chosen.colour});
     return coloured;
 }
 
@@ -142,18 +143,18 @@ std::int32_t PlotData::SwapColour(COLORREF from, COLORREF to)
             ++swapped;
         }
     if (kept)
-        RecordChange(kStepSwapCol);
+        RecordChange(kStepSwapCol, {m_chosen.colour, m_chosen.colour});
     return swapped;
 }
 
 bool PlotData::Undo()
 {
-    return m_history.Undo(m_colours);
+    return m_history.Undo(m_colours, &m_chosen.colour);
 }
 
 bool PlotData::Redo()
 {
-    return m_history.Redo(m_colours);
+    return m_history.Redo(m_colours, &m_chosen.colour);
 }
 
 bool PlotData::KeepColours()
@@ -167,8 +168,8 @@ bool PlotData::KeepColours()
     return true;
 }
 
-void PlotData::RecordChange(const char* name)
+void PlotData::RecordChange(const char* name, ColourHistory::ColourIndex index)
 {
     // A step the history cannot hold empties it (ColourHistory::Record).
-    m_history.Record(name, m_before, m_colours);
+    m_history.Record(name, m_before, m_colours, index);
 }

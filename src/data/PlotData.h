@@ -85,7 +85,8 @@ public:
     std::int32_t SwapColour(COLORREF from, COLORREF to);
 
     // Takes back the newest colour change, or does the next one taken back
-    // again; false when there is none.
+    // again, with the colour index it had (Chosen().colour); false when there
+    // is none.
     bool Undo();
     bool Redo();
     const ColourHistory& History() const { return m_history; }
@@ -108,7 +109,7 @@ private:
     // when there is no room for them.
     bool KeepColours();
     // Records the change from the kept colours to the present ones as a step.
-    void RecordChange(const char* name);
+    void RecordChange(const char* name, ColourHistory::ColourIndex index);
 
     FeatureTable m_table;
     Dimensions m_chosen;

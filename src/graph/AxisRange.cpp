@@ -67,3 +67,30 @@ PlotPoint AxisRange::MapToCube(const PlotPoint& p, const AxisRange& x, const Axi
 {
     return PlotPoint{x.ToCube(p.x), y.ToCube(p.y), -z.ToCube(p.z)};
 }
+
+AxisRange::Extent AxisRange::ExtentOf(std::span<const PlotPoint> points)
+{
+    Extent e;
+    for (const PlotPoint& p : points)
+        e.Add(p);
+    return e;
+}
+
+void AxisRange::FitRanges(ScatterScene& scene, const Extent& e, bool everyAxis)
+{
+    const float maxima[3] = {e.maxX, e.maxY, e.maxZ};
+    const float minima[3] = {e.minX, e.minY, e.minZ};
+    for (int axis = 0; axis < 3; ++axis)
+        if (everyAxis || scene.Scaling(axis) == AxisScaling::Auto) {
+            scene.Max(axis) = RoundRangeUp(maxima[axis]);
+            scene.Min(axis) = RoundRangeDown(minima[axis]);
+        }
+}
+
+void AxisRange::FitAutoscaled(ScatterScene& scene, std::span<const PlotPoint> points)
+{
+    if (scene.m_bAutoX == AxisScaling::Fixed && scene.m_bAutoY == AxisScaling::Fixed &&
+        scene.m_bAutoZ == AxisScaling::Fixed)
+        return; // no axis to fit: no scan of the points
+    FitRanges(scene, ExtentOf(points), false);
+}

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "data/PlotPoint.h"
+#include "view/ScatterScene.h"
+
+#include <span>
 
 // One axis range of the scatter graph and the arithmetic on it: the in-range
 // test, the mapping into the drawing cube (-0.5 to 0.5) and the outward rounding
@@ -56,4 +59,13 @@ public:
                 minZ = p.z;
         }
     };
+
+    // The running ends over every one of points.
+    static Extent ExtentOf(std::span<const PlotPoint> points);
+    // Sets the ends of scene's axes to e rounded outward: every axis, or only
+    // those whose scaling is Auto. The one rule of autoscaling, whether it
+    // covers every point or a lasso's.
+    static void FitRanges(ScatterScene& scene, const Extent& e, bool everyAxis);
+    // Autoscales scene on points: FitRanges over their extent, autoscaled axes only.
+    static void FitAutoscaled(ScatterScene& scene, std::span<const PlotPoint> points);
 };

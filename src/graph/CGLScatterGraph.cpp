@@ -12,13 +12,8 @@
 
 CGLScatterGraph::CGLScatterGraph(QWidget* parent) : CRotatableGLWnd(parent)
 {
-    m_fAngleX = 10.0f;
-    m_fAngleY = -15.0f;
-    m_nTimerInterval = 20;
-    m_fAutoStep = -3.0f;
-    m_bPerspective = 0;
-    m_lastAngleX = m_fAngleX;
-    m_lastAngleY = m_fAngleY;
+    m_lastAngleX = m_scene.m_fAngleX;
+    m_lastAngleY = m_scene.m_fAngleY;
     // The steps of a picture add to the framebuffer: it must survive between paints.
     setUpdateBehavior(QOpenGLWidget::PartialUpdate);
     m_restTimer.setSingleShot(true);
@@ -44,8 +39,9 @@ void CGLScatterGraph::InitGL()
 {
     // The colour chosen so far (black unless the dialog set one before the
     // context existed, which Qt allows).
-    glClearColor(GetRValue(m_crBackground) / 255.0f, GetGValue(m_crBackground) / 255.0f,
-                 GetBValue(m_crBackground) / 255.0f, 1.0f);
+    const COLORREF background = m_scene.m_crBackground;
+    glClearColor(GetRValue(background) / 255.0f, GetGValue(background) / 255.0f,
+                 GetBValue(background) / 255.0f, 1.0f);
     BuildFontLists();
 
     // A re-created context (after re-parenting) needs a new box list.
@@ -55,28 +51,10 @@ void CGLScatterGraph::InitGL()
     m_renderer.Init(m_nFontBase, m_bFontsReady);
 }
 
-ScatterScene CGLScatterGraph::Scene() const
-{
-    ScatterScene scene;
-    scene.points = m_pPoints;
-    scene.colours = m_pColours;
-    scene.count = m_nPoints;
-    scene.minX = m_fMinX, scene.maxX = m_fMaxX;
-    scene.minY = m_fMinY, scene.maxY = m_fMaxY;
-    scene.minZ = m_fMinZ, scene.maxZ = m_fMaxZ;
-    scene.pointSize = m_fPointSize;
-    scene.angleX = m_fAngleX;
-    scene.angleY = m_fAngleY;
-    for (int axis = 0; axis < 3; ++axis)
-        scene.axisNames[axis] = m_strAxisNames[axis];
-    scene.legend = m_legend;
-    return scene;
-}
-
 void CGLScatterGraph::ResizeGL(int cx, int cy)
 {
     glViewport(0, 0, cx, cy);
-    SetProjection(m_bPerspective);
+    SetProjection(m_scene.m_bPerspective);
 }
 
 void CGLScatterGraph::DrawScene()
@@ -88,7 +66,7 @@ void CGLScatterGraph::DrawScene()
         const QSize size = ClientSize();
         m_kept.Restore(size.width(), size.height());
     }
-    const ScatterScene scene = Scene();
+    const ScatterScene& scene = m_scene;
     glPushMatrix();
     ScatterSceneRenderer::ApplyView(scene);
     if (plan == Plan::Whole || plan == Plan::Part || plan == Plan::FirstStep) {
@@ -100,52 +78,41 @@ void CGLScatterGraph::DrawScene()
     // Over the points of every pass, and over a kept picture put back (which
     // was kept without it); a picture left as it was still shows it.
     if (plan != Plan::Nothing)
-        m_renderer.DrawLegend(scene.legend);
+        m_renderer.DrawLegend(scene.m_legend);
     m_bFramebufferClean = !DrawsOverPicture();
 }
 
 bool CGLScatterGraph::PictureKey::operator==(const PictureKey& o) const
 {
-    return angleX == o.angleX && angleY == o.angleY && std::memcmp(ranges, o.ranges, sizeof ranges) == 0 &&
-           pointSize == o.pointSize && perspective == o.perspective && background == o.background &&
-           width == o.width && height == o.height && generation == o.generation && points == o.points &&
-           colours == o.colours && count == o.count;
+    return width == o.width && height == o.height && generation == o.generation && scene.SamePicture(o.scene);
 }
 
 CGLScatterGraph::PictureKey CGLScatterGraph::CurrentKey() const
 {
     PictureKey key;
-    key.angleX = m_fAngleX;
-    key.angleY = m_fAngleY;
-    const float ranges[6] = {m_fMinX, m_fMaxX, m_fMinY, m_fMaxY, m_fMinZ, m_fMaxZ};
-    std::memcpy(key.ranges, ranges, sizeof ranges);
-    key.pointSize = m_fPointSize;
-    key.perspective = m_bPerspective;
-    key.background = m_crBackground;
+    key.scene = m_scene;
     const QSize size = ClientSize();
     key.width = size.width();
     key.height = size.height();
     key.generation = m_nGeneration;
-    key.points = m_pPoints;
-    key.colours = m_pColours;
-    key.count = m_nPoints;
     return key;
 }
 
 std::size_t CGLScatterGraph::PreparePoints()
 {
-    return m_renderer.PreparePoints(Scene());
+    return m_renderer.PreparePoints(m_scene);
 }
 
 bool CGLScatterGraph::ViewMoving()
 {
     const auto now = std::chrono::steady_clock::now();
-    if (m_fAngleX != m_lastAngleX || m_fAngleY != m_lastAngleY) {
-        m_lastAngleX = m_fAngleX;
-        m_lastAngleY = m_fAngleY;
+    if (m_scene.m_fAngleX != m_lastAngleX || m_scene.m_fAngleY != m_lastAngleY) {
+        m_lastAngleX = m_scene.m_fAngleX;
+        m_lastAngleY = m_scene.m_fAngleY;
         m_lastTurn = now;
     }
-    const bool spinning = m_nTimerID != 0 && (m_nRotationMode == ROT_AUTO_Y || m_nRotationMode == ROT_AUTO_X);
+    const bool spinning =
+        m_nTimerID != 0 && (m_nRotationMode == RotationMode::AutoY || m_nRotationMode == RotationMode::AutoX);
     return spinning || now - m_lastTurn < std::chrono::milliseconds(m_nRestDelay);
 }
 
@@ -178,7 +145,7 @@ CGLScatterGraph::Plan CGLScatterGraph::ChoosePlan()
 std::size_t CGLScatterGraph::TimedRun(std::size_t from, std::size_t count)
 {
     const auto start = std::chrono::steady_clock::now();
-    const std::size_t drawn = m_renderer.DrawPointRun(Scene(), from, count);
+    const std::size_t drawn = m_renderer.DrawPointRun(m_scene, from, count);
     glFinish(); // the renderer works until here, not only until the call returns
     const std::chrono::duration<double, std::milli> ms = std::chrono::steady_clock::now() - start;
     m_budget.Record(drawn, ms.count());
@@ -212,7 +179,7 @@ void CGLScatterGraph::DrawPlannedPoints(Plan plan)
         const std::size_t wanted =
             PointSubset::Step(m_budget.PointsWithinBudget(), DetailBudget::kMinimumPoints);
         const auto start = std::chrono::steady_clock::now();
-        m_nLastPaintPoints = m_renderer.DrawPointPart(Scene(), wanted);
+        m_nLastPaintPoints = m_renderer.DrawPointPart(m_scene, wanted);
         glFinish();
         const std::chrono::duration<double, std::milli> ms = std::chrono::steady_clock::now() - start;
         m_budget.Record(m_nLastPaintPoints, ms.count());
@@ -261,45 +228,68 @@ bool CGLScatterGraph::PictureComplete()
     return m_bPictureValid && m_pictureKey == CurrentKey() && m_nPictureNext >= PreparePoints();
 }
 
+void CGLScatterGraph::SetPoints(std::span<const PlotPoint> points, std::span<const COLORREF> colours)
+{
+    if (points.size() != colours.size())
+        points = {}, colours = {};
+    m_scene.m_points = points;
+    m_scene.m_colours = colours;
+    PointsChanged();
+}
+
+void CGLScatterGraph::SetRange(int axis, float minimum, float maximum)
+{
+    m_scene.Min(axis) = minimum;
+    m_scene.Max(axis) = maximum;
+    update();
+}
+
+void CGLScatterGraph::SetRangeEnd(int axis, bool maximum, float value)
+{
+    (maximum ? m_scene.Max(axis) : m_scene.Min(axis)) = value;
+    update();
+}
+
+void CGLScatterGraph::SetScaling(int axis, AxisScaling scaling)
+{
+    m_scene.Scaling(axis) = scaling;
+}
+
 void CGLScatterGraph::AutoScale()
 {
-    if (m_nPoints <= 0 || m_pPoints == nullptr)
+    if (!m_scene.HasPoints())
         return;
-    if (!m_bAutoX && !m_bAutoY && !m_bAutoZ) {
-        update();
-        return;
-    }
-    AxisRange::Extent e;
-    for (int i = 0; i < m_nPoints; ++i)
-        e.Add(m_pPoints[i]);
-    if (m_bAutoX) {
-        m_fMaxX = AxisRange::RoundRangeUp(e.maxX);
-        m_fMinX = AxisRange::RoundRangeDown(e.minX);
-    }
-    if (m_bAutoY) {
-        m_fMaxY = AxisRange::RoundRangeUp(e.maxY);
-        m_fMinY = AxisRange::RoundRangeDown(e.minY);
-    }
-    if (m_bAutoZ) {
-        m_fMaxZ = AxisRange::RoundRangeUp(e.maxZ);
-        m_fMinZ = AxisRange::RoundRangeDown(e.minZ);
-    }
+    AxisRange::FitAutoscaled(m_scene, m_scene.m_points);
+    update();
+}
+
+void CGLScatterGraph::SetPointSize(float size)
+{
+    m_scene.m_fPointSize = size;
+    update();
+}
+
+void CGLScatterGraph::SetAxisNames(const std::string (&names)[3])
+{
+    for (int axis = 0; axis < 3; ++axis)
+        m_scene.m_strAxisNames[axis] = names[axis];
+    update();
+}
+
+void CGLScatterGraph::SetLegend(const ColourLegend& legend)
+{
+    m_scene.m_legend = legend;
     update();
 }
 
 void CGLScatterGraph::PointsChanged()
 {
     m_renderer.PointsChanged();
-    DecorationsChanged();
-}
-
-void CGLScatterGraph::DecorationsChanged()
-{
     ++m_nGeneration;
     update();
 }
 
 void CGLScatterGraph::DrawPoints()
 {
-    m_renderer.DrawPoints(Scene());
+    m_renderer.DrawPoints(m_scene);
 }

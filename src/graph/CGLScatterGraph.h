@@ -4,14 +4,15 @@
 #include "data/PlotPoint.h"
 #include "graph/DetailBudget.h"
 #include "graph/KeptPicture.h"
-#include "graph/ScatterScene.h"
 #include "graph/ScatterSceneRenderer.h"
 #include "view/CRotatableGLWnd.h"
+#include "view/ScatterScene.h"
 
 #include <QTimer>
 
 #include <chrono>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -42,24 +43,37 @@ public:
     void ResizeGL(int cx, int cy) override;
     void DrawScene() override;
 
+    // Shows these points in these colours (one colour per point; spans of
+    // different lengths show nothing). The graph only reads them: whoever owns
+    // the arrays hands the graph new spans (or empty ones) before the arrays
+    // change size or go. The vertex and colour arrays drawn from are rebuilt
+    // at the next paint.
+    void SetPoints(std::span<const PlotPoint> points, std::span<const COLORREF> colours);
+    // Tells the graph that the values of the points or colours it shows
+    // changed in place.
+    void PointsChanged();
+
+    // The ends of axis 0, 1 or 2 (X, Y, Z), as given: no test of one against
+    // the other, the autoscale flag left as it is.
+    void SetRange(int axis, float minimum, float maximum);
+    void SetRangeEnd(int axis, bool maximum, float value);
+    // Whether AutoScale sets the ends of axis 0, 1 or 2.
+    void SetScaling(int axis, AxisScaling scaling);
     // Recomputes the range of every autoscaled axis from the points (rounded
     // outward) and asks for a repaint; without points nothing changes.
     void AutoScale();
+    void SetPointSize(float size);
+    // The names beside the axis letters (empty: none) and the colour legend
+    // (drawn while legend.shown).
+    void SetAxisNames(const std::string (&names)[3]);
+    void SetLegend(const ColourLegend& legend);
+
     // The point pass of DrawScene.
     void DrawPoints();
-    // Tells the graph that the point or colour arrays (or their count) changed;
-    // the vertex and colour arrays it draws from are rebuilt at the next paint.
-    // Changes of the six range ends are noticed without it.
-    void PointsChanged();
-    // Tells the graph that the axis names or the legend changed: a picture
-    // drawn in steps starts again, the point arrays stay.
-    void DecorationsChanged();
 
     // The index of every point a full point pass draws, in drawing order
     // (index order, only the points inside the ranges).
     std::vector<std::int32_t> DrawOrder() const { return m_renderer.DrawOrder(); }
-    // The picture the members below describe.
-    ScatterScene Scene() const;
 
     // What the last paint drew of the points.
     enum class Detail {
@@ -79,19 +93,8 @@ public:
     // slow frame comes from a busy machine, not from the table.
     static constexpr std::size_t kAlwaysWhole = 20000;
 
-    float m_fMaxX = 1.0f, m_fMaxY = 1.0f, m_fMaxZ = 1.0f;
-    float m_fMinX = 0.0f, m_fMinY = 0.0f, m_fMinZ = 0.0f;
-    int m_bAutoX = 1, m_bAutoY = 1, m_bAutoZ = 1;
-    int m_nPoints = 0;
-    const PlotPoint* m_pPoints = nullptr;
-    const COLORREF* m_pColours = nullptr;
-    float m_fPointSize = 3.0f;
     // How long the view must rest before every point is drawn, in milliseconds.
     int m_nRestDelay = 300;
-    // Shown only when set: names beside the axis letters (empty: none), and
-    // the colour legend (while m_legend.shown).
-    std::string m_strAxisNames[3];
-    ColourLegend m_legend;
 
 protected:
     bool KeepsPicture() override;
@@ -107,18 +110,13 @@ protected:
 private:
     // Everything a picture depends on; a change starts the picture afresh.
     struct PictureKey {
-        float angleX = 0, angleY = 0;
-        float ranges[6] = {};
-        float pointSize = 0;
-        int perspective = 0;
-        COLORREF background = 0;
+        ScatterScene scene;
         int width = 0, height = 0;
         unsigned int generation = 0;
-        const PlotPoint* points = nullptr;
-        const COLORREF* colours = nullptr;
-        int count = 0;
         bool operator==(const PictureKey& other) const;
     };
+    // A change of the scene: a picture drawn in steps starts again.
+    void SceneChanged();
     // How a paint draws the points: all of them; a part; the first, the next or
     // (after putting back the kept copy) the next step of the whole picture;
     // the kept copy of the finished picture; or nothing, the picture being in

@@ -43,30 +43,21 @@ void CGLSelectableScatterGraph::DrawScene()
     DrawLasso();
 }
 
-// The view rotation of the scene: about X first in the call order, so that a
-// vertex turns about Y first and tilts about X second.
-void CGLSelectableScatterGraph::ApplyViewRotation()
-{
-    glRotatef(m_fAngleX, 1.0f, 0.0f, 0.0f);
-    glRotatef(m_fAngleY, 0.0f, 1.0f, 0.0f);
-}
-
-// The scene of the feedback pass: the box, then every point in range in index
-// order, each preceded by a pass-through record carrying its index. Colours do
-// not matter here, nothing is rasterised.
+// The scene of the feedback pass: the box, then the points of a full point
+// pass in its drawing order, each preceded by a pass-through record carrying
+// its index. Colours do not matter here, nothing is rasterised.
 void CGLSelectableScatterGraph::DrawTaggedScene()
 {
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
-    ApplyViewRotation();
+    ScatterSceneRenderer::ApplyRotation(m_scene);
     m_renderer.DrawBox();
     if (HasPointsToDraw()) {
-        const AxisRange x(m_fMinX, m_fMaxX), y(m_fMinY, m_fMaxY), z(m_fMinZ, m_fMaxZ);
-        for (int i = 0; i < m_nPoints; ++i) {
-            const PlotPoint& p = m_pPoints[i];
-            if (!AxisRange::InRange(p, x, y, z))
-                continue;
-            const PlotPoint c = AxisRange::MapToCube(p, x, y, z);
+        const AxisRange x(m_scene.m_fMinX, m_scene.m_fMaxX), y(m_scene.m_fMinY, m_scene.m_fMaxY),
+            z(m_scene.m_fMinZ, m_scene.m_fMaxZ);
+        m_renderer.PreparePoints(m_scene);
+        for (const std::int32_t i : m_renderer.DrawOrder()) {
+            const PlotPoint c = AxisRange::MapToCube(m_scene.m_points[std::size_t(i)], x, y, z);
             // A pass-through is not allowed between glBegin and glEnd.
             glPassThrough(GLfloat(i));
             glBegin(GL_POINTS);
@@ -85,7 +76,7 @@ void CGLSelectableScatterGraph::DrawLasso()
     glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
     glGetDoublev(GL_PROJECTION_MATRIX, projection);
 
-    const COLORREF colour = LassoColour(m_crBackground);
+    const COLORREF colour = LassoColour(m_scene.m_crBackground);
     glColor3f(GetRValue(colour) / 255.0f, GetGValue(colour) / 255.0f, GetBValue(colour) / 255.0f);
     if (m_lasso.size() < 3)
         return;
@@ -106,14 +97,14 @@ void CGLSelectableScatterGraph::DrawLasso()
 
 void CGLSelectableScatterGraph::OnLButtonDown(QPoint point)
 {
-    if (m_bSelecting != 0) {
+    if (m_selection == SelectionState::Recording) {
         // A press while drawing means the release went unseen: start afresh.
         if (!m_lasso.empty()) {
             DropLasso();
             Invalidate();
         }
         m_lasso.push_back(point);
-    } else if (m_nRotationMode == ROT_NONE) {
+    } else if (m_nRotationMode == RotationMode::None) {
         const int index = PickPoint(point.x(), point.y());
         if (index >= 0)
             emit PointClicked(index);
@@ -123,7 +114,7 @@ void CGLSelectableScatterGraph::OnLButtonDown(QPoint point)
 
 void CGLSelectableScatterGraph::OnMouseMove(QPoint point)
 {
-    if (m_bSelecting != 0 && !m_lasso.empty()) {
+    if (m_selection == SelectionState::Recording && !m_lasso.empty()) {
         m_lasso.push_back(point);
         Invalidate();
     }
@@ -132,8 +123,8 @@ void CGLSelectableScatterGraph::OnMouseMove(QPoint point)
 
 void CGLSelectableScatterGraph::OnLButtonUp(QPoint point)
 {
-    if (m_bSelecting == 1 && !m_lasso.empty()) {
-        m_bSelecting = 0;
+    if (m_selection == SelectionState::Recording && !m_lasso.empty()) {
+        m_selection = SelectionState::Drawn;
         emit LassoDone();
     }
     CGLScatterGraph::OnLButtonUp(point);
@@ -141,22 +132,21 @@ void CGLSelectableScatterGraph::OnLButtonUp(QPoint point)
 
 void CGLSelectableScatterGraph::StartSelection()
 {
-    m_bSelecting = 1;
-    if (m_bSelectionOpen)
+    const bool open = IsSelectionOpen();
+    m_selection = SelectionState::Recording;
+    if (open)
         return;
-    m_bSelectionOpen = true;
     m_nSavedRotationMode = m_nRotationMode;
-    SetRotationMode(ROT_NONE);
+    SetRotationMode(RotationMode::None);
 }
 
 void CGLSelectableScatterGraph::EndSelection()
 {
-    m_bSelecting = 0;
     DropLasso();
     // Only a selection that is open has a saved mode to give back; restoring
     // an old one here would leave the dialog's rotation radios out of step.
-    if (m_bSelectionOpen) {
-        m_bSelectionOpen = false;
+    if (IsSelectionOpen()) {
+        m_selection = SelectionState::Closed;
         SetRotationMode(m_nSavedRotationMode);
     }
     Invalidate();
@@ -164,13 +154,13 @@ void CGLSelectableScatterGraph::EndSelection()
 
 bool CGLSelectableScatterGraph::DrawsOverPicture() const
 {
-    return m_bSelectionOpen || m_bSelecting != 0 || !m_lasso.empty();
+    return IsSelectionOpen() || !m_lasso.empty();
 }
 
 // The scene draws points only when both arrays are there.
 bool CGLSelectableScatterGraph::HasPointsToDraw() const
 {
-    return m_pPoints != nullptr && m_pColours != nullptr && m_nPoints > 0;
+    return m_scene.HasPoints();
 }
 
 void CGLSelectableScatterGraph::DropLasso()
@@ -199,7 +189,7 @@ bool CGLSelectableScatterGraph::ProjectDirectly(std::vector<ProjectedPoint>& dra
     glGetDoublev(GL_PROJECTION_MATRIX, projection);
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
-    ApplyViewRotation();
+    ScatterSceneRenderer::ApplyRotation(m_scene);
     glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
     glPopMatrix();
     EndGL(made);
@@ -207,16 +197,17 @@ bool CGLSelectableScatterGraph::ProjectDirectly(std::vector<ProjectedPoint>& dra
     viewportHeight = viewport[3];
     if (!HasPointsToDraw())
         return true;
-    drawn.reserve(std::size_t(m_nPoints));
+    drawn.reserve(m_scene.PointCount());
     const PointProjector projector(modelView, projection, viewport);
-    projector.ProjectInRange(m_pPoints, m_nPoints, AxisRange(m_fMinX, m_fMaxX), AxisRange(m_fMinY, m_fMaxY),
-                             AxisRange(m_fMinZ, m_fMaxZ), drawn);
+    projector.ProjectInRange(
+        m_scene.m_points.data(), int(m_scene.PointCount()), AxisRange(m_scene.m_fMinX, m_scene.m_fMaxX),
+        AxisRange(m_scene.m_fMinY, m_scene.m_fMaxY), AxisRange(m_scene.m_fMinZ, m_scene.m_fMaxZ), drawn);
     return true;
 }
 
 bool CGLSelectableScatterGraph::ProjectByFeedback(std::vector<ProjectedPoint>& drawn, int& viewportHeight)
 {
-    const int n = HasPointsToDraw() ? m_nPoints : 0;
+    const int n = HasPointsToDraw() ? int(m_scene.PointCount()) : 0;
     if (n > FeedbackRecords::kMaxTag)
         return false; // a float tag could no longer tell neighbouring points apart
     // Lasso segments (token and two vertices), a tag and a point record per data
@@ -282,8 +273,7 @@ int CGLSelectableScatterGraph::GetSelection(int* flags)
         return 0;
     }
     const bool found = CollectInside();
-    if (m_pPoints != nullptr && m_nPoints > 0)
-        std::fill(flags, flags + m_nPoints, 0);
+    std::fill(flags, flags + m_scene.PointCount(), 0);
     if (!found)
         return 0;
     for (const int i : m_inside)
@@ -300,17 +290,13 @@ int CGLSelectableScatterGraph::ZoomToSelection()
         return 1;
     }
     const bool found = CollectInside();
-    m_bAutoX = m_bAutoY = m_bAutoZ = 0;
+    for (int axis = 0; axis < 3; ++axis)
+        m_scene.Scaling(axis) = AxisScaling::Fixed;
     if (found && !m_inside.empty()) {
         AxisRange::Extent e;
         for (const int i : m_inside)
-            e.Add(m_pPoints[i]);
-        m_fMaxX = AxisRange::RoundRangeUp(e.maxX);
-        m_fMinX = AxisRange::RoundRangeDown(e.minX);
-        m_fMaxY = AxisRange::RoundRangeUp(e.maxY);
-        m_fMinY = AxisRange::RoundRangeDown(e.minY);
-        m_fMaxZ = AxisRange::RoundRangeUp(e.maxZ);
-        m_fMinZ = AxisRange::RoundRangeDown(e.minZ);
+            e.Add(m_scene.m_points[std::size_t(i)]);
+        AxisRange::FitRanges(m_scene, e, true);
     }
     TrimScratch();
     Invalidate();

@@ -9,6 +9,10 @@
 
 // The scatter graph with lasso selection and point picking.
 //
+// Where a selection stands: none open; open and recording the lasso (the next
+// press starts it, or it is being drawn); open with its lasso drawn.
+enum class SelectionState { Closed, Recording, Drawn };
+
 // A selection opens with StartSelection (rotation stopped, the mode saved),
 // records one lasso from the mouse and is used once by GetSelection (colouring)
 // or ZoomToSelection; EndSelection closes it and gives the rotation back. With
@@ -37,14 +41,16 @@ public:
     void OnLButtonUp(QPoint point) override;
 
     // Opens a selection: lasso recording on, the rotation mode saved and set to
-    // ROT_NONE (spin stopped). A second call while one is open changes nothing.
+    // RotationMode::None (spin stopped). A second call while one is open only
+    // turns recording on again.
     void StartSelection();
     // Drops the lasso and closes the selection, restoring the rotation mode saved
     // by StartSelection. With no selection open the rotation is left alone.
     void EndSelection();
     // From StartSelection to the end of the selection, whoever ended it (Cancel,
     // Zoom, or a selection used with a lasso too short to hold anything).
-    bool IsSelectionOpen() const { return m_bSelectionOpen; }
+    bool IsSelectionOpen() const { return m_selection != SelectionState::Closed; }
+    SelectionState Selection() const { return m_selection; }
 
     // The window position of every data point the scene draws now, each tagged
     // with its point index, in index order; points outside the axis ranges, with
@@ -56,7 +62,7 @@ public:
     // the picture keeps the blank pass.
     bool ProjectDrawnPoints(std::vector<ProjectedPoint>& drawn, int& viewportHeight, Projection how);
 
-    // flags[i] := 1 for each of the m_nPoints points inside the lasso, 0 for the
+    // flags[i] := 1 for each of the scene's points inside the lasso, 0 for the
     // others; returns how many are inside. A lasso of fewer than three vertices
     // ends the selection and returns 0 without writing flags.
     int GetSelection(int* flags);
@@ -72,8 +78,6 @@ public:
     // The lasso is black over a background with any byte of 128 or more, else white.
     static COLORREF LassoColour(COLORREF background);
 
-    int m_bSelecting = 0;
-    int m_nSavedRotationMode = ROT_NONE;
     std::vector<QPoint> m_lasso; // vertices in framebuffer pixels, in the order drawn
     // The method GetSelection, ZoomToSelection and PickPoint use.
     Projection m_projection = Projection::Direct;
@@ -89,7 +93,6 @@ signals:
     void LassoDone();
 
 private:
-    void ApplyViewRotation();
     void DrawTaggedScene();
     void DrawLasso();
     bool ProjectDirectly(std::vector<ProjectedPoint>& drawn, int& viewportHeight);
@@ -100,7 +103,8 @@ private:
     void DropLasso();
     bool HasPointsToDraw() const;
 
-    bool m_bSelectionOpen = false;
+    SelectionState m_selection = SelectionState::Closed;
+    RotationMode m_nSavedRotationMode = RotationMode::None;
     bool m_bTaggedPass = false; // the paint under way is the feedback pass
     // Gives the scratch arrays' memory back when they grew beyond kKeptScratch
     // points: a table of tens of millions would otherwise hold 16 bytes a

@@ -79,14 +79,21 @@ void ScatterSceneRenderer::DrawBox() const
         glCallList(m_nBoxList);
 }
 
+void ScatterSceneRenderer::ApplyRotation(const ScatterScene& scene)
+{
+    // Turned about the data's Y axis first, then tilted about the screen's X
+    // axis. Drawing, the lasso, selection and picking all turn the scene with
+    // this, so what is picked is what is drawn.
+    glRotatef(scene.m_fAngleX, 1.0f, 0.0f, 0.0f);
+    glRotatef(scene.m_fAngleY, 0.0f, 1.0f, 0.0f);
+}
+
 void ScatterSceneRenderer::ApplyView(const ScatterScene& scene)
 {
-    // Turned about the data's Y axis first, then tilted about the screen's X axis.
-    glRotatef(scene.angleX, 1.0f, 0.0f, 0.0f);
-    glRotatef(scene.angleY, 0.0f, 1.0f, 0.0f);
+    ApplyRotation(scene);
     // A size of 0 would be refused by the GL, which keeps the size used before.
-    if (scene.pointSize > 0.0f)
-        glPointSize(scene.pointSize);
+    if (scene.m_fPointSize > 0.0f)
+        glPointSize(scene.m_fPointSize);
 }
 
 void ScatterSceneRenderer::DrawScene(const ScatterScene& scene)
@@ -97,7 +104,7 @@ void ScatterSceneRenderer::DrawScene(const ScatterScene& scene)
     DrawAxisNames(scene);
     DrawPoints(scene);
     glPopMatrix();
-    DrawLegend(scene.legend);
+    DrawLegend(scene.m_legend);
 }
 
 void ScatterSceneRenderer::DrawAxisNames(const ScatterScene& scene) const
@@ -106,9 +113,9 @@ void ScatterSceneRenderer::DrawAxisNames(const ScatterScene& scene) const
     static constexpr float kAt[3][3] = {{0.63f, -0.5f, 0.5f}, {-0.5f, 0.63f, 0.5f}, {-0.5f, -0.5f, -0.63f}};
     glColor3f(0.7f, 0.7f, 0.7f);
     for (int axis = 0; axis < 3; ++axis)
-        if (!scene.axisNames[axis].empty())
+        if (!scene.m_strAxisNames[axis].empty())
             GlyphBitmaps::DrawText(m_fontBase, m_fontsReady, kAt[axis][0], kAt[axis][1], kAt[axis][2],
-                                   "  " + scene.axisNames[axis]);
+                                   "  " + scene.m_strAxisNames[axis]);
 }
 
 void ScatterSceneRenderer::LegendBar(int width, int& left, int& length)
@@ -178,8 +185,9 @@ int ScatterSceneRenderer::TextWidth(const std::string& text)
 
 std::size_t ScatterSceneRenderer::PreparePoints(const ScatterScene& scene)
 {
-    const float ranges[6] = {scene.minX, scene.maxX, scene.minY, scene.maxY, scene.minZ, scene.maxZ};
-    m_arrays.Update(scene.points, scene.colours, scene.count, ranges);
+    const float ranges[6] = {scene.m_fMinX, scene.m_fMaxX, scene.m_fMinY,
+                             scene.m_fMaxY, scene.m_fMinZ, scene.m_fMaxZ};
+    m_arrays.Update(scene.m_points.data(), scene.m_colours.data(), int(scene.PointCount()), ranges);
     return m_arrays.Count();
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "graph/ScatterPointArrays.h"
-#include "graph/ScatterScene.h"
 #include "graph/SoftwarePointPass.h"
+#include "view/ScatterScene.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -34,6 +34,8 @@ public:
     // The view of scene (its rotation, then its point size) applied to the
     // current model-view matrix, which the caller saves and restores.
     static void ApplyView(const ScatterScene& scene);
+    // The rotation alone: the one transform from the data's cube to the view.
+    static void ApplyRotation(const ScatterScene& scene);
     // The compiled box alone, in the current matrices (nothing before Init).
     void DrawBox() const;
     // The point pass: every point in range, in index order, from arrays made

@@ -18,15 +18,16 @@ void GLWndFrameSource::StopSpin()
 
 float GLWndFrameSource::Angle(int axis) const
 {
-    return axis == 0 ? m_wnd.m_fAngleY : m_wnd.m_fAngleX;
+    return axis == 0 ? m_wnd.Scene().m_fAngleY : m_wnd.Scene().m_fAngleX;
 }
 
 void GLWndFrameSource::SetAngle(int axis, float degrees)
 {
+    const ScatterScene& scene = m_wnd.Scene();
     if (axis == 0)
-        m_wnd.m_fAngleY = degrees;
+        m_wnd.SetAngles(scene.m_fAngleX, degrees);
     else
-        m_wnd.m_fAngleX = degrees;
+        m_wnd.SetAngles(degrees, scene.m_fAngleY);
 }
 
 void GLWndFrameSource::PaintNow()

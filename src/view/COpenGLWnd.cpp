@@ -48,11 +48,11 @@ COpenGLWnd::~COpenGLWnd()
 
 void COpenGLWnd::SetProjection(int perspective)
 {
-    m_bPerspective = perspective;
+    m_scene.m_bPerspective = perspective != 0;
     if (!HasContext())
         return;
     const bool made = BeginGL();
-    LoadProjection(m_bPerspective != 0, m_dAspect);
+    LoadProjection(m_scene.m_bPerspective, m_dAspect);
     EndGL(made);
 }
 
@@ -75,7 +75,7 @@ void COpenGLWnd::LoadProjection(bool perspective, double aspect)
 void COpenGLWnd::InitGL()
 {
     glEnable(GL_DEPTH_TEST);
-    SetBackColour(m_crBackground);
+    SetBackColour(m_scene.m_crBackground);
     glClearDepth(1.0);
 }
 
@@ -125,7 +125,7 @@ bool COpenGLWnd::KeepsPicture()
 
 void COpenGLWnd::SetBackColour(COLORREF colour)
 {
-    m_crBackground = colour;
+    m_scene.m_crBackground = colour;
     if (HasContext()) {
         const bool made = BeginGL();
         glClearColor(GetRValue(colour) / 255.0f, GetGValue(colour) / 255.0f, GetBValue(colour) / 255.0f,

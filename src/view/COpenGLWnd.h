@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Colour.h"
+#include "view/ScatterScene.h"
 
 #include <QOpenGLWidget>
 #include <QPoint>
@@ -87,11 +88,13 @@ public:
     // buffer, RGBA, depth buffer. Call before the QApplication is made.
     static void SetDefaultSurfaceFormat();
 
+    // The picture this window shows; changed only through the operations of
+    // the window classes, which redraw when it changes.
+    const ScatterScene& Scene() const { return m_scene; }
+
     double m_dAspect = 1.0;
     int m_nFontBase = 1000;
     bool m_bFontsReady = false;
-    COLORREF m_crBackground = 0;
-    int m_bPerspective = 0;
 
     // Set while any window of the class runs its paint cycle.
     static bool s_bPainting;
@@ -105,6 +108,10 @@ protected:
 
     // A widget position (logical pixels) in framebuffer pixels.
     QPoint ToDevicePixels(const QPointF& position) const;
+
+    // The one description of the picture: background and projection here,
+    // the angles in the rotation, the rest in the scatter graph.
+    ScatterScene m_scene;
 
 private:
     void ApplyPixelFormatOptions();

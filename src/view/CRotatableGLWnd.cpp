@@ -16,16 +16,23 @@ CRotatableGLWnd::~CRotatableGLWnd()
     KillTimer();
 }
 
-void CRotatableGLWnd::SetRotationMode(int mode)
+void CRotatableGLWnd::SetRotationMode(RotationMode mode)
 {
     m_nRotationMode = mode;
-    if (mode == ROT_AUTO_Y || mode == ROT_AUTO_X) {
+    if (mode == RotationMode::AutoY || mode == RotationMode::AutoX) {
         // Re-arm rather than add: switching between the two spins keeps one timer.
         KillTimer();
         m_nTimerID = startTimer(m_nTimerInterval, Qt::PreciseTimer);
     } else {
         KillTimer();
     }
+}
+
+void CRotatableGLWnd::SetAngles(float angleX, float angleY)
+{
+    m_scene.m_fAngleX = angleX;
+    m_scene.m_fAngleY = angleY;
+    update();
 }
 
 void CRotatableGLWnd::KillTimer()
@@ -37,7 +44,7 @@ void CRotatableGLWnd::KillTimer()
 
 void CRotatableGLWnd::OnLButtonDown(QPoint point)
 {
-    if (m_nRotationMode != ROT_MOUSE)
+    if (m_nRotationMode != RotationMode::Mouse)
         return;
     m_ptLast = point;
     if (isVisible())
@@ -55,8 +62,8 @@ void CRotatableGLWnd::OnMouseMove(QPoint point)
     const int dy = m_ptLast.y() - point.y();
     m_ptLast = point;
     // Three pixels a degree; dragged angles are not wrapped.
-    m_fAngleY = float(m_fAngleY - dx / 3.0);
-    m_fAngleX = float(m_fAngleX - dy / 3.0);
+    m_scene.m_fAngleY = float(m_scene.m_fAngleY - dx / 3.0);
+    m_scene.m_fAngleX = float(m_scene.m_fAngleX - dy / 3.0);
     update();
 }
 
@@ -75,10 +82,10 @@ void CRotatableGLWnd::OnTimer(int id)
         return;
     // The sum is rounded to single precision first; the remainder keeps its
     // sign, so a negative step runs from 0 towards -360 and wraps to near 0.
-    if (m_nRotationMode == ROT_AUTO_Y)
-        m_fAngleY = std::fmod(float(m_fAngleY + m_fAutoStep), 360.0f);
+    if (m_nRotationMode == RotationMode::AutoY)
+        m_scene.m_fAngleY = std::fmod(float(m_scene.m_fAngleY + m_fAutoStep), 360.0f);
     else
-        m_fAngleX = std::fmod(float(m_fAngleX + m_fAutoStep), 360.0f);
+        m_scene.m_fAngleX = std::fmod(float(m_scene.m_fAngleX + m_fAutoStep), 360.0f);
     update();
 }
 

@@ -6,24 +6,33 @@
 
 #include <string>
 
-// Adds the view orientation (two angles in degrees) and the ways of turning it:
-// dragging with the left button, or a 20 ms timer that steps one of the angles.
-// Mouse positions handed to the hooks are in framebuffer (device) pixels.
+// How the view turns: not at all, by dragging with the left button, or by a
+// timer that steps the angle about the Y axis or the X angle. The values are
+// the positions of the dialog's rotation radios.
+enum class RotationMode { None = 0, Mouse = 1, AutoY = 2, AutoX = 3 };
+
+// Adds the view orientation (the scene's two angles, in degrees) and the ways
+// of turning it: dragging with the left button, or a 20 ms timer that steps
+// one of the angles. Mouse positions handed to the hooks are in framebuffer
+// (device) pixels.
 class CRotatableGLWnd : public COpenGLWnd {
     Q_OBJECT
 
 public:
-    static constexpr int ROT_NONE = 0;
-    static constexpr int ROT_MOUSE = 1;
-    static constexpr int ROT_AUTO_Y = 2;
-    static constexpr int ROT_AUTO_X = 3;
-
     explicit CRotatableGLWnd(QWidget* parent = nullptr);
     ~CRotatableGLWnd() override;
 
-    // Stores the mode; modes ROT_AUTO_Y and ROT_AUTO_X (re)start the spin timer,
-    // every other mode stops it.
-    void SetRotationMode(int mode);
+    // Stores the mode; the two automatic modes (re)start the spin timer, every
+    // other mode stops it.
+    void SetRotationMode(RotationMode mode);
+    RotationMode GetRotationMode() const { return m_nRotationMode; }
+    // Turns the view to these angles and redraws.
+    void SetAngles(float angleX, float angleY);
+    // The spin's step in degrees a tick (negative turns the other way).
+    void SetAutoStep(float degrees) { m_fAutoStep = degrees; }
+    float AutoStep() const { return m_fAutoStep; }
+    // The id of the spin timer; 0 while it does not run.
+    int SpinTimer() const { return m_nTimerID; }
     // Stops the spin timer and leaves the mode as it is.
     void KillTimer();
 
@@ -40,16 +49,15 @@ public:
     std::string MakeMovie(int framesPerSecond, int framesPer360, int axis,
                           const std::string& startFolder = {});
 
-    float m_fAngleX = 10.0f;
-    float m_fAngleY = -15.0f;
     int m_nTimerInterval = 20;
-    float m_fAutoStep = -3.0f;
-    int m_nTimerID = 0;
-    int m_nRotationMode = ROT_NONE;
     bool m_bDragging = false;
     QPoint m_ptLast;
 
 protected:
+    float m_fAutoStep = -3.0f;
+    int m_nTimerID = 0;
+    RotationMode m_nRotationMode = RotationMode::None;
+
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

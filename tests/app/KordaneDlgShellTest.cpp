@@ -86,7 +86,7 @@ TEST_F(KordaneDlgFixture, DroppedFilesLoadTheFirstOnly)
         ResetPlatform();
         Drop(m_dlg.get(), row.urls(*this));
         EXPECT_EQ(m_dlg->m_data.Table().pointCount, row.points);
-        EXPECT_EQ(Graph().m_nPoints, row.points);
+        EXPECT_EQ(int(Graph().Scene().PointCount()), row.points);
         EXPECT_EQ(m_dlg->m_data.Points().size(), std::size_t(row.points));
         if (row.message) {
             ASSERT_EQ(P().messages.size(), 1u);
@@ -138,7 +138,7 @@ TEST_F(KordaneDlgFixture, StartFileIsLoadedOrFallsBackToTheDefaultData)
         EXPECT_EQ(m_dlg->m_data.Table().pointCount, row.points);
         EXPECT_EQ(m_dlg->m_data.Table().dimCount, row.dims);
         EXPECT_EQ(Text(D::IDC_NUMPOINTS), std::to_string(row.points));
-        EXPECT_EQ(Graph().m_nPoints, row.points);
+        EXPECT_EQ(int(Graph().Scene().PointCount()), row.points);
         EXPECT_EQ(m_dlg->m_spinX.GetPos(), 1);
         EXPECT_EQ(m_dlg->m_spinZ.GetPos(), 3);
         if (row.message)

@@ -54,13 +54,13 @@ TEST_F(KordaneDlgFixture, OpensWithInitialValuesAndDefaultData)
     EXPECT_EQ(m_dlg->m_spinColour.GetPos(), 0);
 
     // The graph got the arrays and the dialog's settings.
-    EXPECT_EQ(Graph().m_nPoints, 4);
-    EXPECT_EQ(Graph().m_pPoints, d.m_data.Points().data());
-    EXPECT_EQ(Graph().m_pColours, d.m_data.Colours().data());
-    EXPECT_FLOAT_EQ(Graph().m_fPointSize, 5.0f);
-    EXPECT_EQ(Graph().m_nRotationMode, CRotatableGLWnd::ROT_MOUSE);
-    EXPECT_EQ(Graph().m_bPerspective, 0);
-    EXPECT_FLOAT_EQ(Graph().m_fAutoStep, -3.0f); // the graph's own until the speed edit is left
+    EXPECT_EQ(int(Graph().Scene().PointCount()), 4);
+    EXPECT_EQ(Graph().Scene().m_points.data(), d.m_data.Points().data());
+    EXPECT_EQ(Graph().Scene().m_colours.data(), d.m_data.Colours().data());
+    EXPECT_FLOAT_EQ(Graph().Scene().m_fPointSize, 5.0f);
+    EXPECT_EQ(Graph().GetRotationMode(), RotationMode::Mouse);
+    EXPECT_EQ(Graph().Scene().m_bPerspective, 0);
+    EXPECT_FLOAT_EQ(Graph().AutoStep(), -3.0f); // the graph's own until the speed edit is left
 
     // What the controls show.
     struct Shown {
@@ -76,12 +76,12 @@ TEST_F(KordaneDlgFixture, OpensWithInitialValuesAndDefaultData)
         {D::IDC_DIMY, "2"},
         {D::IDC_DIMZ, "3"},
         {D::IDC_DIMCOL, "0"},
-        {D::IDC_MINX, Num(Graph().m_fMinX)},
-        {D::IDC_MAXX, Num(Graph().m_fMaxX)},
-        {D::IDC_MINY, Num(Graph().m_fMinY)},
-        {D::IDC_MAXY, Num(Graph().m_fMaxY)},
-        {D::IDC_MINZ, Num(Graph().m_fMinZ)},
-        {D::IDC_MAXZ, Num(Graph().m_fMaxZ)},
+        {D::IDC_MINX, Num(Graph().Scene().m_fMinX)},
+        {D::IDC_MAXX, Num(Graph().Scene().m_fMaxX)},
+        {D::IDC_MINY, Num(Graph().Scene().m_fMinY)},
+        {D::IDC_MAXY, Num(Graph().Scene().m_fMaxY)},
+        {D::IDC_MINZ, Num(Graph().Scene().m_fMinZ)},
+        {D::IDC_MAXZ, Num(Graph().Scene().m_fMaxZ)},
     };
     for (const Shown& row : shown) {
         SCOPED_TRACE(row.id);
@@ -240,18 +240,18 @@ TEST_F(KordaneDlgFixture, EachControlReachesItsGraphMember)
     const std::vector<HandlerRow> rows = {
         {"Front", [](KordaneDlgFixture& f) { f.Click(D::IDC_VIEW_FRONT); },
          [](KordaneDlgFixture& f) {
-             EXPECT_EQ(f.Graph().m_fAngleX, 0.0f);
-             EXPECT_EQ(f.Graph().m_fAngleY, 0.0f);
+             EXPECT_EQ(f.Graph().Scene().m_fAngleX, 0.0f);
+             EXPECT_EQ(f.Graph().Scene().m_fAngleY, 0.0f);
          }},
         {"Side", [](KordaneDlgFixture& f) { f.Click(D::IDC_VIEW_SIDE); },
          [](KordaneDlgFixture& f) {
-             EXPECT_EQ(f.Graph().m_fAngleX, 0.0f);
-             EXPECT_EQ(f.Graph().m_fAngleY, -90.0f);
+             EXPECT_EQ(f.Graph().Scene().m_fAngleX, 0.0f);
+             EXPECT_EQ(f.Graph().Scene().m_fAngleY, -90.0f);
          }},
         {"Top", [](KordaneDlgFixture& f) { f.Click(D::IDC_VIEW_TOP); },
          [](KordaneDlgFixture& f) {
-             EXPECT_EQ(f.Graph().m_fAngleX, 90.0f);
-             EXPECT_EQ(f.Graph().m_fAngleY, 0.0f);
+             EXPECT_EQ(f.Graph().Scene().m_fAngleX, 90.0f);
+             EXPECT_EQ(f.Graph().Scene().m_fAngleY, 0.0f);
          }},
         {"Default after Top",
          [](KordaneDlgFixture& f) {
@@ -259,8 +259,8 @@ TEST_F(KordaneDlgFixture, EachControlReachesItsGraphMember)
              f.Click(D::IDC_VIEW_DEFAULT);
          },
          [](KordaneDlgFixture& f) {
-             EXPECT_EQ(f.Graph().m_fAngleX, 10.0f);
-             EXPECT_EQ(f.Graph().m_fAngleY, -15.0f);
+             EXPECT_EQ(f.Graph().Scene().m_fAngleX, 10.0f);
+             EXPECT_EQ(f.Graph().Scene().m_fAngleY, -15.0f);
          }},
         {"Top while Auto Y keeps spinning",
          [](KordaneDlgFixture& f) {
@@ -268,12 +268,12 @@ TEST_F(KordaneDlgFixture, EachControlReachesItsGraphMember)
              f.Click(D::IDC_VIEW_TOP);
          },
          [](KordaneDlgFixture& f) {
-             EXPECT_EQ(f.Graph().m_nRotationMode, CRotatableGLWnd::ROT_AUTO_Y);
-             EXPECT_EQ(f.Graph().m_fAngleX, 90.0f);
+             EXPECT_EQ(f.Graph().GetRotationMode(), RotationMode::AutoY);
+             EXPECT_EQ(f.Graph().Scene().m_fAngleX, 90.0f);
          }},
         {"Perspctv", [](KordaneDlgFixture& f) { f.Click(D::IDC_PERSPECTIVE); },
          [](KordaneDlgFixture& f) {
-             EXPECT_EQ(f.Graph().m_bPerspective, 1);
+             EXPECT_EQ(f.Graph().Scene().m_bPerspective, 1);
              EXPECT_EQ(f.m_dlg->m_projection, 1);
          }},
         {"Ortho after Perspctv",
@@ -281,10 +281,10 @@ TEST_F(KordaneDlgFixture, EachControlReachesItsGraphMember)
              f.Click(D::IDC_PERSPECTIVE);
              f.Click(D::IDC_ORTHO);
          },
-         [](KordaneDlgFixture& f) { EXPECT_EQ(f.Graph().m_bPerspective, 0); }},
+         [](KordaneDlgFixture& f) { EXPECT_EQ(f.Graph().Scene().m_bPerspective, 0); }},
         {"None", [](KordaneDlgFixture& f) { f.Click(D::IDC_ROT_NONE); },
          [](KordaneDlgFixture& f) {
-             EXPECT_EQ(f.Graph().m_nRotationMode, CRotatableGLWnd::ROT_NONE);
+             EXPECT_EQ(f.Graph().GetRotationMode(), RotationMode::None);
              EXPECT_EQ(f.m_dlg->m_onClick, 1);
              EXPECT_EQ(qobject_cast<QComboBox*>(f.Item(D::IDC_ONCLICK))->currentIndex(), 1);
          }},
@@ -294,13 +294,13 @@ TEST_F(KordaneDlgFixture, EachControlReachesItsGraphMember)
              f.Click(D::IDC_ROT_AUTOY);
          },
          [](KordaneDlgFixture& f) {
-             EXPECT_EQ(f.Graph().m_nRotationMode, CRotatableGLWnd::ROT_AUTO_Y);
-             EXPECT_NE(f.Graph().m_nTimerID, 0);
+             EXPECT_EQ(f.Graph().GetRotationMode(), RotationMode::AutoY);
+             EXPECT_NE(f.Graph().SpinTimer(), 0);
              EXPECT_EQ(f.m_dlg->m_onClick, 0);
          }},
         {"Auto X", [](KordaneDlgFixture& f) { f.Click(D::IDC_ROT_AUTOX); },
          [](KordaneDlgFixture& f) {
-             EXPECT_EQ(f.Graph().m_nRotationMode, CRotatableGLWnd::ROT_AUTO_X);
+             EXPECT_EQ(f.Graph().GetRotationMode(), RotationMode::AutoX);
              EXPECT_EQ(f.m_dlg->m_rotation, 3);
          }},
         {"Mouse empties the clicked point",
@@ -311,7 +311,7 @@ TEST_F(KordaneDlgFixture, EachControlReachesItsGraphMember)
              f.Click(D::IDC_ROT_MOUSE);
          },
          [](KordaneDlgFixture& f) {
-             EXPECT_EQ(f.Graph().m_nRotationMode, CRotatableGLWnd::ROT_MOUSE);
+             EXPECT_EQ(f.Graph().GetRotationMode(), RotationMode::Mouse);
              EXPECT_EQ(f.m_dlg->m_onClick, 0);
              for (int id : {D::IDC_CLICKX, D::IDC_CLICKY, D::IDC_CLICKZ})
                  EXPECT_EQ(f.Text(id), "");
@@ -321,33 +321,33 @@ TEST_F(KordaneDlgFixture, EachControlReachesItsGraphMember)
              f.Type(D::IDC_POINTSIZE, "7");
              f.Leave();
          },
-         [](KordaneDlgFixture& f) { EXPECT_EQ(f.Graph().m_fPointSize, 7.0f); }},
+         [](KordaneDlgFixture& f) { EXPECT_EQ(f.Graph().Scene().m_fPointSize, 7.0f); }},
         {"Point size 0 accepted",
          [](KordaneDlgFixture& f) {
              f.Type(D::IDC_POINTSIZE, "0");
              f.Leave();
          },
-         [](KordaneDlgFixture& f) { EXPECT_EQ(f.Graph().m_fPointSize, 0.0f); }},
+         [](KordaneDlgFixture& f) { EXPECT_EQ(f.Graph().Scene().m_fPointSize, 0.0f); }},
         {"Auto speed 30",
          [](KordaneDlgFixture& f) {
              f.Type(D::IDC_AUTOSPEED, "30");
              f.Leave();
          },
-         [](KordaneDlgFixture& f) { EXPECT_EQ(f.Graph().m_fAutoStep, -30.0f); }},
+         [](KordaneDlgFixture& f) { EXPECT_EQ(f.Graph().AutoStep(), -30.0f); }},
         {"Auto speed left unchanged takes the shown 1",
          [](KordaneDlgFixture& f) {
              f.Edit(D::IDC_AUTOSPEED)->setFocus();
              f.Leave();
          },
-         [](KordaneDlgFixture& f) { EXPECT_EQ(f.Graph().m_fAutoStep, -1.0f); }},
+         [](KordaneDlgFixture& f) { EXPECT_EQ(f.Graph().AutoStep(), -1.0f); }},
         {"Unticking X unlocks its edits and keeps the range",
          [](KordaneDlgFixture& f) { f.Click(D::IDC_AUTOX); },
          [](KordaneDlgFixture& f) {
-             EXPECT_EQ(f.Graph().m_bAutoX, 0);
+             EXPECT_EQ(f.Graph().Scene().m_bAutoX, AxisScaling::Fixed);
              EXPECT_FALSE(f.Edit(D::IDC_MINX)->isReadOnly());
              EXPECT_FALSE(f.Edit(D::IDC_MAXX)->isReadOnly());
              EXPECT_TRUE(f.Edit(D::IDC_MINY)->isReadOnly());
-             EXPECT_EQ(f.Graph().m_fMaxX, f.m_dlg->m_maxX);
+             EXPECT_EQ(f.Graph().Scene().m_fMaxX, f.m_dlg->m_maxX);
          }},
         {"Typed X min goes to the graph",
          [](KordaneDlgFixture& f) {
@@ -355,7 +355,7 @@ TEST_F(KordaneDlgFixture, EachControlReachesItsGraphMember)
              f.Type(D::IDC_MINX, "-5");
              f.Leave();
          },
-         [](KordaneDlgFixture& f) { EXPECT_EQ(f.Graph().m_fMinX, -5.0f); }},
+         [](KordaneDlgFixture& f) { EXPECT_EQ(f.Graph().Scene().m_fMinX, -5.0f); }},
         {"Min above max is taken unchanged",
          [](KordaneDlgFixture& f) {
              f.Click(D::IDC_AUTOY);
@@ -363,8 +363,8 @@ TEST_F(KordaneDlgFixture, EachControlReachesItsGraphMember)
              f.Leave();
          },
          [](KordaneDlgFixture& f) {
-             EXPECT_EQ(f.Graph().m_fMinY, 7.25f);
-             EXPECT_LT(f.Graph().m_fMaxY, f.Graph().m_fMinY);
+             EXPECT_EQ(f.Graph().Scene().m_fMinY, 7.25f);
+             EXPECT_LT(f.Graph().Scene().m_fMaxY, f.Graph().Scene().m_fMinY);
              EXPECT_TRUE(f.P().messages.empty());
          }},
         {"Typed Z max goes to the graph",
@@ -373,7 +373,7 @@ TEST_F(KordaneDlgFixture, EachControlReachesItsGraphMember)
              f.Type(D::IDC_MAXZ, "1e3");
              f.Leave();
          },
-         [](KordaneDlgFixture& f) { EXPECT_EQ(f.Graph().m_fMaxZ, 1000.0f); }},
+         [](KordaneDlgFixture& f) { EXPECT_EQ(f.Graph().Scene().m_fMaxZ, 1000.0f); }},
         {"Ticking Z again recomputes it and locks",
          [](KordaneDlgFixture& f) {
              f.Click(D::IDC_AUTOZ);
@@ -382,9 +382,9 @@ TEST_F(KordaneDlgFixture, EachControlReachesItsGraphMember)
              f.Click(D::IDC_AUTOZ);
          },
          [](KordaneDlgFixture& f) {
-             EXPECT_LT(f.Graph().m_fMaxZ, 1000.0f);
+             EXPECT_LT(f.Graph().Scene().m_fMaxZ, 1000.0f);
              EXPECT_TRUE(f.Edit(D::IDC_MAXZ)->isReadOnly());
-             EXPECT_EQ(f.Text(D::IDC_MAXZ), Num(f.Graph().m_fMaxZ));
+             EXPECT_EQ(f.Text(D::IDC_MAXZ), Num(f.Graph().Scene().m_fMaxZ));
          }},
         {"Back col takes the chosen colour",
          [](KordaneDlgFixture& f) {
@@ -393,14 +393,14 @@ TEST_F(KordaneDlgFixture, EachControlReachesItsGraphMember)
              f.Click(D::IDC_BACKCOL);
          },
          [](KordaneDlgFixture& f) {
-             EXPECT_EQ(f.Graph().m_crBackground, 0x336699u);
+             EXPECT_EQ(f.Graph().Scene().m_crBackground, 0x336699u);
              EXPECT_EQ(f.m_dlg->m_backColourButton.m_clrFace, 0x336699u);
              ASSERT_EQ(f.P().colourDialogInitials.size(), 1u);
              EXPECT_EQ(f.P().colourDialogInitials[0], 0u); // no colour preset
          }},
         {"Back col cancelled changes nothing", [](KordaneDlgFixture& f) { f.Click(D::IDC_BACKCOL); },
          [](KordaneDlgFixture& f) {
-             EXPECT_EQ(f.Graph().m_crBackground, 0u);
+             EXPECT_EQ(f.Graph().Scene().m_crBackground, 0u);
              EXPECT_EQ(f.m_dlg->m_backColour, 0u);
          }},
         {"X spin to dimension 2 keeps colours",
@@ -430,7 +430,7 @@ TEST_F(KordaneDlgFixture, EachControlReachesItsGraphMember)
          },
          [](KordaneDlgFixture& f) {
              EXPECT_EQ(f.m_dlg->m_data.Table().pointCount, 2);
-             EXPECT_EQ(f.Graph().m_nPoints, 2);
+             EXPECT_EQ(int(f.Graph().Scene().PointCount()), 2);
              EXPECT_EQ(f.Text(D::IDC_NUMPOINTS), "2");
              EXPECT_FLOAT_EQ(f.m_dlg->m_data.Points()[0].z, -0.3f);
              EXPECT_TRUE(f.P().messages.empty());
@@ -473,16 +473,16 @@ TEST_F(KordaneDlgFixture, BadInputShowsOneMessageAndKeepsTheFocus)
         if (row.untick)
             Click(row.untick);
         ResetPlatform();
-        const float step = Graph().m_fAutoStep, size = Graph().m_fPointSize;
-        const float minX = Graph().m_fMinX;
+        const float step = Graph().AutoStep(), size = Graph().Scene().m_fPointSize;
+        const float minX = Graph().Scene().m_fMinX;
         Type(row.id, row.text);
         Leave();
         QApplication::processEvents();
         EXPECT_EQ(P().MessageTexts(), std::vector<std::string>{row.message});
         EXPECT_EQ(QApplication::focusWidget(), Item(row.id));
-        EXPECT_EQ(Graph().m_fAutoStep, step);
-        EXPECT_EQ(Graph().m_fPointSize, size);
-        EXPECT_EQ(Graph().m_fMinX, minX);
+        EXPECT_EQ(Graph().AutoStep(), step);
+        EXPECT_EQ(Graph().Scene().m_fPointSize, size);
+        EXPECT_EQ(Graph().Scene().m_fMinX, minX);
         EXPECT_EQ(m_dlg->m_data.Points().size(), 4u);
         EXPECT_TRUE(m_dlg->isVisible());
     }
@@ -517,7 +517,7 @@ TEST_F(KordaneDlgFixture, ClosingWithABadEditStaysOpen)
     EXPECT_TRUE(m_dlg->isVisible());
     EXPECT_EQ(finished.count(), 0);
     EXPECT_EQ(m_dlg->m_data.Points().size(), 4u);
-    EXPECT_EQ(Graph().m_nPoints, 4);
+    EXPECT_EQ(int(Graph().Scene().PointCount()), 4);
     EXPECT_EQ(QApplication::focusWidget(), Item(D::IDC_MAXX));
 
     // Corrected, Enter (the Close button's key) ends the dialog and releases the data.
@@ -527,8 +527,8 @@ TEST_F(KordaneDlgFixture, ClosingWithABadEditStaysOpen)
     EXPECT_EQ(finished.at(0).at(0).toInt(), IDOK);
     EXPECT_TRUE(m_dlg->m_data.Points().empty());
     EXPECT_TRUE(m_dlg->m_data.Table().columns.empty());
-    EXPECT_EQ(Graph().m_nPoints, 0);
-    EXPECT_EQ(Graph().m_pPoints, nullptr);
+    EXPECT_EQ(int(Graph().Scene().PointCount()), 0);
+    EXPECT_EQ(Graph().Scene().m_points.data(), nullptr);
 }
 
 TEST_F(KordaneDlgFixture, EnterEscAndCloseBoxAllClose)

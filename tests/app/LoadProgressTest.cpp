@@ -69,8 +69,9 @@ protected:
             seen.plotted.insert(seen.plotted.end(), {p.x, p.y, p.z});
         seen.colours = data.Colours();
         const CGLSelectableScatterGraph& g = Graph();
-        seen.ranges = {g.m_fMinX, g.m_fMaxX, g.m_fMinY, g.m_fMaxY, g.m_fMinZ, g.m_fMaxZ};
-        seen.graphPoints = g.m_nPoints;
+        seen.ranges = {g.Scene().m_fMinX, g.Scene().m_fMaxX, g.Scene().m_fMinY,
+                       g.Scene().m_fMaxY, g.Scene().m_fMinZ, g.Scene().m_fMaxZ};
+        seen.graphPoints = int(g.Scene().PointCount());
         for (const int id : {CKordaneDlg::IDC_NUMPOINTS, CKordaneDlg::IDC_NUMDIM, CKordaneDlg::IDC_DIMX,
                              CKordaneDlg::IDC_DIMY, CKordaneDlg::IDC_DIMZ, CKordaneDlg::IDC_DIMCOL,
                              CKordaneDlg::IDC_MINX, CKordaneDlg::IDC_MAXX, CKordaneDlg::IDC_MINY,
@@ -95,7 +96,7 @@ protected:
         Click(CKordaneDlg::IDC_AUTOX);
         Type(CKordaneDlg::IDC_MINX, "-77");
         Leave();
-        ASSERT_EQ(Graph().m_fMinX, -77.0f);
+        ASSERT_EQ(Graph().Scene().m_fMinX, -77.0f);
         ASSERT_TRUE(P().messages.empty());
         P().progress.clear();
     }
@@ -142,8 +143,8 @@ TEST_F(LoadProgressTest, CancelledLoadKeepsTheEarlierTableExactly)
         EXPECT_GE(P().progress[0].values.back(), at);
         EXPECT_TRUE(P().messages.empty());
         ExpectSame(Look(), before);
-        EXPECT_EQ(Graph().m_pPoints, m_dlg->m_data.Points().data());
-        EXPECT_EQ(Graph().m_pColours, m_dlg->m_data.Colours().data());
+        EXPECT_EQ(Graph().Scene().m_points.data(), m_dlg->m_data.Points().data());
+        EXPECT_EQ(Graph().Scene().m_colours.data(), m_dlg->m_data.Colours().data());
     }
     // Cancelled while counting, the progress went through several steps.
     P().progress.clear();

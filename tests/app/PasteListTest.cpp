@@ -57,7 +57,7 @@ protected:
         EXPECT_EQ(m_dlg->m_data.Table().pointCount, 4);
         EXPECT_EQ(Text(D::IDC_NUMPOINTS), "4");
         EXPECT_EQ(Text(D::IDC_NUMDIM), "3");
-        EXPECT_EQ(Graph().m_nPoints, 4);
+        EXPECT_EQ(int(Graph().Scene().PointCount()), 4);
         ASSERT_EQ(m_dlg->m_data.Colours().size(), 4u);
         for (int i = 0; i < 4; ++i)
             EXPECT_EQ(m_dlg->m_data.Colours()[std::size_t(i)], PlotArrays::kDefaultColours[i]);
@@ -105,8 +105,8 @@ TEST_F(PasteListTest, SpreadsheetCellsLoadAsShown)
     EXPECT_EQ(m_dlg->m_spinY.GetPos(), 2);
     EXPECT_EQ(m_dlg->m_spinZ.GetPos(), 3);
     EXPECT_EQ(m_dlg->m_spinColour.GetPos(), 0);
-    ASSERT_EQ(Graph().m_nPoints, 3);
-    EXPECT_EQ(Graph().m_pPoints, m_dlg->m_data.Points().data());
+    ASSERT_EQ(int(Graph().Scene().PointCount()), 3);
+    EXPECT_EQ(Graph().Scene().m_points.data(), m_dlg->m_data.Points().data());
     EXPECT_FLOAT_EQ(m_dlg->m_data.Points()[1].x, -5.0f);
     EXPECT_FLOAT_EQ(m_dlg->m_data.Points()[1].z, 0.7f);
     for (COLORREF c : m_dlg->m_data.Colours())
@@ -163,7 +163,7 @@ TEST_F(PasteListTest, UnreachableClipboardKeepsTheData)
     Paste(Status::CannotAttach, "");
     EXPECT_EQ(P().MessageTexts(), std::vector<std::string>{"Couldn't attach clipboard"});
     EXPECT_EQ(Points(), (std::vector<std::vector<float>>{{1, 2}, {3, 4}, {5, 6}}));
-    EXPECT_EQ(Graph().m_nPoints, 3);
+    EXPECT_EQ(int(Graph().Scene().PointCount()), 3);
 }
 
 TEST_F(PasteListTest, ColourListOfTheDefaultDataIsCopiedExactly)

@@ -3,6 +3,7 @@
 #include "KordaneDlgFixture.h"
 
 #include "data/COutputList.h"
+#include "data/ColourLegend.h"
 #include "data/ColourList.h"
 #include "data/PlotArrays.h"
 
@@ -36,7 +37,7 @@ protected:
         KordaneDlgFixture::SetUp();
         Open();
         ASSERT_TRUE(Graph().HasContext());
-        ASSERT_EQ(Graph().m_nPoints, 4);
+        ASSERT_EQ(int(Graph().Scene().PointCount()), 4);
     }
 
     // Widget pixel of each drawn point of the graph, by point index.
@@ -96,14 +97,14 @@ protected:
         ASSERT_EQ(combo->currentIndex(), index);
     }
 
-    void ExpectSelectionOff(int rotation)
+    void ExpectSelectionOff(RotationMode rotation)
     {
         EXPECT_FALSE(Graph().IsSelectionOpen());
         EXPECT_EQ(Text(D::IDC_MAKE), "Make");
         for (int id : kRadios)
             EXPECT_TRUE(Item(id)->isEnabled()) << id;
-        EXPECT_EQ(m_dlg->m_rotation, rotation);
-        EXPECT_EQ(Graph().m_nRotationMode, rotation);
+        EXPECT_EQ(m_dlg->m_rotation, int(rotation));
+        EXPECT_EQ(Graph().GetRotationMode(), rotation);
         EXPECT_TRUE(Graph().m_lasso.empty());
     }
 };
@@ -121,7 +122,7 @@ TEST_F(SelectionPickTest, LassoAndColourSelColourExactlyTheEnclosedPoints)
     EXPECT_TRUE(Graph().IsSelectionOpen());
     EXPECT_EQ(Text(D::IDC_MAKE), "Cancel");
     EXPECT_EQ(m_dlg->m_rotation, 0);
-    EXPECT_EQ(Graph().m_nRotationMode, G::ROT_NONE);
+    EXPECT_EQ(Graph().GetRotationMode(), RotationMode::None);
     for (int id : kRadios)
         EXPECT_FALSE(Item(id)->isEnabled()) << id;
 
@@ -131,7 +132,7 @@ TEST_F(SelectionPickTest, LassoAndColourSelColourExactlyTheEnclosedPoints)
     const std::vector<COLORREF> expected = {chosen, PlotArrays::kDefaultColours[1],
                                             PlotArrays::kDefaultColours[2], chosen};
     EXPECT_EQ(m_dlg->m_data.Colours(), expected);
-    ExpectSelectionOff(G::ROT_MOUSE);
+    ExpectSelectionOff(RotationMode::Mouse);
 
     ListColours([&](COutputList& list) { EXPECT_EQ(list.m_text, ColourList::Text(4, expected.data())); });
 
@@ -161,7 +162,7 @@ TEST_F(SelectionPickTest, ColourSelWithNothingInsideWarnsAndKeepsTheSelection)
     EXPECT_TRUE(Graph().IsSelectionOpen());
     EXPECT_EQ(Text(D::IDC_MAKE), "Cancel");
     Click(D::IDC_MAKE);
-    ExpectSelectionOff(G::ROT_MOUSE);
+    ExpectSelectionOff(RotationMode::Mouse);
 }
 
 TEST_F(SelectionPickTest, ColourSelWithAShortLassoWarnsAndEndsTheSelection)
@@ -187,7 +188,7 @@ TEST_F(SelectionPickTest, ColourSelWithAShortLassoWarnsAndEndsTheSelection)
         ASSERT_EQ(P().messages.size(), 1u);
         EXPECT_EQ(P().messages[0].text, kNothingSelected);
         EXPECT_EQ(m_dlg->m_data.Colours(), before);
-        ExpectSelectionOff(G::ROT_AUTO_X);
+        ExpectSelectionOff(RotationMode::AutoX);
     }
     Click(D::IDC_ROT_MOUSE);
 }
@@ -210,7 +211,7 @@ TEST_F(SelectionPickTest, ZoomSetsTheRangesOfTheSelection)
         Open();
         Click(D::IDC_ROT_AUTOY);
         Click(D::IDC_MAKE);
-        EXPECT_EQ(Graph().m_nRotationMode, G::ROT_NONE);
+        EXPECT_EQ(Graph().GetRotationMode(), RotationMode::None);
         if (row.a >= 0)
             LassoRound(row.a, row.b);
         else
@@ -222,29 +223,30 @@ TEST_F(SelectionPickTest, ZoomSetsTheRangesOfTheSelection)
         }
         for (int id : {D::IDC_AUTOX, D::IDC_AUTOY, D::IDC_AUTOZ})
             EXPECT_FALSE(qobject_cast<QAbstractButton*>(Item(id))->isChecked()) << id;
-        EXPECT_EQ(Graph().m_bAutoX + Graph().m_bAutoY + Graph().m_bAutoZ, 0);
-        ExpectSelectionOff(G::ROT_AUTO_Y);
-        EXPECT_NE(Graph().m_nTimerID, 0) << "the spin goes on";
+        EXPECT_EQ(
+            int(Graph().Scene().m_bAutoX) + int(Graph().Scene().m_bAutoY) + int(Graph().Scene().m_bAutoZ), 0);
+        ExpectSelectionOff(RotationMode::AutoY);
+        EXPECT_NE(Graph().SpinTimer(), 0) << "the spin goes on";
         Click(D::IDC_ROT_MOUSE);
     }
 }
 
 TEST_F(SelectionPickTest, ZoomAndColourSelWithoutASelectionLeaveTheRotation)
 {
-    for (int rotation : {int(G::ROT_MOUSE), int(G::ROT_AUTO_X)}) {
-        SCOPED_TRACE(rotation);
+    for (RotationMode rotation : {RotationMode::Mouse, RotationMode::AutoX}) {
+        SCOPED_TRACE(int(rotation));
         // An earlier selection saved another mode in the graph.
         Click(D::IDC_ROT_NONE);
         Click(D::IDC_MAKE);
         Click(D::IDC_MAKE);
-        Click(kRadios[rotation]);
+        Click(kRadios[int(rotation)]);
         ResetPlatform();
 
         Click(D::IDC_ZOOM);
         EXPECT_TRUE(P().messages.empty());
         EXPECT_EQ(Text(D::IDC_MAXX), "1");
         EXPECT_TRUE(qobject_cast<QAbstractButton*>(Item(D::IDC_AUTOX))->isChecked());
-        EXPECT_EQ(Graph().m_bAutoX, 1);
+        EXPECT_EQ(Graph().Scene().m_bAutoX, AxisScaling::Auto);
         ExpectSelectionOff(rotation);
 
         const std::vector<COLORREF> before = m_dlg->m_data.Colours();
@@ -263,7 +265,7 @@ TEST_F(SelectionPickTest, ShowDimShowsTheClickedPoint)
     Click(D::IDC_ROT_AUTOX);
     ChooseAction(1);
     EXPECT_EQ(m_dlg->m_rotation, 0);
-    EXPECT_EQ(Graph().m_nRotationMode, G::ROT_NONE);
+    EXPECT_EQ(Graph().GetRotationMode(), RotationMode::None);
     EXPECT_TRUE(qobject_cast<QAbstractButton*>(Item(D::IDC_ROT_NONE))->isChecked());
 
     struct Row {
@@ -292,8 +294,8 @@ TEST_F(SelectionPickTest, ShowDimShowsTheClickedPoint)
 
     // Back to "ignore": the spin about X comes back, X, Y, Z are emptied.
     ChooseAction(0);
-    EXPECT_EQ(m_dlg->m_rotation, int(G::ROT_AUTO_X));
-    EXPECT_EQ(Graph().m_nRotationMode, G::ROT_AUTO_X);
+    EXPECT_EQ(m_dlg->m_rotation, int(RotationMode::AutoX));
+    EXPECT_EQ(Graph().GetRotationMode(), RotationMode::AutoX);
     EXPECT_EQ(Text(D::IDC_CLICKX), "");
     EXPECT_EQ(Text(D::IDC_CLICKZ), "");
     EXPECT_EQ(Text(D::IDC_CLICKID), "1");
@@ -358,9 +360,9 @@ TEST_F(SelectionPickTest, ClickActionDuringASelectionLeavesItsRotation)
     Click(D::IDC_MAKE);
     ChooseAction(1);
     ChooseAction(0);
-    EXPECT_EQ(Graph().m_nRotationMode, G::ROT_NONE) << "a lasso drag must not turn the plot";
+    EXPECT_EQ(Graph().GetRotationMode(), RotationMode::None) << "a lasso drag must not turn the plot";
     Click(D::IDC_MAKE);
-    ExpectSelectionOff(G::ROT_AUTO_Y);
+    ExpectSelectionOff(RotationMode::AutoY);
     Click(D::IDC_ROT_MOUSE);
 }
 
@@ -437,7 +439,7 @@ TEST_F(SelectionPickTest, EveryKindOfColourChangeIsUndoneAndRedoneByKeysAndMenu)
         Leave(); // the Load button has the focus: the keys are the window's
         QTest::keyClick(m_dlg.get(), Qt::Key_Z, Qt::ControlModifier);
         EXPECT_EQ(m_dlg->m_data.Colours(), start);
-        EXPECT_EQ(Graph().m_pColours, m_dlg->m_data.Colours().data());
+        EXPECT_EQ(Graph().Scene().m_colours.data(), m_dlg->m_data.Colours().data());
         QTest::keyClick(m_dlg.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
         EXPECT_EQ(m_dlg->m_data.Colours(), changed);
         EXPECT_EQ(MenuItem(*m_dlg, "&Undo"), std::make_pair(std::string(row.undo), true));
@@ -450,6 +452,48 @@ TEST_F(SelectionPickTest, EveryKindOfColourChangeIsUndoneAndRedoneByKeysAndMenu)
         EXPECT_EQ(m_dlg->m_data.Colours(), changed);
         EXPECT_TRUE(P().messages.size() <= 1u); // only the swap question
     }
+}
+
+TEST_F(SelectionPickTest, UndoAndRedoOfTheColourIndexKeepColFieldLegendAndPointsTogether)
+{
+    m_dlg->OnShowColourLegend(true);
+    const std::vector<COLORREF> start = m_dlg->m_data.Colours();
+    // What the dialog must show for colour index c, whichever way it got there.
+    auto expectIndex = [&](int c) {
+        SCOPED_TRACE("colour index " + std::to_string(c));
+        EXPECT_EQ(m_dlg->m_data.Chosen().colour, c);
+        EXPECT_EQ(Text(D::IDC_DIMCOL), std::to_string(c));
+        EXPECT_EQ(m_dlg->m_spinColour.GetPos(), c);
+        const ColourLegend legend = ColourLegend::Of(m_dlg->m_data.Table(), c, m_dlg->m_data.Names());
+        EXPECT_EQ(Graph().Scene().m_legend.shown, legend.shown);
+        EXPECT_EQ(Graph().Scene().m_legend.minText, legend.minText);
+        EXPECT_EQ(Graph().Scene().m_legend.maxText, legend.maxText);
+        if (c == 0) {
+            EXPECT_EQ(m_dlg->m_data.Colours(), start);
+        } else {
+            std::vector<COLORREF> expected(start.size());
+            PlotArrays::FillColours(m_dlg->m_data.Table(), c, expected.data());
+            EXPECT_EQ(m_dlg->m_data.Colours(), expected);
+        }
+    };
+    for (int c = 1; c <= 3; ++c) {
+        m_dlg->m_spinColour.Step(+1);
+        expectIndex(c);
+    }
+    Leave(); // the keys are the window's
+    for (int c = 2; c >= 0; --c) {
+        QTest::keyClick(m_dlg.get(), Qt::Key_Z, Qt::ControlModifier);
+        expectIndex(c);
+    }
+    for (int c = 1; c <= 3; ++c) {
+        QTest::keyClick(m_dlg.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        expectIndex(c);
+    }
+    // A spin step after an undo goes on from the index shown.
+    QTest::keyClick(m_dlg.get(), Qt::Key_Z, Qt::ControlModifier);
+    expectIndex(2);
+    m_dlg->m_spinColour.Step(-1);
+    expectIndex(1);
 }
 
 TEST_F(SelectionPickTest, ALoadStartsANewHistory)

@@ -74,24 +74,23 @@ protected:
         m_graph.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_graph));
         ASSERT_TRUE(m_graph.HasContext());
-        m_graph.m_nPoints = kPoints;
-        m_graph.m_pPoints = m_points.data();
-        m_graph.m_pColours = m_colours.data();
-        m_graph.m_bAutoX = m_graph.m_bAutoY = m_graph.m_bAutoZ = 0;
-        m_graph.m_fMinX = m_graph.m_fMinY = m_graph.m_fMinZ = 0.0f;
-        m_graph.m_fMaxX = m_graph.m_fMaxY = m_graph.m_fMaxZ = 1.0f;
-        m_graph.PointsChanged();
+        m_graph.SetPoints(m_points, m_colours);
+        m_graph.SetScaling(0, AxisScaling::Fixed);
+        m_graph.SetScaling(1, AxisScaling::Fixed);
+        m_graph.SetScaling(2, AxisScaling::Fixed);
+        m_graph.SetRangeEnd(0, false, 0.0f);
+        m_graph.SetRangeEnd(1, false, 0.0f);
+        m_graph.SetRangeEnd(2, false, 0.0f);
+        m_graph.SetRangeEnd(0, true, 1.0f);
+        m_graph.SetRangeEnd(1, true, 1.0f);
+        m_graph.SetRangeEnd(2, true, 1.0f);
         // The paints that showing the window asked for come first, so that
         // the repaints below are the ones measured.
         m_graph.PaintNow();
         QTest::qWait(50);
     }
 
-    void Turn(float angleX, float angleY)
-    {
-        m_graph.m_fAngleX = angleX;
-        m_graph.m_fAngleY = angleY;
-    }
+    void Turn(float angleX, float angleY) { m_graph.SetAngles(angleX, angleY); }
     // A paint as the event loop makes it (not PaintNow), and what it drew.
     Picture PaintOnScreen()
     {
@@ -176,7 +175,7 @@ TEST_F(LevelOfDetailTest, PointsOutsideTheRangesOrNotANumberNeverShow)
     ASSERT_EQ(m_graph.LastDetail(), Detail::Part);
     EXPECT_EQ(part.Bluish(), 0);
     // The same table with the X range widened shows them, part and whole.
-    m_graph.m_fMaxX = 1.2f;
+    m_graph.SetRangeEnd(0, true, 1.2f);
     EXPECT_GT(PaintWhole().Bluish(), 0);
     Turn(0.0f, 1.0f);
     PaintOnScreen();
@@ -191,7 +190,7 @@ TEST_F(LevelOfDetailTest, ColourChangeShowsInThePart)
     for (COLORREF& c : m_colours)
         if (c != RGB(0, 0, 255))
             c = RGB(0, 0, 255);
-    m_graph.m_fMaxX = 1.0f;
+    m_graph.SetRangeEnd(0, true, 1.0f);
     m_graph.PointsChanged();
     Turn(0.0f, 0.0f);
     const Picture part = PaintOnScreen();
@@ -248,8 +247,8 @@ TEST_F(LevelOfDetailTest, LassoLiesOverTheKeptPicture)
 
 TEST_F(LevelOfDetailTest, TablesWithinTheBudgetAreAlwaysWhole)
 {
-    m_graph.m_nPoints = int(CGLScatterGraph::kAlwaysWhole);
-    m_graph.PointsChanged();
+    m_graph.SetPoints(std::span(m_points).first(CGLScatterGraph::kAlwaysWhole),
+                      std::span(m_colours).first(CGLScatterGraph::kAlwaysWhole));
     Turn(1.0f, 2.0f);
     PaintOnScreen();
     Turn(2.0f, 2.0f);
@@ -258,8 +257,7 @@ TEST_F(LevelOfDetailTest, TablesWithinTheBudgetAreAlwaysWhole)
     EXPECT_EQ(m_graph.LastPaintPoints(), CGLScatterGraph::kAlwaysWhole);
 
     // A generous budget draws the large table whole too, once a frame showed its cost.
-    m_graph.m_nPoints = kPoints;
-    m_graph.PointsChanged();
+    m_graph.SetPoints(m_points, m_colours);
     m_graph.SetFrameBudget(1e9);
     PaintWhole();
     Turn(3.0f, 2.0f);

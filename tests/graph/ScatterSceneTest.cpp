@@ -97,10 +97,7 @@ protected:
 
     void UseDefaultData()
     {
-        m_graph.m_nPoints = int(m_points.size());
-        m_graph.m_pPoints = m_points.data();
-        m_graph.m_pColours = m_colours.data();
-        m_graph.PointsChanged();
+        m_graph.SetPoints(m_points, m_colours);
         m_graph.AutoScale();
     }
 
@@ -188,11 +185,12 @@ TEST_F(ScatterSceneTest, DefaultPointsAppearWhereTheProjectionPutsThem)
 TEST_F(ScatterSceneTest, PointsOutsideATypedRangeAreNotDrawn)
 {
     UseDefaultData();
-    m_graph.m_bAutoX = 0;
-    m_graph.m_fMinX = 0.0f;
-    m_graph.m_fMaxX = 0.5f; // the yellow point (x = 1) is outside, the magenta one (x = 0.5) on the end
-    m_graph.m_fMinY = 0.0f;
-    m_graph.m_fMaxY = 0.9999f; // and the cyan one (y = 1) outside Y
+    m_graph.SetScaling(0, AxisScaling::Fixed);
+    m_graph.SetRangeEnd(0, false, 0.0f);
+    m_graph.SetRangeEnd(0, true,
+                        0.5f); // the yellow point (x = 1) is outside, the magenta one (x = 0.5) on the end
+    m_graph.SetRangeEnd(1, false, 0.0f);
+    m_graph.SetRangeEnd(1, true, 0.9999f); // and the cyan one (y = 1) outside Y
     const Picture picture = Render();
     EXPECT_FALSE(Centroid(picture, ToPixel(g_defaultColours[1])).has_value()) << "yellow";
     EXPECT_FALSE(Centroid(picture, ToPixel(g_defaultColours[2])).has_value()) << "cyan";
@@ -206,10 +204,13 @@ TEST_F(ScatterSceneTest, OrthographicStretchesAndPerspectiveKeepsProportions)
     m_points = {{0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 0.0f}};
     m_colours = {RGB(255, 0, 0), RGB(0, 255, 0)};
     UseDefaultData();
-    m_graph.m_fMinX = m_graph.m_fMinY = m_graph.m_fMinZ = 0.0f;
-    m_graph.m_fMaxX = m_graph.m_fMaxY = m_graph.m_fMaxZ = 1.0f;
-    m_graph.m_fAngleX = 0.0f;
-    m_graph.m_fAngleY = 0.0f;
+    m_graph.SetRangeEnd(0, false, 0.0f);
+    m_graph.SetRangeEnd(1, false, 0.0f);
+    m_graph.SetRangeEnd(2, false, 0.0f);
+    m_graph.SetRangeEnd(0, true, 1.0f);
+    m_graph.SetRangeEnd(1, true, 1.0f);
+    m_graph.SetRangeEnd(2, true, 1.0f);
+    m_graph.SetAngles(0.0f, 0.0f);
 
     m_graph.SetProjection(0);
     Picture picture = Render();
@@ -233,9 +234,8 @@ TEST_F(ScatterSceneTest, ZeroSpanPutsPointsInTheMiddleOfTheAxis)
     m_points = {{0.5f, 0.0f, 0.0f}, {0.5f, 1.0f, 1.0f}}; // X constant: autoscale gives 0.5..0.5
     m_colours = {RGB(255, 0, 0), RGB(0, 255, 0)};
     UseDefaultData();
-    ASSERT_EQ(m_graph.m_fMinX, m_graph.m_fMaxX);
-    m_graph.m_fAngleX = 0.0f;
-    m_graph.m_fAngleY = 0.0f;
+    ASSERT_EQ(m_graph.Scene().m_fMinX, m_graph.Scene().m_fMaxX);
+    m_graph.SetAngles(0.0f, 0.0f);
     const Picture picture = Render();
     for (const Pixel colour : {Pixel{255, 0, 0}, Pixel{0, 255, 0}}) {
         const auto found = Centroid(picture, colour);
@@ -247,8 +247,7 @@ TEST_F(ScatterSceneTest, ZeroSpanPutsPointsInTheMiddleOfTheAxis)
 TEST_F(ScatterSceneTest, MissingColourArrayDrawsNoPoints)
 {
     UseDefaultData();
-    m_graph.m_pColours = nullptr;
-    m_graph.PointsChanged();
+    m_graph.SetPoints(m_points, {}); // no colour for any point
     const Picture picture = Render();
     for (const COLORREF c : g_defaultColours)
         EXPECT_FALSE(Centroid(picture, ToPixel(c)).has_value());
@@ -274,8 +273,7 @@ class BoxPictureTest : public ScatterSceneTest {
 protected:
     Picture RenderFront()
     {
-        m_graph.m_fAngleX = 0.0f;
-        m_graph.m_fAngleY = 0.0f;
+        m_graph.SetAngles(0.0f, 0.0f);
         m_graph.SetProjection(0);
         return Render();
     }

@@ -32,15 +32,13 @@ protected:
         ASSERT_TRUE(m_graph.HasContext());
         ASSERT_EQ(m_graph.ClientSize(), QSize(kWidth, kHeight)) << "tests expect a device pixel ratio of 1";
         // Front view, orthographic, no points: only the box, its letters and the texts.
-        m_graph.m_fAngleX = 0.0f;
-        m_graph.m_fAngleY = 0.0f;
+        m_graph.SetAngles(0.0f, 0.0f);
         m_graph.SetProjection(0);
     }
 
     // The picture with the names and legend set now, top-down.
     QImage Render()
     {
-        m_graph.DecorationsChanged();
         std::vector<std::uint8_t> bytes(std::size_t(kWidth * kHeight * 3));
         m_graph.PaintNow();
         m_graph.CaptureFrame(bytes.data(), kWidth, kHeight);
@@ -95,10 +93,11 @@ TEST_F(SceneTextTest, LegendTextsAreTheFontsGlyphsAtTheirPlaces)
     const int title = labels - 16;
     for (const TextRow& row : kTexts) {
         SCOPED_TRACE(row.name);
-        m_graph.m_legend.shown = true;
-        m_graph.m_legend.minText.clear();
-        m_graph.m_legend.maxText = row.maxText;
-        m_graph.m_legend.title = row.title;
+        ColourLegend legend;
+        legend.shown = true;
+        legend.maxText = row.maxText;
+        legend.title = row.title;
+        m_graph.SetLegend(legend);
         const QImage picture = Render();
         const QImage ink = ReferenceText::Ink(picture, picture.pixel(0, 0), band);
 
@@ -160,8 +159,10 @@ TEST_F(SceneTextTest, LatinOneNamesAreTheirCharactersNotTheirUtf8Bytes)
     const int barTop =
         kHeight - (ScatterSceneRenderer::kLegendMargin + ScatterSceneRenderer::kLegendThickness);
     const QRect band(110, barTop - 45, kWidth - 110, 45); // above the bar, beside the box
-    m_graph.m_legend.shown = true;
-    m_graph.m_legend.title = name;
+    ColourLegend legend;
+    legend.shown = true;
+    legend.title = name;
+    m_graph.SetLegend(legend);
     const QImage picture = Render();
     const QImage drawn = ReferenceText::Ink(picture, picture.pixel(0, 0), band);
     const QPoint pen(left, barTop - 4 - 16);
@@ -176,9 +177,9 @@ TEST_F(SceneTextTest, AxisNamesAreTheFontsGlyphsBesideTheirLetters)
     const QRect above(95, 20, kWidth - 95, 39);
     for (const TextRow& row : kTexts) {
         SCOPED_TRACE(row.name);
-        m_graph.m_strAxisNames[1].clear();
+        m_graph.SetAxisNames({"", "", ""});
         const QImage plain = Render();
-        m_graph.m_strAxisNames[1] = row.title;
+        m_graph.SetAxisNames({"", row.title, ""});
         const QImage named = Render();
         const QImage letter = ReferenceText::Ink(plain, plain.pixel(0, 0), above);
         const QImage both = ReferenceText::Ink(named, named.pixel(0, 0), above);

@@ -41,16 +41,19 @@ protected:
     {
         points = std::move(p);
         colours.assign(points.size(), colour);
-        graph->m_pPoints = points.data();
-        graph->m_pColours = colours.data();
-        graph->m_nPoints = int(points.size());
-        graph->PointsChanged();
+        graph->SetPoints(points, colours);
     }
     void SetRanges(float lo, float hi)
     {
-        graph->m_fMinX = graph->m_fMinY = graph->m_fMinZ = lo;
-        graph->m_fMaxX = graph->m_fMaxY = graph->m_fMaxZ = hi;
-        graph->m_bAutoX = graph->m_bAutoY = graph->m_bAutoZ = 0;
+        graph->SetRangeEnd(0, false, lo);
+        graph->SetRangeEnd(1, false, lo);
+        graph->SetRangeEnd(2, false, lo);
+        graph->SetRangeEnd(0, true, hi);
+        graph->SetRangeEnd(1, true, hi);
+        graph->SetRangeEnd(2, true, hi);
+        graph->SetScaling(0, AxisScaling::Fixed);
+        graph->SetScaling(1, AxisScaling::Fixed);
+        graph->SetScaling(2, AxisScaling::Fixed);
     }
     void Resize(int w, int h)
     {
@@ -175,8 +178,7 @@ TEST_F(SelectableGraph, FeedbackAndDirectProjectionAgree)
         SCOPED_TRACE(row.name);
         Resize(row.width, row.height);
         graph->SetProjection(row.perspective);
-        graph->m_fAngleX = row.angleX;
-        graph->m_fAngleY = row.angleY;
+        graph->SetAngles(row.angleX, row.angleY);
         const std::vector<ProjectedPoint> direct = Project(Projection::Direct);
         const std::vector<ProjectedPoint> feedback = Project(Projection::Feedback);
         if (row.clips)
@@ -195,7 +197,7 @@ TEST_F(SelectableGraph, FeedbackAndDirectProjectionAgree)
 TEST_F(SelectableGraph, DirectProjectionHitsTheDrawnDot)
 {
     SetPoints({{0.9f, 0.2f, 0.7f}});
-    graph->m_fPointSize = 9;
+    graph->SetPointSize(9);
     graph->SetBackColour(RGB(0, 0, 0));
     struct Row {
         std::string name;
@@ -209,8 +211,7 @@ TEST_F(SelectableGraph, DirectProjectionHitsTheDrawnDot)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         graph->SetProjection(row.perspective);
-        graph->m_fAngleX = row.angleX;
-        graph->m_fAngleY = row.angleY;
+        graph->SetAngles(row.angleX, row.angleY);
         const std::vector<ProjectedPoint> drawn = Project(Projection::Direct);
         ASSERT_EQ(drawn.size(), 1u);
         graph->PaintNow();
@@ -226,28 +227,28 @@ TEST_F(SelectableGraph, MouseLassoSelectsExactlyTheEnclosedPoints)
     for (Projection how : {Projection::Direct, Projection::Feedback}) {
         SCOPED_TRACE(how == Projection::Direct ? "direct" : "feedback");
         graph->m_projection = how;
-        graph->SetRotationMode(CGLSelectableScatterGraph::ROT_MOUSE);
+        graph->SetRotationMode(RotationMode::Mouse);
         QSignalSpy done(graph.get(), &CGLSelectableScatterGraph::LassoDone);
         QSignalSpy clicked(graph.get(), &CGLSelectableScatterGraph::PointClicked);
         graph->StartSelection();
-        EXPECT_EQ(graph->m_nRotationMode, CGLSelectableScatterGraph::ROT_NONE);
+        EXPECT_EQ(graph->GetRotationMode(), RotationMode::None);
 
         const std::map<int, QPointF> at = Pixels();
         ASSERT_EQ(at.size(), 4u);
         DragLasso(Stadium(at.at(0), at.at(3), 8));
         EXPECT_EQ(done.count(), 1);
         EXPECT_EQ(clicked.count(), 0);
-        EXPECT_EQ(graph->m_bSelecting, 0);
+        EXPECT_EQ(graph->Selection(), SelectionState::Drawn);
         EXPECT_GE(graph->m_lasso.size(), 26u);
 
         int flags[4] = {7, 7, 7, 7};
         EXPECT_EQ(graph->GetSelection(flags), 2);
         EXPECT_EQ(std::vector<int>(flags, flags + 4), (std::vector<int>{1, 0, 0, 1}));
         // The selection stays open until the dialog ends it.
-        EXPECT_EQ(graph->m_nRotationMode, CGLSelectableScatterGraph::ROT_NONE);
+        EXPECT_EQ(graph->GetRotationMode(), RotationMode::None);
         graph->EndSelection();
         EXPECT_TRUE(graph->m_lasso.empty());
-        EXPECT_EQ(graph->m_nRotationMode, CGLSelectableScatterGraph::ROT_MOUSE);
+        EXPECT_EQ(graph->GetRotationMode(), RotationMode::Mouse);
     }
 }
 
@@ -274,32 +275,34 @@ TEST_F(SelectableGraph, LassoAcrossTheEdgeAndClippedPoints)
 
 TEST_F(SelectableGraph, ZoomSetsRangesFromTheSelection)
 {
-    graph->SetRotationMode(CGLSelectableScatterGraph::ROT_AUTO_Y);
+    graph->SetRotationMode(RotationMode::AutoY);
     graph->StartSelection();
     const std::map<int, QPointF> at = Pixels();
     DragLasso(Stadium(at.at(0), at.at(3), 8));
     EXPECT_EQ(graph->ZoomToSelection(), 1);
-    EXPECT_FLOAT_EQ(graph->m_fMinX, 0);
-    EXPECT_FLOAT_EQ(graph->m_fMaxX, 0.5f);
-    EXPECT_FLOAT_EQ(graph->m_fMinY, 0);
-    EXPECT_FLOAT_EQ(graph->m_fMaxY, 0.5f);
-    EXPECT_FLOAT_EQ(graph->m_fMinZ, 0);
-    EXPECT_FLOAT_EQ(graph->m_fMaxZ, 0.5f);
-    EXPECT_EQ(graph->m_bAutoX + graph->m_bAutoY + graph->m_bAutoZ, 0);
+    EXPECT_FLOAT_EQ(graph->Scene().m_fMinX, 0);
+    EXPECT_FLOAT_EQ(graph->Scene().m_fMaxX, 0.5f);
+    EXPECT_FLOAT_EQ(graph->Scene().m_fMinY, 0);
+    EXPECT_FLOAT_EQ(graph->Scene().m_fMaxY, 0.5f);
+    EXPECT_FLOAT_EQ(graph->Scene().m_fMinZ, 0);
+    EXPECT_FLOAT_EQ(graph->Scene().m_fMaxZ, 0.5f);
+    EXPECT_EQ(int(graph->Scene().m_bAutoX) + int(graph->Scene().m_bAutoY) + int(graph->Scene().m_bAutoZ), 0);
     EXPECT_TRUE(graph->m_lasso.empty());
-    EXPECT_EQ(graph->m_nRotationMode, CGLSelectableScatterGraph::ROT_AUTO_Y);
-    graph->SetRotationMode(CGLSelectableScatterGraph::ROT_NONE);
+    EXPECT_EQ(graph->GetRotationMode(), RotationMode::AutoY);
+    graph->SetRotationMode(RotationMode::None);
 }
 
 TEST_F(SelectableGraph, ZoomWithNothingInsideKeepsRanges)
 {
-    graph->m_bAutoX = graph->m_bAutoY = graph->m_bAutoZ = 1;
+    graph->SetScaling(0, AxisScaling::Auto);
+    graph->SetScaling(1, AxisScaling::Auto);
+    graph->SetScaling(2, AxisScaling::Auto);
     graph->StartSelection();
     graph->m_lasso = {{1, 1}, {6, 1}, {6, 6}, {1, 6}}; // a corner holding no point
     EXPECT_EQ(graph->ZoomToSelection(), 1);
-    EXPECT_FLOAT_EQ(graph->m_fMinX, 0);
-    EXPECT_FLOAT_EQ(graph->m_fMaxX, 1);
-    EXPECT_EQ(graph->m_bAutoX + graph->m_bAutoY + graph->m_bAutoZ, 0);
+    EXPECT_FLOAT_EQ(graph->Scene().m_fMinX, 0);
+    EXPECT_FLOAT_EQ(graph->Scene().m_fMaxX, 1);
+    EXPECT_EQ(int(graph->Scene().m_bAutoX) + int(graph->Scene().m_bAutoY) + int(graph->Scene().m_bAutoZ), 0);
 }
 
 TEST_F(SelectableGraph, ShortLassoEndsTheSelection)
@@ -311,7 +314,7 @@ TEST_F(SelectableGraph, ShortLassoEndsTheSelection)
     const Row rows[] = {{"press without moving", {{100, 100}}}, {"two vertices", {{100, 100}, {240, 240}}}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        graph->SetRotationMode(CGLSelectableScatterGraph::ROT_MOUSE);
+        graph->SetRotationMode(RotationMode::Mouse);
         graph->StartSelection();
         QSignalSpy done(graph.get(), &CGLSelectableScatterGraph::LassoDone);
         DragLasso(row.lasso);
@@ -321,21 +324,21 @@ TEST_F(SelectableGraph, ShortLassoEndsTheSelection)
         EXPECT_EQ(graph->GetSelection(flags), 0);
         EXPECT_EQ(flags[0], 7); // no flag written
         EXPECT_TRUE(graph->m_lasso.empty());
-        EXPECT_EQ(graph->m_nRotationMode, CGLSelectableScatterGraph::ROT_MOUSE);
+        EXPECT_EQ(graph->GetRotationMode(), RotationMode::Mouse);
     }
 }
 
 TEST_F(SelectableGraph, EndingWithNoSelectionOpenLeavesTheRotation)
 {
-    graph->SetRotationMode(CGLSelectableScatterGraph::ROT_AUTO_X);
+    graph->SetRotationMode(RotationMode::AutoX);
     graph->StartSelection();
     graph->EndSelection();
-    graph->SetRotationMode(CGLSelectableScatterGraph::ROT_MOUSE);
+    graph->SetRotationMode(RotationMode::Mouse);
     graph->EndSelection();
     EXPECT_EQ(graph->ZoomToSelection(), 1);
     int flags[4] = {};
     EXPECT_EQ(graph->GetSelection(flags), 0);
-    EXPECT_EQ(graph->m_nRotationMode, CGLSelectableScatterGraph::ROT_MOUSE);
+    EXPECT_EQ(graph->GetRotationMode(), RotationMode::Mouse);
 }
 
 TEST_F(SelectableGraph, PressStartsLassoAndNewPressStartsAfresh)
@@ -364,7 +367,7 @@ TEST_F(SelectableGraph, ClickPicksTheNearestDrawnPoint)
     for (Projection how : {Projection::Direct, Projection::Feedback}) {
         SCOPED_TRACE(how == Projection::Direct ? "direct" : "feedback");
         graph->m_projection = how;
-        graph->SetRotationMode(CGLSelectableScatterGraph::ROT_NONE);
+        graph->SetRotationMode(RotationMode::None);
         const std::map<int, QPointF> at = Pixels();
         QSignalSpy clicked(graph.get(), &CGLSelectableScatterGraph::PointClicked);
         for (int i = 0; i < 4; ++i) {
@@ -375,7 +378,7 @@ TEST_F(SelectableGraph, ClickPicksTheNearestDrawnPoint)
         // Far away still picks: there is no distance limit.
         EXPECT_GE(graph->PickPoint(0, 0), 0);
         // Mouse rotation: a click rotates and never picks.
-        graph->SetRotationMode(CGLSelectableScatterGraph::ROT_MOUSE);
+        graph->SetRotationMode(RotationMode::Mouse);
         QTest::mouseClick(graph.get(), Qt::LeftButton, {}, ToLogical(at.at(0)));
         EXPECT_EQ(clicked.count(), 4);
     }
@@ -394,15 +397,15 @@ TEST_F(SelectableGraph, PickEdgeCases)
         SetRanges(2.0f, 3.0f);
         EXPECT_EQ(graph->PickPoint(100, 100), -1) << "nothing drawn";
         SetRanges(0, 1);
-        graph->m_pPoints = nullptr; // data being replaced
+        graph->SetPoints({}, {}); // data being replaced
         EXPECT_EQ(graph->PickPoint(100, 100), -1);
-        graph->m_pPoints = points.data();
+        graph->SetPoints(points, colours);
     }
 }
 
 TEST_F(SelectableGraph, FeedbackPassLeavesThePictureIntact)
 {
-    graph->m_fPointSize = 9;
+    graph->SetPointSize(9);
     graph->PaintNow();
     const std::vector<std::uint8_t> before = Capture();
     const QImage shown = graph->grabFramebuffer();

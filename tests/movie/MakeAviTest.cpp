@@ -61,30 +61,30 @@ protected:
 
 TEST_F(MakeAviTest, CancelInThePropertiesDoesNothingElse)
 {
-    Graph().SetRotationMode(CRotatableGLWnd::ROT_AUTO_Y);
-    const int timer = Graph().m_nTimerID;
+    Graph().SetRotationMode(RotationMode::AutoY);
+    const int timer = Graph().SpinTimer();
     AnswerProperties([](CVideoProps&) {}, IDCANCEL);
     Click(CKordaneDlg::IDC_MAKEAVI);
     EXPECT_TRUE(m_propsSeen);
     EXPECT_EQ(m_propsTitle, "Movie properties");
     EXPECT_TRUE(P().saveFilters.empty());
-    EXPECT_EQ(Graph().m_nTimerID, timer); // the spin goes on
+    EXPECT_EQ(Graph().SpinTimer(), timer); // the spin goes on
     EXPECT_NE(timer, 0);
 }
 
 TEST_F(MakeAviTest, CancelInTheFileDialogStopsTheSpinAndKeepsTheView)
 {
-    Graph().SetRotationMode(CRotatableGLWnd::ROT_AUTO_Y);
+    Graph().SetRotationMode(RotationMode::AutoY);
     P().saveFiles.push_back(std::nullopt);
     AnswerProperties([](CVideoProps&) {}, IDOK);
     Click(CKordaneDlg::IDC_MAKEAVI);
-    const float angleX = Graph().m_fAngleX, angleY = Graph().m_fAngleY;
+    const float angleX = Graph().Scene().m_fAngleX, angleY = Graph().Scene().m_fAngleY;
     EXPECT_EQ(P().saveFilters, std::vector<std::string>{"AVI Files (*.avi)|*.avi||"});
     EXPECT_TRUE(P().messages.empty());
-    EXPECT_EQ(Graph().m_nTimerID, 0);
-    EXPECT_EQ(Graph().m_nRotationMode, CRotatableGLWnd::ROT_AUTO_Y);
-    EXPECT_EQ(Graph().m_fAngleX, angleX);
-    EXPECT_EQ(Graph().m_fAngleY, angleY);
+    EXPECT_EQ(Graph().SpinTimer(), 0);
+    EXPECT_EQ(Graph().GetRotationMode(), RotationMode::AutoY);
+    EXPECT_EQ(Graph().Scene().m_fAngleX, angleX);
+    EXPECT_EQ(Graph().Scene().m_fAngleY, angleY);
 }
 
 TEST_F(MakeAviTest, RecordsWithThePropertiesGiven)
@@ -92,7 +92,7 @@ TEST_F(MakeAviTest, RecordsWithThePropertiesGiven)
     const std::string path = (m_dir / "dialog.avi").string();
     P().saveFiles.push_back(path);
     P().compressors.push_back(VideoCompressor::Rle8);
-    const float angleX = Graph().m_fAngleX, angleY = Graph().m_fAngleY;
+    const float angleX = Graph().Scene().m_fAngleX, angleY = Graph().Scene().m_fAngleY;
     AnswerProperties(
         [](CVideoProps& props) {
             qobject_cast<QLineEdit*>(props.GetDlgItem(1015))->setText("10");
@@ -105,9 +105,9 @@ TEST_F(MakeAviTest, RecordsWithThePropertiesGiven)
     EXPECT_TRUE(P().messages.empty());
     // Axis "Z" turns the X angle a whole turn: the same view (10 degrees comes
     // back as -350, fmod keeping the sign of the sum).
-    EXPECT_NEAR(std::remainder(Graph().m_fAngleX - angleX, 360.0f), 0.0f, 1e-3f);
-    EXPECT_NE(Graph().m_fAngleX, angleX);
-    EXPECT_EQ(Graph().m_fAngleY, angleY);
+    EXPECT_NEAR(std::remainder(Graph().Scene().m_fAngleX - angleX, 360.0f), 0.0f, 1e-3f);
+    EXPECT_NE(Graph().Scene().m_fAngleX, angleX);
+    EXPECT_EQ(Graph().Scene().m_fAngleY, angleY);
     auto probe = MovieFileCheck::Probe(path);
     EXPECT_EQ(probe["error"], "");
     EXPECT_EQ(probe["codec_name"], "msrle");

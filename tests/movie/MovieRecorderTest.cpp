@@ -47,8 +47,7 @@ protected:
     // the capture width.
     std::vector<std::uint8_t> RenderRgb(float angleX, float angleY, int width, int height)
     {
-        m_graph.m_fAngleX = angleX;
-        m_graph.m_fAngleY = angleY;
+        m_graph.SetAngles(angleX, angleY);
         m_graph.PaintNow();
         std::vector<std::uint8_t> bgr(std::size_t(width) * height * 3);
         m_graph.CaptureFrame(bgr.data(), width, height);
@@ -96,9 +95,8 @@ TEST_F(MovieRecorderTest, RecordsAWholeTurnThatToolsPlayBack)
         MovieSceneData data =
             row.colouredTable ? MovieSceneData::Coloured(100000, 5) : MovieSceneData::Default();
         data.AttachTo(m_graph);
-        m_graph.m_fAngleX = 10.0f;
-        m_graph.m_fAngleY = -15.0f;
-        m_graph.SetRotationMode(CRotatableGLWnd::ROT_AUTO_Y);
+        m_graph.SetAngles(10.0f, -15.0f);
+        m_graph.SetRotationMode(RotationMode::AutoY);
         P().saveFiles.push_back(m_path);
         P().compressors.push_back(row.compressor);
 
@@ -122,11 +120,11 @@ TEST_F(MovieRecorderTest, RecordsAWholeTurnThatToolsPlayBack)
         else
             EXPECT_EQ(recorder.m_timings.encoding, 0.0);
         // The spin stops and stays stopped; the mode still says automatic.
-        EXPECT_EQ(m_graph.m_nTimerID, 0);
-        EXPECT_EQ(m_graph.m_nRotationMode, CRotatableGLWnd::ROT_AUTO_Y);
+        EXPECT_EQ(m_graph.SpinTimer(), 0);
+        EXPECT_EQ(m_graph.GetRotationMode(), RotationMode::AutoY);
         // A whole turn brings the view back; the other angle is untouched.
-        EXPECT_NEAR(m_graph.m_fAngleY, -15.0f, 1e-3f);
-        EXPECT_EQ(m_graph.m_fAngleX, 10.0f);
+        EXPECT_NEAR(m_graph.Scene().m_fAngleY, -15.0f, 1e-3f);
+        EXPECT_EQ(m_graph.Scene().m_fAngleX, 10.0f);
 
         auto probe = Check::Probe(m_path);
         EXPECT_EQ(probe["error"], "");
@@ -147,10 +145,7 @@ TEST_F(MovieRecorderTest, RecordsAWholeTurnThatToolsPlayBack)
         const auto last = Check::DecodeFrameRgb(m_path, row.frames - 1);
         EXPECT_GE(Psnr(last, RenderRgb(10.0f, -15.0f, 400, 300)), 35.0);
         EXPECT_LT(Psnr(first, last), 100.0); // the frames do differ
-        m_graph.m_nPoints = 0;
-        m_graph.m_pPoints = nullptr;
-        m_graph.m_pColours = nullptr;
-        m_graph.PointsChanged();
+        m_graph.SetPoints({}, {});
     }
 }
 
@@ -174,17 +169,16 @@ TEST_F(MovieRecorderTest, CancelledDialogsLeaveTheAnglesAndStopTheSpin)
         P().messages.clear();
         P().saveFiles.push_back(row.saveCancelled ? std::nullopt : std::optional<std::string>(m_path));
         P().compressors.push_back(std::nullopt);
-        m_graph.m_fAngleX = 10.0f;
-        m_graph.m_fAngleY = -15.0f;
-        m_graph.SetRotationMode(CRotatableGLWnd::ROT_AUTO_X);
+        m_graph.SetAngles(10.0f, -15.0f);
+        m_graph.SetRotationMode(RotationMode::AutoX);
 
         m_graph.MakeMovie(25, 120, 0);
 
         EXPECT_EQ(P().MessageTexts(), row.messages);
-        EXPECT_EQ(m_graph.m_nTimerID, 0);
-        EXPECT_EQ(m_graph.m_nRotationMode, CRotatableGLWnd::ROT_AUTO_X);
-        EXPECT_EQ(m_graph.m_fAngleX, 10.0f);
-        EXPECT_EQ(m_graph.m_fAngleY, -15.0f);
+        EXPECT_EQ(m_graph.SpinTimer(), 0);
+        EXPECT_EQ(m_graph.GetRotationMode(), RotationMode::AutoX);
+        EXPECT_EQ(m_graph.Scene().m_fAngleX, 10.0f);
+        EXPECT_EQ(m_graph.Scene().m_fAngleY, -15.0f);
         EXPECT_EQ(std::filesystem::exists(m_path), row.fileAfter);
         if (row.fileAfter) {
             EXPECT_EQ(Check::U32(Check::ReadFile(m_path), 140), 0u); // no frames
@@ -234,7 +228,7 @@ TEST_F(MovieRecorderTest, AFailedFrameWriteKeepsAPlayableFileOfTheFramesSoFar)
     float angle = -15.0f;
     for (int i = 0; i < 5; ++i)
         angle = MovieTurn::Next(angle, MovieTurn::Step(10));
-    EXPECT_EQ(m_graph.m_fAngleY, angle);
+    EXPECT_EQ(m_graph.Scene().m_fAngleY, angle);
     auto probe = Check::Probe(m_path);
     EXPECT_EQ(probe["error"], "");
     EXPECT_EQ(probe["nb_read_frames"], "4");
@@ -276,8 +270,7 @@ TEST_F(MovieRecorderTest, CancelInTheProgressWindowEndsWithAPlayableFile)
 {
     MovieSceneData data = MovieSceneData::Default();
     data.AttachTo(m_graph);
-    m_graph.m_fAngleX = 10.0f;
-    m_graph.m_fAngleY = -15.0f;
+    m_graph.SetAngles(10.0f, -15.0f);
     P().saveFiles.push_back(m_path);
     P().compressors.push_back(VideoCompressor::Rle8);
 
@@ -303,8 +296,8 @@ TEST_F(MovieRecorderTest, CancelInTheProgressWindowEndsWithAPlayableFile)
     float angle = 10.0f;
     for (int i = 0; i < 3; ++i)
         angle = MovieTurn::Next(angle, MovieTurn::Step(40));
-    EXPECT_EQ(m_graph.m_fAngleX, angle);
-    EXPECT_EQ(m_graph.m_fAngleY, -15.0f);
+    EXPECT_EQ(m_graph.Scene().m_fAngleX, angle);
+    EXPECT_EQ(m_graph.Scene().m_fAngleY, -15.0f);
     auto probe = Check::Probe(m_path);
     EXPECT_EQ(probe["error"], "");
     EXPECT_EQ(probe["nb_read_frames"], "3");

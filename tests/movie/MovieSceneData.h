@@ -51,10 +51,7 @@ struct MovieSceneData {
 
     void AttachTo(CGLScatterGraph& graph)
     {
-        graph.m_nPoints = int(points.size());
-        graph.m_pPoints = points.data();
-        graph.m_pColours = colours.data();
-        graph.PointsChanged();
+        graph.SetPoints(points, colours);
         graph.AutoScale();
     }
 };

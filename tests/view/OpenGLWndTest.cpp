@@ -42,7 +42,7 @@ TEST_F(OpenGLWndTest, SetBackColourSetsTheClearColour)
 {
     Show(64, 64);
     m_wnd.SetBackColour(RGB(0, 128, 255));
-    EXPECT_EQ(m_wnd.m_crBackground, RGB(0, 128, 255));
+    EXPECT_EQ(m_wnd.Scene().m_crBackground, RGB(0, 128, 255));
     const bool made = m_wnd.BeginGL();
     GLfloat clear[4] = {};
     glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
@@ -96,9 +96,9 @@ TEST_F(OpenGLWndTest, WithoutAContextNothingHappens)
     EXPECT_FALSE(m_wnd.BeginGL());
     m_wnd.EndGL(false);
     m_wnd.SetBackColour(RGB(1, 2, 3));
-    EXPECT_EQ(m_wnd.m_crBackground, RGB(1, 2, 3));
+    EXPECT_EQ(m_wnd.Scene().m_crBackground, RGB(1, 2, 3));
     m_wnd.SetProjection(1);
-    EXPECT_EQ(m_wnd.m_bPerspective, 1);
+    EXPECT_TRUE(m_wnd.Scene().m_bPerspective);
     m_wnd.BuildFontLists();
     EXPECT_FALSE(m_wnd.m_bFontsReady);
     m_wnd.PaintNow();
