@@ -44,17 +44,14 @@ QSize OffscreenSceneView::PictureSize() const
     return QSize(m_nWidth, m_nHeight);
 }
 
-float OffscreenSceneView::Angle(int axis) const
+float OffscreenSceneView::Angle(MovieAxis axis) const
 {
-    return axis == 0 ? m_scene.angleY : m_scene.angleX;
+    return axis == MovieAxis::AngleY ? m_scene.angleY : m_scene.angleX;
 }
 
-void OffscreenSceneView::SetAngle(int axis, float degrees)
+void OffscreenSceneView::SetAngle(MovieAxis axis, float degrees)
 {
-    if (axis == 0)
-        m_scene.angleY = degrees;
-    else
-        m_scene.angleX = degrees;
+    (axis == MovieAxis::AngleY ? m_scene.angleY : m_scene.angleX) = degrees;
 }
 
 void OffscreenSceneView::PaintNow()

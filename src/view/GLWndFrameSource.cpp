@@ -1,4 +1,4 @@
-#include "movie/GLWndFrameSource.h"
+#include "view/GLWndFrameSource.h"
 
 #include "view/CRotatableGLWnd.h"
 
@@ -16,17 +16,14 @@ void GLWndFrameSource::StopSpin()
     m_wnd.KillTimer();
 }
 
-float GLWndFrameSource::Angle(int axis) const
+float GLWndFrameSource::Angle(MovieAxis axis) const
 {
-    return axis == 0 ? m_wnd.m_fAngleY : m_wnd.m_fAngleX;
+    return axis == MovieAxis::AngleY ? m_wnd.m_fAngleY : m_wnd.m_fAngleX;
 }
 
-void GLWndFrameSource::SetAngle(int axis, float degrees)
+void GLWndFrameSource::SetAngle(MovieAxis axis, float degrees)
 {
-    if (axis == 0)
-        m_wnd.m_fAngleY = degrees;
-    else
-        m_wnd.m_fAngleX = degrees;
+    (axis == MovieAxis::AngleY ? m_wnd.m_fAngleY : m_wnd.m_fAngleX) = degrees;
 }
 
 void GLWndFrameSource::PaintNow()
