@@ -112,7 +112,7 @@ TEST_F(MovieRecorderTest, RecordsAWholeTurnThatToolsPlayBack)
         EXPECT_TRUE(P().progress.back().ended);
         EXPECT_TRUE(P().messages.empty());
         EXPECT_GE(recorder.m_dMeanPsnr, 35.0);
-        // The file service reports each frame's encoding and writing time.
+        // The writer reports each frame's encoding and writing time.
         EXPECT_GT(recorder.m_timings.writing, 0.0);
         if (row.compressor == VideoCompressor::Rle8)
             EXPECT_GT(recorder.m_timings.encoding, 0.0);
