@@ -4,8 +4,9 @@
 //   bench_movie [frames=120] [width=800] [height=600] [points=100000]
 #include "movie/CMovieRecorder.h"
 #include "movie/MovieSceneData.h"
-#include "platform/CScriptedPlatform.h"
+#include "support/CScriptedPlatform.h"
 #include "view/COpenGLWnd.h"
+#include "view/GLWndFrameSource.h"
 
 #include <QApplication>
 #include <QTest>
@@ -26,10 +27,11 @@ void Run(CGLScatterGraph& graph, CScriptedPlatform& platform, const char* name, 
     platform.messages.clear();
     graph.SetAngles(10.0f, -15.0f);
 
-    CMovieRecorder recorder(graph);
+    GLWndFrameSource source(graph);
+    CMovieRecorder recorder(source);
     recorder.m_bShowProgress = false;
     recorder.m_bMeasureQuality = true;
-    recorder.Record(25, frames, 0);
+    recorder.Record(25, frames, MovieAxis::AngleY);
 
     const double n = recorder.m_nFramesWritten > 0 ? recorder.m_nFramesWritten : 1;
     const auto& t = recorder.m_timings;

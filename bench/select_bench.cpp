@@ -3,7 +3,7 @@
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_select [points] [repeats]
 #include "graph/CGLSelectableScatterGraph.h"
 #include "graph/LassoRegion.h"
-#include "platform/CScriptedPlatform.h"
+#include "support/CScriptedPlatform.h"
 
 #include <QApplication>
 #include <QTest>

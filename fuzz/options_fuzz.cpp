@@ -101,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
         FUZZ_CHECK(movie.framesPer360 >= 10 && movie.framesPer360 <= 1440);
         FUZZ_CHECK(movie.framesPerSecond >= 4 && movie.framesPerSecond <= 60);
-        FUZZ_CHECK(movie.axis == 0 || movie.axis == 1);
+        FUZZ_CHECK(movie.axis == MovieAxis::AngleY || movie.axis == MovieAxis::AngleX);
         CheckRanges(movie.render);
     }
     return 0;

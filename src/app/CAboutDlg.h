@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/CExTooltipDialog.h"
+#include "platform/CExTooltipDialog.h"
 
 // The About box: the program's picture, name and version, and OK.
 class CAboutDlg : public CExTooltipDialog {

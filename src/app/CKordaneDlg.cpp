@@ -854,7 +854,7 @@ void CKordaneDlg::OnMakeAvi()
     if (props.DoModal() != IDOK || !m_graph)
         return;
     const std::string file =
-        m_graph->MakeMovie(props.m_nFrameRate, props.m_nFramesPer360, props.m_nAxis, LastFolder("saveMovie"));
+        m_graph->MakeMovie(props.m_nFrameRate, props.m_nFramesPer360, props.Axis(), LastFolder("saveMovie"));
     if (!file.empty())
         RememberFolder("saveMovie", file);
 }

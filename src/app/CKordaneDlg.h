@@ -1,11 +1,11 @@
 #pragma once
 
-#include "app/CExTooltipDialog.h"
 #include "app/CSettings.h"
 #include "controls/CClrButton.h"
 #include "data/Colour.h"
 #include "data/PlotData.h"
 #include "platform/CDelayedProgress.h"
+#include "platform/CExTooltipDialog.h"
 #include "platform/CPlatform.h"
 #include "platform/CSpinButtonCtrl.h"
 

@@ -4,7 +4,6 @@
 #include "batch/MovieOptions.h"
 #include "batch/OffscreenSceneView.h"
 #include "movie/CMovieRecorder.h"
-#include "platform/CScriptedPlatform.h"
 
 #include <QCoreApplication>
 
@@ -16,21 +15,6 @@ namespace {
 constexpr const char* kUsage = "usage: kordane --movie OUT.avi [--frames N] [--fps F] [--axis y|z] "
                                "[--codec raw|rle8] [--size WxH] [--dims X,Y,Z[,C]] [--angles AX,AY] "
                                "[--projection ortho|persp] [--point-size N] [--background RRGGBB] [FILE]";
-
-// Puts a platform in for the recording and gives the previous one back.
-class PlatformSwap {
-public:
-    explicit PlatformSwap(CPlatform* platform) : m_previous(CPlatform::Installed())
-    {
-        CPlatform::Install(platform);
-    }
-    ~PlatformSwap() { CPlatform::Install(m_previous); }
-    PlatformSwap(const PlatformSwap&) = delete;
-    PlatformSwap& operator=(const PlatformSwap&) = delete;
-
-private:
-    CPlatform* m_previous;
-};
 
 } // namespace
 
@@ -67,17 +51,14 @@ int CMovieCommand::Run(const std::vector<std::string>& args, std::ostream& err)
         err << "kordane: " << error << '\n';
         return 1;
     }
-    // The recording asks its questions of this platform: the file is the one
-    // named, the compressor the one chosen; messages are printed afterwards.
-    CScriptedPlatform platform;
-    platform.saveFiles.push_back(output);
-    platform.compressors.push_back(options.codec);
-    PlatformSwap swap(&platform);
-
+    // The file and the compressor are given, so nothing is asked; the
+    // recording's messages are printed, and no platform is needed.
     CMovieRecorder recorder(view);
     recorder.m_bShowProgress = false;
-    recorder.Record(options.framesPerSecond, options.framesPer360, options.axis);
-    for (const std::string& text : platform.MessageTexts())
+    recorder.m_target = CMovieRecorder::Target{output, options.codec};
+    recorder.m_report = [&](const std::string& text) {
         err << "kordane: " << output << ": " << text << '\n';
+    };
+    recorder.Record(options.framesPerSecond, options.framesPer360, options.axis);
     return recorder.m_outcome == CMovieRecorder::Outcome::Completed ? 0 : 1;
 }

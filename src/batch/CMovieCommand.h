@@ -20,6 +20,6 @@ class CMovieCommand {
 public:
     static int Run(int argc, char** argv);
     // args are the arguments after "--movie". Makes a QGuiApplication when the
-    // process has none yet; puts in a platform of its own for the recording.
+    // process has none yet; asks nothing and needs no platform installed.
     static int Run(const std::vector<std::string>& args, std::ostream& err);
 };

@@ -62,7 +62,7 @@ bool MovieOptions::Parse(const std::vector<std::string>& args, std::string& erro
                     error = Bad(option, value, "y or z");
                     return false;
                 }
-                axis = value == "y" ? 0 : 1;
+                axis = value == "y" ? MovieAxis::AngleY : MovieAxis::AngleX;
             } else {
                 if (value != "raw" && value != "rle8") {
                     error = Bad(option, value, "raw or rle8");

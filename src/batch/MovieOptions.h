@@ -1,6 +1,7 @@
 #pragma once
 
 #include "batch/CRenderOptions.h"
+#include "movie/MovieAxis.h"
 #include "platform/CPlatform.h"
 
 #include <string>
@@ -19,7 +20,7 @@ class MovieOptions {
 public:
     int framesPer360 = 120;
     int framesPerSecond = 25;
-    int axis = 0;
+    MovieAxis axis = MovieAxis::AngleY;
     VideoCompressor codec = VideoCompressor::Rle8;
     CRenderOptions render;
 

@@ -43,17 +43,14 @@ QSize OffscreenSceneView::PictureSize() const
     return QSize(m_nWidth, m_nHeight);
 }
 
-float OffscreenSceneView::Angle(int axis) const
+float OffscreenSceneView::Angle(MovieAxis axis) const
 {
-    return axis == 0 ? m_scene.m_fAngleY : m_scene.m_fAngleX;
+    return axis == MovieAxis::AngleY ? m_scene.m_fAngleY : m_scene.m_fAngleX;
 }
 
-void OffscreenSceneView::SetAngle(int axis, float degrees)
+void OffscreenSceneView::SetAngle(MovieAxis axis, float degrees)
 {
-    if (axis == 0)
-        m_scene.m_fAngleY = degrees;
-    else
-        m_scene.m_fAngleX = degrees;
+    (axis == MovieAxis::AngleY ? m_scene.m_fAngleY : m_scene.m_fAngleX) = degrees;
 }
 
 void OffscreenSceneView::PaintNow()

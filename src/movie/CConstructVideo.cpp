@@ -1,15 +1,39 @@
 #include "movie/CConstructVideo.h"
 
-#include "platform/CPlatform.h"
+#include "data/LittleEndianBytes.h"
+#include "movie/Rle8Codec.h"
 
+#include <chrono>
 #include <cstring>
-#include <string>
 
-CConstructVideo::CConstructVideo()
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start)
 {
-    std::memset(&m_streamInfo, 0, sizeof m_streamInfo);
-    std::memset(&m_compressOptions, 0, sizeof m_compressOptions);
-    m_pOptionList[0] = &m_compressOptions;
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+std::uint64_t Stride(std::int32_t width)
+{
+    return (std::uint64_t(width) + 3) & ~std::uint64_t(3);
+}
+
+// A frame the file can describe: an uncompressed bottom-up 8-bit picture of
+// the movie's size with 1 to 256 colours, its rows filled to 4 bytes.
+bool IsMovieFrame(const BITMAPINFOHEADER& h, int width, int height)
+{
+    return h.biSize == BITMAPINFOHEADER::kSize && h.biBitCount == 8 && h.biCompression == BI_RGB &&
+           h.biWidth > 0 && h.biHeight > 0 && h.biWidth == width && h.biHeight == height &&
+           h.biClrUsed >= 1 && h.biClrUsed <= 256 &&
+           Stride(h.biWidth) * std::uint64_t(h.biHeight) == h.biSizeImage;
+}
+
+} // namespace
+
+CConstructVideo::CConstructVideo(AviWriterLimits limits) : m_writer(limits)
+{
 }
 
 CConstructVideo::~CConstructVideo()
@@ -17,63 +41,115 @@ CConstructVideo::~CConstructVideo()
     Close();
 }
 
-void CConstructVideo::Close()
-{
-    if (m_pRawStream)
-        AVIStreamRelease(m_pRawStream);
-    if (m_pCompressedStream)
-        AVIStreamRelease(m_pCompressedStream);
-    if (m_pFile)
-        AVIFileRelease(m_pFile);
-    if (m_bLibraryStarted)
-        AVIFileExit();
-    m_pRawStream = nullptr;
-    m_pCompressedStream = nullptr;
-    m_pFile = nullptr;
-    m_bLibraryStarted = false;
-}
-
-bool CConstructVideo::Create(const BITMAPINFOHEADER* header, int framesPerSecond, int width, int height)
+CConstructVideo::Status CConstructVideo::Create(const BitmapInfo256& format, int framesPerSecond, int width,
+                                                int height)
 {
     std::string path = m_strFolder;
-    if (!CPlatform::Get().GetSaveFileName("AVI Files (*.avi)|*.avi||", ".avi", path))
-        return false;
+    if (!CPlatform::Get().GetSaveFileName(kFilter, ".avi", path))
+        return Status::Cancelled;
+    const Status status = CreateAt(path, std::nullopt, format, framesPerSecond, width, height);
+    // The message does not say which step failed.
+    if (status != Status::Ready)
+        CPlatform::Get().MessageBox(kCreateFailed, MessageIcon::None, MessageButtons::Ok);
+    return status;
+}
+
+CConstructVideo::Status CConstructVideo::CreateAt(const std::string& path,
+                                                  std::optional<VideoCompressor> compressor,
+                                                  const BitmapInfo256& format, int framesPerSecond, int width,
+                                                  int height)
+{
     m_strFile = path;
+    if (m_bReady || m_completion || !m_writer.Open(path))
+        return Status::CannotOpen;
 
-    auto fail = [] {
-        CPlatform::Get().MessageBox("Got an error in ConstructVideo::Create", MessageIcon::None,
-                                    MessageButtons::Ok);
-        return false;
-    };
+    // The description so far goes to the file at once: a file given up before
+    // its format is still a movie, one without frames.
+    const BITMAPINFOHEADER& header = format.bmiHeader;
+    m_stream = AviVideoStreamHeader{};
+    m_stream.scale = 1;
+    m_stream.rate = std::uint32_t(framesPerSecond);
+    m_stream.suggestedBufferSize = header.biSizeImage;
+    m_stream.width = width;
+    m_stream.height = height;
+    m_writer.SetStream(m_stream);
+    if (framesPerSecond <= 0)
+        return Status::BadFormat;
 
-    AVIFileInit();
-    m_bLibraryStarted = true;
-    m_hResult = AVIFileOpenW(&m_pFile, path, OF_WRITE | OF_CREATE, nullptr);
-    if (m_hResult != AVIERR_OK)
-        return fail();
+    if (compressor) {
+        m_compressor = *compressor;
+    } else {
+        m_compressor = VideoCompressor::FullFrames;
+        if (!CPlatform::Get().ChooseVideoCompressor(m_compressor))
+            return Status::CompressorCancelled;
+    }
 
-    std::memset(&m_streamInfo, 0, sizeof m_streamInfo);
-    m_streamInfo.fccType = streamtypeVIDEO;
-    m_streamInfo.fccHandler = 0;
-    m_streamInfo.dwScale = 1;
-    m_streamInfo.dwRate = std::uint32_t(framesPerSecond);
-    m_streamInfo.dwSuggestedBufferSize = header->biSizeImage;
-    m_streamInfo.rcFrame = RECT{0, 0, width, height};
-    m_hResult = AVIFileCreateStreamW(m_pFile, &m_pRawStream, &m_streamInfo);
-    if (m_hResult != AVIERR_OK)
-        return fail();
+    if (!IsMovieFrame(header, width, height))
+        return Status::BadFormat;
+    m_header = header;
+    // The file's format block: the header as the frames are stored, then the
+    // colour table.
+    BITMAPINFOHEADER stored = header;
+    if (m_compressor == VideoCompressor::Rle8) {
+        stored.biCompression = BI_RLE8;
+        m_stream.fccHandler = kHandlerRle8;
+        m_stream.chunkId = kChunkCompressed;
+    } else {
+        m_stream.chunkId = kChunkUncompressed;
+    }
+    LittleEndianBytes block;
+    block.Reserve(BITMAPINFOHEADER::kSize + 4 * std::size_t(header.biClrUsed));
+    stored.Write(block);
+    block.Raw(reinterpret_cast<const std::uint8_t*>(format.bmiColors), 4 * std::size_t(header.biClrUsed));
+    m_stream.format = block.Take();
+    m_writer.SetStream(m_stream);
+    m_bReady = true;
+    return Status::Ready;
+}
 
-    std::memset(&m_compressOptions, 0, sizeof m_compressOptions);
-    if (!AVISaveOptions(nullptr, 0, 1, &m_pRawStream, m_pOptionList))
-        return fail();
+CConstructVideo::FrameStatus CConstructVideo::WriteFrame(int sample, const std::uint8_t* pixels,
+                                                         std::size_t bytes)
+{
+    if (!m_bReady || sample != m_nNextSample || bytes != m_header.biSizeImage || pixels == nullptr)
+        return FrameStatus::Refused;
+    m_lastFrame = FrameTimes{};
+    const std::uint8_t* data = pixels;
+    std::size_t size = bytes;
+    if (m_compressor == VideoCompressor::Rle8) {
+        const int width = m_header.biWidth;
+        const int height = m_header.biHeight;
+        const std::size_t stride = std::size_t(Stride(width));
+        const auto start = Clock::now();
+        const std::uint8_t* rows = pixels;
+        if (stride != std::size_t(width)) {
+            m_packed.resize(std::size_t(width) * std::size_t(height));
+            for (int y = 0; y < height; ++y)
+                std::memcpy(m_packed.data() + std::size_t(y) * width, pixels + std::size_t(y) * stride,
+                            std::size_t(width));
+            rows = m_packed.data();
+        }
+        m_encoded.clear();
+        Rle8Codec::Encode(rows, width, height, m_encoded);
+        m_lastFrame.encoding = SecondsSince(start);
+        data = m_encoded.data();
+        size = m_encoded.size();
+    }
+    const auto start = Clock::now();
+    const bool written = m_writer.WriteFrame(data, size, true);
+    m_lastFrame.writing = SecondsSince(start);
+    if (!written)
+        return FrameStatus::Failed;
+    ++m_nNextSample;
+    return FrameStatus::Written;
+}
 
-    m_hResult = AVIMakeCompressedStream(&m_pCompressedStream, m_pRawStream, &m_compressOptions, nullptr);
-    if (m_hResult != AVIERR_OK)
-        return fail();
-
-    const std::int32_t formatSize = std::int32_t(header->biSize + 4 * header->biClrUsed);
-    m_hResult = AVIStreamSetFormat(m_pCompressedStream, 0, header, formatSize);
-    if (m_hResult != AVIERR_OK)
-        return fail();
-    return true;
+CConstructVideo::Completion CConstructVideo::Close()
+{
+    if (!m_completion) {
+        const bool failedBefore = m_writer.Failed();
+        const bool closed = m_writer.Close();
+        m_completion = Completion{closed || failedBefore, m_writer.FramesWritten()};
+        m_bReady = false;
+    }
+    return *m_completion;
 }

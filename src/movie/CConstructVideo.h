@@ -1,47 +1,96 @@
 #pragma once
 
-#include "movie/AviFileService.h"
 #include "movie/AviTypes.h"
+#include "movie/AviWriter.h"
+#include "platform/CPlatform.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
-// Writes one movie: asks for the file name and the compressor, opens the file
-// with one video stream and a compressing stream stacked on it, and declares
-// the frame format once. The caller writes the frames to m_pCompressedStream
-// (sample i = frame i, every frame a key frame) and destroys the writer, which
-// completes the file. The writer owns the file and the streams, never the frame
-// memory.
+// Writes one movie of 8-bit frames: asks for the file name and the compressor,
+// creates the file with one video stream, and declares the frame format once.
+// The caller then writes frames 0, 1, 2, ... (each a key frame) and closes the
+// writer, which completes the file with the frames written so far; the
+// destructor closes a writer not closed. The writer never owns frame memory.
 class CConstructVideo {
 public:
-    CConstructVideo();
+    // What creating the file came to.
+    enum class Status {
+        Ready,               // the file is open and takes frames
+        Cancelled,           // the save dialog was cancelled: no file, no message
+        CannotOpen,          // the file could not be created
+        CompressorCancelled, // the compressor dialog was cancelled
+        BadFormat,           // not a bottom-up 8-bit frame with its colour table, or no positive rate
+    };
+    // What writing one frame came to.
+    enum class FrameStatus {
+        Written,
+        Refused, // not the next sample, not biSizeImage bytes, or no file ready: nothing written
+        Failed,  // the file could not take it (full disk, a size limit); no further frame is taken
+    };
+    // How the file was completed. complete is false when its indexes could not
+    // all be written (a full disk): frames at its end were then given up to
+    // keep it readable. A frame write that failed before does not count here:
+    // it was reported when it happened. frames is what the file holds.
+    struct Completion {
+        bool complete = true;
+        std::uint32_t frames = 0;
+    };
+    // The last frame's run-length encoding (0 for uncompressed frames) and
+    // file write, in seconds.
+    struct FrameTimes {
+        double encoding = 0;
+        double writing = 0;
+    };
+
+    static constexpr const char* kCreateFailed = "Got an error in ConstructVideo::Create";
+    static constexpr const char* kFilter = "AVI Files (*.avi)|*.avi||";
+
+    // limits: how large the file may grow (the defaults are those of real media).
+    explicit CConstructVideo(AviWriterLimits limits = {});
     virtual ~CConstructVideo();
     CConstructVideo(const CConstructVideo&) = delete;
     CConstructVideo& operator=(const CConstructVideo&) = delete;
 
-    // header: a BITMAPINFOHEADER immediately followed by its biClrUsed colours
-    // (the format block is biSize + 4 x biClrUsed bytes). True when the file is
-    // open and ready for frames; false when the user cancelled the file dialog
-    // (silently) or a step failed ("Got an error in ConstructVideo::Create"
-    // shown). Whatever was opened is released by the destructor either way.
-    bool Create(const BITMAPINFOHEADER* header, int framesPerSecond, int width, int height);
+    // Asks for the file (the save dialog starts in m_strFolder) and then for
+    // the compressor through the platform, and creates the file. format's
+    // header is followed by its biClrUsed colours; the format block is
+    // biSize + 4 x biClrUsed bytes. On any failure but a cancelled save dialog
+    // shows kCreateFailed; a file created before the failure is completed as a
+    // movie without frames.
+    Status Create(const BitmapInfo256& format, int framesPerSecond, int width, int height);
 
-    // Releases the streams and the file, which completes it (the destructor
-    // does the same for a writer not closed); safe to call more than once.
-    void Close();
+    // The same without the save dialog and without a message (the caller
+    // reports the status): the file is path; the compressor is asked for only
+    // when none is given.
+    Status CreateAt(const std::string& path, std::optional<VideoCompressor> compressor,
+                    const BitmapInfo256& format, int framesPerSecond, int width, int height);
 
-    // The folder the file dialog starts in (empty: the platform's choice), and
-    // the file chosen in it (empty until one is, also after a Cancel).
+    // Writes the frame's bottom-up 8-bit rows as sample number sample, which
+    // must be the next one (0 first).
+    FrameStatus WriteFrame(int sample, const std::uint8_t* pixels, std::size_t bytes);
+
+    // Completes and closes the file; later calls give the same answer.
+    Completion Close();
+
+    // The folder the save dialog starts in (empty: the platform's choice), and
+    // the file chosen in it or given (empty until one is, also after a Cancel).
     std::string m_strFolder;
     std::string m_strFile;
 
-    AVISTREAMINFOW m_streamInfo;
-    PAVIFILE m_pFile = nullptr;
-    PAVISTREAM m_pRawStream = nullptr;
-    PAVISTREAM m_pCompressedStream = nullptr;
-    AVICOMPRESSOPTIONS m_compressOptions;
-    AVICOMPRESSOPTIONS* m_pOptionList[1];
-    HRESULT m_hResult = AVIERR_OK; // of the last call made through the writer, frame writes included
+    AviVideoStreamHeader m_stream; // the stream's description, as the file gets it
+    VideoCompressor m_compressor = VideoCompressor::FullFrames;
+    FrameTimes m_lastFrame;
 
 private:
-    bool m_bLibraryStarted = false;
+    AviWriter m_writer;
+    BITMAPINFOHEADER m_header{};
+    bool m_bReady = false;
+    int m_nNextSample = 0;
+    std::vector<std::uint8_t> m_packed;  // rows without their fill, for the encoder
+    std::vector<std::uint8_t> m_encoded; // the last frame, run-length encoded
+    std::optional<Completion> m_completion;
 };

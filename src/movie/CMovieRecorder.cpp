@@ -1,11 +1,10 @@
 #include "movie/CMovieRecorder.h"
 
 #include "data/DibBlock.h"
-#include "movie/AviFileService.h"
 #include "movie/AviTypes.h"
 #include "movie/CConstructVideo.h"
 #include "movie/ColourReducer.h"
-#include "movie/GLWndFrameSource.h"
+#include "movie/MovieFrameSource.h"
 #include "movie/MovieTurn.h"
 #include "platform/CPlatform.h"
 #include "platform/CProgress.h"
@@ -94,14 +93,9 @@ CMovieRecorder::CMovieRecorder(MovieFrameSource& source) : m_source(source)
 {
 }
 
-CMovieRecorder::CMovieRecorder(CRotatableGLWnd& wnd)
-    : m_ownSource(std::make_unique<GLWndFrameSource>(wnd)), m_source(*m_ownSource)
-{
-}
-
 CMovieRecorder::~CMovieRecorder() = default;
 
-void CMovieRecorder::Record(int framesPerSecond, int framesPer360, int axis)
+void CMovieRecorder::Record(int framesPerSecond, int framesPer360, MovieAxis axis)
 {
     m_outcome = Outcome::NotCreated;
     m_nFramesWritten = 0;
@@ -114,28 +108,29 @@ void CMovieRecorder::Record(int framesPerSecond, int framesPer360, int axis)
     m_source.PaintNow();
 
     // The writer completes the file when it goes, after the buffers.
-    CConstructVideo video; // opens nothing yet
+    CConstructVideo video(m_limits); // opens nothing yet
     Frames frames;
-    if (!Prepare(frames))
-        return;
-    video.m_strFolder = m_strStartFolder;
-    const bool created =
-        video.Create(&frames.header->bmiHeader, framesPerSecond, frames.width, frames.height);
-    m_strFile = video.m_strFile;
-    if (!created)
+    if (!Prepare(frames) || !CreateMovieFile(video, frames, framesPerSecond))
         return;
     WriteFrames(video, frames, framesPer360, axis);
 
-    // The file is completed when it is released, and a full disk can still
-    // refuse its indexes then: frames at its end are given up to keep it
-    // readable, which is a failed write like any other.
-    video.Close();
-    const AviFileService::Completion completion = AviFileService::LastCompletion();
+    // A full disk can still refuse the file's indexes when it is completed:
+    // frames at its end are then given up to keep it readable, which is a
+    // failed write like any other.
+    const CConstructVideo::Completion completion = video.Close();
     if (!completion.complete && m_outcome != Outcome::WriteFailed) {
         m_outcome = Outcome::WriteFailed;
-        CPlatform::Get().MessageBox("error writing video frame", MessageIcon::None);
+        Tell("error writing video frame", MessageIcon::None);
     }
     m_nFramesWritten = int(completion.frames);
+}
+
+void CMovieRecorder::Tell(const std::string& text, MessageIcon icon)
+{
+    if (m_report)
+        m_report(text);
+    else
+        CPlatform::Get().MessageBox(text, icon);
 }
 
 bool CMovieRecorder::Prepare(Frames& frames)
@@ -147,12 +142,12 @@ bool CMovieRecorder::Prepare(Frames& frames)
     // an unfilled colour table to the file: stop before the file dialog.
     if (frames.width == 0 || frames.height == 0) {
         m_outcome = Outcome::TooSmall;
-        CPlatform::Get().MessageBox("The graph window is too small to record a movie.", MessageIcon::Error);
+        Tell("The graph window is too small to record a movie.", MessageIcon::Error);
         return false;
     }
     if (!frames.Allocate()) {
         m_outcome = Outcome::NoMemory;
-        CPlatform::Get().MessageBox("Not enough memory to record a movie of this size.", MessageIcon::Error);
+        Tell("Not enough memory to record a movie of this size.", MessageIcon::Error);
         return false;
     }
     // The format block carries all 256 colours: 40 + 256 x 4 = 1064 bytes.
@@ -164,17 +159,29 @@ bool CMovieRecorder::Prepare(Frames& frames)
     frames.reducer.Build(frames.capture.data(), frames.PixelCount());
     std::memcpy(frames.header->bmiColors, frames.reducer.Palette().data(), sizeof frames.header->bmiColors);
     frames.reducer.Map(frames.capture.data(), frames.PixelCount(), frames.pixels.data());
+    return true;
+}
 
-    // The file service here is our own and has everything the recording needs;
-    // its version check stays for the order of the steps.
-    if ((VideoForWindowsVersion() >> 16) < 0x010A) {
-        CPlatform::Get().MessageBox("Video for Windows version too old", MessageIcon::Error);
+bool CMovieRecorder::CreateMovieFile(CConstructVideo& video, const Frames& frames, int framesPerSecond)
+{
+    if (!m_target) {
+        video.m_strFolder = m_strStartFolder;
+        const CConstructVideo::Status status =
+            video.Create(*frames.header, framesPerSecond, frames.width, frames.height);
+        m_strFile = video.m_strFile;
+        return status == CConstructVideo::Status::Ready;
+    }
+    const CConstructVideo::Status status = video.CreateAt(
+        m_target->path, m_target->compressor, *frames.header, framesPerSecond, frames.width, frames.height);
+    m_strFile = video.m_strFile;
+    if (status != CConstructVideo::Status::Ready) {
+        Tell(CConstructVideo::kCreateFailed, MessageIcon::None);
         return false;
     }
     return true;
 }
 
-void CMovieRecorder::WriteFrames(CConstructVideo& video, Frames& frames, int framesPer360, int axis)
+void CMovieRecorder::WriteFrames(CConstructVideo& video, Frames& frames, int framesPer360, MovieAxis axis)
 {
     const float step = MovieTurn::Step(framesPer360);
     const std::size_t pixelCount = frames.PixelCount();
@@ -202,15 +209,13 @@ void CMovieRecorder::WriteFrames(CConstructVideo& video, Frames& frames, int fra
             psnrSum += ColourReducer::Psnr(capture, frames.pixels.data(), frames.reducer.Palette().data(),
                                            pixelCount);
 
-        video.m_hResult = AVIStreamWrite(video.m_pCompressedStream, i, 1, frames.pixels.data(),
-                                         std::int32_t(frames.header->bmiHeader.biSizeImage), AVIIF_KEYFRAME,
-                                         nullptr, nullptr);
-        const AviFrameTimes times = AVIStreamFrameTimes(video.m_pCompressedStream);
-        m_timings.encoding += times.encoding;
-        m_timings.writing += times.writing;
-        if (video.m_hResult != AVIERR_OK) {
+        const CConstructVideo::FrameStatus written =
+            video.WriteFrame(i, frames.pixels.data(), frames.header->bmiHeader.biSizeImage);
+        m_timings.encoding += video.m_lastFrame.encoding;
+        m_timings.writing += video.m_lastFrame.writing;
+        if (written != CConstructVideo::FrameStatus::Written) {
             m_outcome = Outcome::WriteFailed;
-            CPlatform::Get().MessageBox("error writing video frame", MessageIcon::None);
+            Tell("error writing video frame", MessageIcon::None);
             break;
         }
         ++m_nFramesWritten;

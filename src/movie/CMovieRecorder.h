@@ -1,6 +1,11 @@
 #pragma once
 
-#include <memory>
+#include "movie/AviWriter.h"
+#include "movie/MovieAxis.h"
+#include "platform/CPlatform.h"
+
+#include <functional>
+#include <optional>
 #include <string>
 
 // Records one full turn of a view (MovieFrameSource: the viewer's GL window, or
@@ -8,11 +13,11 @@
 // the view step by step, repaints, reads each picture back, reduces
 // it to the 256 colours of one table (built from the picture before the first
 // step) and writes it through CConstructVideo, which asks for the file and the
-// compressor. The platform's progress window ("frame i of N") offers Cancel,
-// which ends the recording like a failed write: the frames so far stay in a
-// complete file. Every outcome is shown to the user; nothing is thrown.
+// compressor unless they are given. The platform's progress window ("frame i
+// of N") offers Cancel, which ends the recording like a failed write: the
+// frames so far stay in a complete file. Every outcome is shown to the user;
+// nothing is thrown.
 class CConstructVideo;
-class CRotatableGLWnd;
 class MovieFrameSource;
 
 class CMovieRecorder {
@@ -35,21 +40,31 @@ public:
         double writing = 0;
     };
 
+    // The movie's file and compressor, when they are not to be asked for.
+    struct Target {
+        std::string path; // created, or replaced if it exists
+        VideoCompressor compressor = VideoCompressor::Rle8;
+    };
+
     // Records the frames of source, which must outlive the recorder.
     explicit CMovieRecorder(MovieFrameSource& source);
-    // Records the frames of the viewer's window wnd.
-    explicit CMovieRecorder(CRotatableGLWnd& wnd);
     ~CMovieRecorder();
     CMovieRecorder(const CMovieRecorder&) = delete;
     CMovieRecorder& operator=(const CMovieRecorder&) = delete;
 
-    // axis 0 turns the Y angle, 1 the X angle (the "Auto X" spin's axis).
-    void Record(int framesPerSecond, int framesPer360, int axis);
+    void Record(int framesPerSecond, int framesPer360, MovieAxis axis);
 
     bool m_bShowProgress = true;    // off for the batch form and the benchmark
     bool m_bMeasureQuality = false; // PSNR of every frame against its own capture
+    // Given (the batch form): no file or compressor dialog is shown.
+    std::optional<Target> m_target;
+    // Where the recording's messages go instead of the platform's message
+    // boxes (the batch form prints them); unset: message boxes.
+    std::function<void(const std::string& text)> m_report;
+    // How large the file may grow; the defaults are those of real media.
+    AviWriterLimits m_limits;
     // The folder the movie's file dialog starts in (empty: the platform's
-    // choice), and the file chosen there (empty when none was).
+    // choice), and the file chosen there or given (empty when none was).
     std::string m_strStartFolder;
     std::string m_strFile;
 
@@ -61,13 +76,16 @@ public:
 private:
     struct Frames;
 
-    // The buffers, the frame header with the movie's one colour table, and the
-    // version check; false (with the message shown) when the recording cannot go on.
+    // The buffers and the frame header with the movie's one colour table;
+    // false (with the message shown) when the recording cannot go on.
     bool Prepare(Frames& frames);
+    // Asks for or takes the file and the compressor and creates the file;
+    // false (with the message shown, if any) when it was not created.
+    bool CreateMovieFile(CConstructVideo& video, const Frames& frames, int framesPerSecond);
     // Turns, captures, reduces and writes framesPer360 frames, with the progress
     // window, until the turn is done, a write fails or the user cancels.
-    void WriteFrames(CConstructVideo& video, Frames& frames, int framesPer360, int axis);
+    void WriteFrames(CConstructVideo& video, Frames& frames, int framesPer360, MovieAxis axis);
+    void Tell(const std::string& text, MessageIcon icon);
 
-    std::unique_ptr<MovieFrameSource> m_ownSource; // the window's, when made from one
     MovieFrameSource& m_source;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "app/CExTooltipDialog.h"
+#include "movie/MovieAxis.h"
+#include "platform/CExTooltipDialog.h"
 
 // The "Movie properties" dialog (template 130): frame rate, frames in one full
 // turn and the axis to turn about. A new object starts at 120 frames, 25 frames
@@ -23,6 +24,9 @@ public:
     int m_nFramesPer360 = 120; // edit 1015, 10 to 1440
     int m_nFrameRate = 25;     // edit 1014, 4 to 60
     int m_nAxis = 0;           // radio group 1016 ("Y") / 1017 ("Z")
+
+    // The axis the radio group names.
+    MovieAxis Axis() const { return m_nAxis == 0 ? MovieAxis::AngleY : MovieAxis::AngleX; }
 
 protected:
     void DoDataExchange(CDataExchange& dx) override;

@@ -1,13 +1,15 @@
 #pragma once
 
+#include "movie/MovieAxis.h"
+
 #include <QSize>
 
 #include <cstdint>
 
 // What CMovieRecorder needs of a view: its picture size, a way to stop it
 // turning by itself, the angle the recording turns, a fresh picture and that
-// picture read back. The viewer's GL window is one (GLWndFrameSource); the
-// batch form's off-screen view is the other, so that a movie needs no window.
+// picture read back. The viewer's GL window is one (view/GLWndFrameSource);
+// the batch form's off-screen view is the other, so that a movie needs no window.
 class MovieFrameSource {
 public:
     virtual ~MovieFrameSource() = default;
@@ -16,10 +18,9 @@ public:
     virtual QSize PictureSize() const = 0;
     // Stops any spin, so that only the recording turns the view.
     virtual void StopSpin() = 0;
-    // The view angle in degrees that axis turns (0: the Y angle, 1: the X
-    // angle), and setting it for the next picture.
-    virtual float Angle(int axis) const = 0;
-    virtual void SetAngle(int axis, float degrees) = 0;
+    // The view angle in degrees that axis turns, and setting it for the next picture.
+    virtual float Angle(MovieAxis axis) const = 0;
+    virtual void SetAngle(MovieAxis axis, float degrees) = 0;
     // Draws the whole picture of the current view at once.
     virtual void PaintNow() = 0;
     // Reads a width x height picture from the last one drawn, from its

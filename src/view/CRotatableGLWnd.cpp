@@ -1,6 +1,7 @@
 #include "view/CRotatableGLWnd.h"
 
 #include "movie/CMovieRecorder.h"
+#include "view/GLWndFrameSource.h"
 
 #include <QMouseEvent>
 #include <QTimerEvent>
@@ -118,10 +119,11 @@ void CRotatableGLWnd::timerEvent(QTimerEvent* event)
         COpenGLWnd::timerEvent(event);
 }
 
-std::string CRotatableGLWnd::MakeMovie(int framesPerSecond, int framesPer360, int axis,
+std::string CRotatableGLWnd::MakeMovie(int framesPerSecond, int framesPer360, MovieAxis axis,
                                        const std::string& startFolder)
 {
-    CMovieRecorder recorder(*this);
+    GLWndFrameSource source(*this);
+    CMovieRecorder recorder(source);
     recorder.m_strStartFolder = startFolder;
     recorder.Record(framesPerSecond, framesPer360, axis);
     return recorder.m_strFile;

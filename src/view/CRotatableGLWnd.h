@@ -1,5 +1,6 @@
 #pragma once
 
+#include "movie/MovieAxis.h"
 #include "view/COpenGLWnd.h"
 
 #include <QPoint>
@@ -42,11 +43,11 @@ public:
     // A timer tick; only the spin timer's id turns the plot.
     virtual void OnTimer(int id);
 
-    // Records one full turn as an AVI movie (axis 0: about Y, 1: the X angle);
-    // asks for the file (the dialog starting in startFolder, empty: the
-    // platform's choice) and the compressor and shows every outcome itself.
+    // Records one full turn of the axis' angle as an AVI movie; asks for the
+    // file (the dialog starting in startFolder, empty: the platform's choice)
+    // and the compressor and shows every outcome itself.
     // Returns the file chosen, empty when the dialog was not answered with one.
-    std::string MakeMovie(int framesPerSecond, int framesPer360, int axis,
+    std::string MakeMovie(int framesPerSecond, int framesPer360, MovieAxis axis,
                           const std::string& startFolder = {});
 
     int m_nTimerInterval = 20;

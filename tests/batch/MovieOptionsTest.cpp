@@ -9,7 +9,8 @@ TEST(MovieOptions, ParsesTheMovieAndPictureOptions)
     struct Row {
         std::vector<std::string> args;
         const char* error; // nullptr: accepted
-        int frames = 120, fps = 25, axis = 0;
+        int frames = 120, fps = 25;
+        MovieAxis axis = MovieAxis::AngleY;
         VideoCompressor codec = VideoCompressor::Rle8;
         std::string file = "";
         int width = 640;
@@ -21,13 +22,13 @@ TEST(MovieOptions, ParsesTheMovieAndPictureOptions)
          nullptr,
          1440,
          60,
-         1,
+         MovieAxis::AngleX,
          VideoCompressor::FullFrames},
         {{"--axis", "y", "--codec", "rle8", "data.txt", "--size", "800x600"},
          nullptr,
          120,
          25,
-         0,
+         MovieAxis::AngleY,
          VideoCompressor::Rle8,
          "data.txt",
          800},

@@ -1,10 +1,9 @@
-// The movie file as written by CConstructVideo over our AVI file service, read
-// back byte by byte and by ffprobe/ffmpeg.
+// The movie file as written by CConstructVideo over AviWriter, read back byte
+// by byte and by ffprobe/ffmpeg.
 #include "data/TempDir.h"
-#include "movie/AviFileHooks.h"
 #include "movie/MovieFileCheck.h"
 #include "movie/MovieTestWriter.h"
-#include "platform/CScriptedPlatform.h"
+#include "support/CScriptedPlatform.h"
 
 #include <gtest/gtest.h>
 
@@ -16,17 +15,13 @@ using Check = MovieFileCheck;
 
 class AviFileTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        CPlatform::Install(&m_platform);
-        AviFileHooks::Install(&m_hooks);
-    }
-    void TearDown() override { AviFileHooks::Install(nullptr); }
+    void SetUp() override { CPlatform::Install(&m_platform); }
+    void TearDown() override { CPlatform::Install(nullptr); }
 
     std::string PathOf(const char* name) const { return (m_dir.Path() / name).string(); }
 
     CScriptedPlatform m_platform;
-    AviFileHooks m_hooks;
+    AviWriterLimits m_limits; // of every file written
     TempDir m_dir;
 };
 
@@ -207,10 +202,10 @@ TEST_F(AviFileTest, MoviePastTheRiffLimitContinuesInOpenDmlChunks)
 {
     for (const bool rle8 : {false, true}) {
         SCOPED_TRACE(rle8 ? "RLE8" : "uncompressed");
-        m_hooks.limits.riffBytes = rle8 ? 40000 : 60000;
+        m_limits.riffBytes = rle8 ? 40000 : 60000;
         const std::string path = PathOf("long.avi");
         const int frames = 60;
-        const auto result = MovieTestWriter::Write(m_platform, path, 64, 48, frames, 25, rle8);
+        const auto result = MovieTestWriter::Write(m_platform, path, 64, 48, frames, 25, rle8, m_limits);
         ASSERT_TRUE(result.created);
         ASSERT_EQ(result.framesWritten, frames);
 
@@ -218,7 +213,7 @@ TEST_F(AviFileTest, MoviePastTheRiffLimitContinuesInOpenDmlChunks)
         std::vector<std::size_t> riffs;
         for (std::size_t at = 0; at + 12 <= bytes.size(); at += 8 + Check::U32(bytes, at + 4)) {
             ASSERT_EQ(Check::FourCC(bytes, at), "RIFF");
-            EXPECT_LE(Check::U32(bytes, at + 4) + 8u, m_hooks.limits.riffBytes);
+            EXPECT_LE(Check::U32(bytes, at + 4) + 8u, m_limits.riffBytes);
             riffs.push_back(at);
         }
         ASSERT_GE(riffs.size(), 3u);
@@ -242,12 +237,12 @@ TEST_F(AviFileTest, MoviePastTheRiffLimitContinuesInOpenDmlChunks)
 // the file keeps the frames so far, complete and playable.
 TEST_F(AviFileTest, FullSuperIndexFailsTheFrameAndKeepsAPlayableFile)
 {
-    m_hooks.limits.riffBytes = 40000;
-    m_hooks.limits.superIndexEntries = 2;
+    m_limits.riffBytes = 40000;
+    m_limits.superIndexEntries = 2;
     const std::string path = PathOf("capped.avi");
-    const auto result = MovieTestWriter::Write(m_platform, path, 64, 48, 60, 25, false);
+    const auto result = MovieTestWriter::Write(m_platform, path, 64, 48, 60, 25, false, m_limits);
     ASSERT_TRUE(result.created);
-    EXPECT_EQ(result.lastResult, AVIERR_FILEWRITE);
+    EXPECT_EQ(result.lastStatus, CConstructVideo::FrameStatus::Failed);
     EXPECT_GT(result.framesWritten, 10);
     EXPECT_LT(result.framesWritten, 60);
     auto probe = Check::Probe(path);
@@ -257,7 +252,7 @@ TEST_F(AviFileTest, FullSuperIndexFailsTheFrameAndKeepsAPlayableFile)
     EXPECT_TRUE(Check::DecodesCleanly(path, errors)) << errors;
 }
 
-// A full medium, simulated by capping the room the file service may fill: the
+// A full medium, simulated by capping the room the writer may fill: the
 // write that does not fit fails, and the file is still complete with the
 // frames before it (a frame may give way to the index it needs).
 TEST_F(AviFileTest, FullDiskFailsTheFrameAndKeepsTheFramesSoFar)
@@ -280,20 +275,22 @@ TEST_F(AviFileTest, FullDiskFailsTheFrameAndKeepsTheFramesSoFar)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        m_hooks.limits.diskBytes = row.diskBytes;
+        m_limits.diskBytes = row.diskBytes;
         const std::string path = PathOf("full.avi");
-        const auto result = MovieTestWriter::Write(m_platform, path, 64, 48, 40, 25, row.rle8);
+        const auto result = MovieTestWriter::Write(m_platform, path, 64, 48, 40, 25, row.rle8, m_limits);
         ASSERT_TRUE(result.created);
-        EXPECT_EQ(result.lastResult, AVIERR_FILEWRITE);
+        EXPECT_EQ(result.lastStatus, CConstructVideo::FrameStatus::Failed);
         EXPECT_LE(std::filesystem::file_size(path), row.diskBytes);
         if (row.minFrames < 0) {
             EXPECT_EQ(std::filesystem::file_size(path), 0u);
+            EXPECT_EQ(result.completion.frames, 0u);
             continue;
         }
 
         const auto bytes = Check::ReadFile(path);
         EXPECT_EQ(Check::U32(bytes, 4) + 8u, bytes.size()); // RIFF size
         const std::uint32_t frames = Check::U32(bytes, 140);
+        EXPECT_EQ(result.completion.frames, frames); // the writer says what the file holds
         EXPECT_GE(int(frames), row.minFrames);
         EXPECT_LE(int(frames), row.maxFrames);
         EXPECT_LE(int(frames), result.framesWritten);

@@ -1,9 +1,8 @@
 #include "data/TempDir.h"
-#include "movie/AviFileHooks.h"
 #include "movie/CConstructVideo.h"
 #include "movie/MovieFileCheck.h"
 #include "movie/MovieTestWriter.h"
-#include "platform/CScriptedPlatform.h"
+#include "support/CScriptedPlatform.h"
 
 #include <gtest/gtest.h>
 
@@ -12,83 +11,75 @@
 
 namespace {
 
-using Calls = std::vector<std::string>;
+using Status = CConstructVideo::Status;
+using FrameStatus = CConstructVideo::FrameStatus;
 
-const Calls kCreateCalls = {
-    "AVIFileInit",       "AVIFileOpenW", "AVIFileCreateStreamW", "AVISaveOptions", "AVIMakeCompressedStream",
-    "AVIStreamSetFormat"};
-
-Calls Prefix(std::size_t n)
+// The files this process has open.
+std::size_t OpenFileCount()
 {
-    return Calls(kCreateCalls.begin(), kCreateCalls.begin() + std::ptrdiff_t(n));
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++count;
+    return count;
 }
 
-Calls Plus(Calls calls, std::initializer_list<const char*> more)
+// A file left behind by a writer that wrote no frame is a complete AVI without frames.
+void ExpectEmptyMovie(const std::string& path)
 {
-    calls.insert(calls.end(), more.begin(), more.end());
-    return calls;
+    const auto bytes = MovieFileCheck::ReadFile(path);
+    ASSERT_GE(bytes.size(), 144u);
+    EXPECT_EQ(MovieFileCheck::FourCC(bytes, 0), "RIFF");
+    EXPECT_EQ(MovieFileCheck::U32(bytes, 4) + 8u, bytes.size());
+    EXPECT_EQ(MovieFileCheck::U32(bytes, 48), 0u);
+    EXPECT_EQ(MovieFileCheck::U32(bytes, 140), 0u);
 }
 
 class ConstructVideoTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        CPlatform::Install(&m_platform);
-        AviFileHooks::Install(&m_hooks);
-    }
-    void TearDown() override { AviFileHooks::Install(nullptr); }
+    void SetUp() override { CPlatform::Install(&m_platform); }
+    void TearDown() override { CPlatform::Install(nullptr); }
 
     CScriptedPlatform m_platform;
-    AviFileHooks m_hooks;
     TempDir m_dir;
 };
 
-TEST_F(ConstructVideoTest, CreateFollowsTheStepsAndReleasesInReverse)
+TEST_F(ConstructVideoTest, CreateFollowsTheStepsAndLeavesNothingOpen)
 {
     enum class PathKind { Cancel, NewFile, Folder, MissingFolder, UnderAFile };
     struct Row {
         const char* name;
         PathKind path;
         std::optional<VideoCompressor> compressor;
-        const char* failingCall;
         int width;
-        bool created;
+        int bitCount;
+        int fps;
+        Status status;
+        bool compressorAsked;
         bool message;
         bool fileAfter;
-        Calls calls; // during Create, then in the destructor
     };
     const Row rows[] = {
-        {"save dialog cancelled",
-         PathKind::Cancel,
-         VideoCompressor::FullFrames,
-         "",
-         4,
-         false,
-         false,
-         false,
-         {}},
-        {"all steps succeed", PathKind::NewFile, VideoCompressor::Rle8, "", 4, true, false, true,
-         Plus(kCreateCalls, {"AVIStreamRelease", "AVIStreamRelease", "AVIFileRelease", "AVIFileExit"})},
-        {"path is a folder", PathKind::Folder, VideoCompressor::FullFrames, "", 4, false, true, true,
-         Plus(Prefix(2), {"AVIFileExit"})},
-        {"folder does not exist", PathKind::MissingFolder, VideoCompressor::FullFrames, "", 4, false, true,
-         false, Plus(Prefix(2), {"AVIFileExit"})},
-        {"folder is a file", PathKind::UnderAFile, VideoCompressor::FullFrames, "", 4, false, true, false,
-         Plus(Prefix(2), {"AVIFileExit"})},
-        {"stream cannot be created", PathKind::NewFile, VideoCompressor::FullFrames, "AVIFileCreateStreamW",
-         4, false, true, true, Plus(Prefix(3), {"AVIFileRelease", "AVIFileExit"})},
-        {"compressor dialog cancelled", PathKind::NewFile, std::nullopt, "", 4, false, true, true,
-         Plus(Prefix(4), {"AVIStreamRelease", "AVIFileRelease", "AVIFileExit"})},
-        {"compressed stream cannot be made", PathKind::NewFile, VideoCompressor::Rle8,
-         "AVIMakeCompressedStream", 4, false, true, true,
-         Plus(Prefix(5), {"AVIStreamRelease", "AVIFileRelease", "AVIFileExit"})},
-        {"format refused: width 0", PathKind::NewFile, VideoCompressor::Rle8, "", 0, false, true, true,
-         Plus(kCreateCalls, {"AVIStreamRelease", "AVIStreamRelease", "AVIFileRelease", "AVIFileExit"})},
+        {"save dialog cancelled", PathKind::Cancel, VideoCompressor::FullFrames, 4, 8, 25, Status::Cancelled,
+         false, false, false},
+        {"all steps succeed", PathKind::NewFile, VideoCompressor::Rle8, 4, 8, 25, Status::Ready, true, false,
+         true},
+        {"path is a folder", PathKind::Folder, VideoCompressor::FullFrames, 4, 8, 25, Status::CannotOpen,
+         false, true, true},
+        {"folder does not exist", PathKind::MissingFolder, VideoCompressor::FullFrames, 4, 8, 25,
+         Status::CannotOpen, false, true, false},
+        {"folder is a file", PathKind::UnderAFile, VideoCompressor::FullFrames, 4, 8, 25, Status::CannotOpen,
+         false, true, false},
+        {"no frame rate", PathKind::NewFile, VideoCompressor::FullFrames, 4, 8, 0, Status::BadFormat, false,
+         true, true},
+        {"compressor dialog cancelled", PathKind::NewFile, std::nullopt, 4, 8, 25,
+         Status::CompressorCancelled, true, true, true},
+        {"format refused: width 0", PathKind::NewFile, VideoCompressor::Rle8, 0, 8, 25, Status::BadFormat,
+         true, true, true},
+        {"format refused: 24 bits a pixel", PathKind::NewFile, VideoCompressor::FullFrames, 4, 24, 25,
+         Status::BadFormat, true, true, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        m_hooks = AviFileHooks{};
-        m_hooks.failingCall = row.failingCall;
         m_platform.messages.clear();
         m_platform.saveFiles.clear();
         m_platform.compressors.clear();
@@ -119,21 +110,22 @@ TEST_F(ConstructVideoTest, CreateFollowsTheStepsAndReleasesInReverse)
         m_platform.compressors.push_back(row.compressor);
 
         BitmapInfo256 header = MovieTestWriter::Header(row.width, 4);
+        header.bmiHeader.biBitCount = std::uint16_t(row.bitCount);
+        const std::size_t filesOpen = OpenFileCount();
         {
             CConstructVideo video;
-            EXPECT_EQ(video.Create(&header.bmiHeader, 25, row.width, 4), row.created);
+            EXPECT_EQ(video.Create(header, row.fps, row.width, 4), row.status);
             EXPECT_EQ(m_platform.saveFilters, std::vector<std::string>{"AVI Files (*.avi)|*.avi||"});
-            if (row.created) {
-                EXPECT_EQ(video.m_streamInfo.fccType, streamtypeVIDEO);
-                EXPECT_EQ(video.m_streamInfo.dwRate, 25u);
-                EXPECT_EQ(video.m_streamInfo.dwSuggestedBufferSize, 16u);
-                EXPECT_EQ(video.m_compressOptions.fccHandler, kHandlerRle8);
-                EXPECT_EQ(video.m_pOptionList[0], &video.m_compressOptions);
+            EXPECT_EQ(m_platform.compressors.empty(), row.compressorAsked);
+            if (row.status == Status::Ready) {
+                EXPECT_EQ(video.m_stream.rate, 25u);
+                EXPECT_EQ(video.m_stream.suggestedBufferSize, 16u);
+                EXPECT_EQ(video.m_stream.fccHandler, kHandlerRle8);
+                EXPECT_EQ(video.m_compressor, VideoCompressor::Rle8);
             }
+            EXPECT_EQ(video.m_strFile, row.path == PathKind::Cancel ? "" : path);
         }
-        EXPECT_EQ(m_hooks.calls, row.calls);
-        EXPECT_EQ(AviFileService::InitCount(), 0);
-        EXPECT_EQ(m_hooks.openFiles, 0);
+        EXPECT_EQ(OpenFileCount(), filesOpen);
         if (row.message) {
             EXPECT_EQ(m_platform.MessageTexts(),
                       std::vector<std::string>{"Got an error in ConstructVideo::Create"});
@@ -142,13 +134,42 @@ TEST_F(ConstructVideoTest, CreateFollowsTheStepsAndReleasesInReverse)
             EXPECT_TRUE(m_platform.messages.empty());
         }
         EXPECT_EQ(std::filesystem::exists(path), row.fileAfter);
-        if (row.fileAfter && std::filesystem::is_regular_file(path)) {
-            // Any file left behind is a complete AVI with no frames.
-            const auto bytes = MovieFileCheck::ReadFile(path);
-            EXPECT_EQ(MovieFileCheck::FourCC(bytes, 0), "RIFF");
-            EXPECT_EQ(MovieFileCheck::U32(bytes, 4) + 8u, bytes.size());
-            EXPECT_EQ(MovieFileCheck::U32(bytes, 48), 0u);
-            EXPECT_EQ(MovieFileCheck::U32(bytes, 140), 0u);
+        if (row.fileAfter && std::filesystem::is_regular_file(path))
+            ExpectEmptyMovie(path);
+    }
+}
+
+// The batch form names the file and the compressor: nothing is asked and
+// nothing is said; the caller reports the status.
+TEST_F(ConstructVideoTest, CreateAtAsksNothingAndSaysNothing)
+{
+    struct Row {
+        const char* name;
+        std::string path;
+        int width;
+        Status status;
+    };
+    const Row rows[] = {
+        {"new file", (m_dir.Path() / "given.avi").string(), 4, Status::Ready},
+        {"path is a folder", m_dir.Path().string(), 4, Status::CannotOpen},
+        {"format refused", (m_dir.Path() / "refused.avi").string(), 0, Status::BadFormat},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        BitmapInfo256 header = MovieTestWriter::Header(row.width, 4);
+        CConstructVideo video;
+        EXPECT_EQ(video.CreateAt(row.path, VideoCompressor::Rle8, header, 25, row.width, 4), row.status);
+        EXPECT_EQ(video.m_strFile, row.path);
+        EXPECT_TRUE(m_platform.saveFilters.empty());
+        EXPECT_TRUE(m_platform.messages.empty());
+        if (row.status == Status::Ready) {
+            EXPECT_EQ(video.m_stream.fccHandler, kHandlerRle8);
+            const auto pixels = MovieTestWriter::Frame(4, 4, 0);
+            EXPECT_EQ(video.WriteFrame(0, pixels.data(), pixels.size()), FrameStatus::Written);
+            const CConstructVideo::Completion done = video.Close();
+            EXPECT_TRUE(done.complete);
+            EXPECT_EQ(done.frames, 1u);
+            EXPECT_EQ(MovieFileCheck::Probe(row.path)["nb_read_frames"], "1");
         }
     }
 }
@@ -159,17 +180,15 @@ TEST_F(ConstructVideoTest, StreamDescriptionOfAFourHundredByThreeHundredMovie)
     m_platform.compressors.push_back(VideoCompressor::FullFrames);
     BitmapInfo256 header = MovieTestWriter::Header(400, 300);
     CConstructVideo video;
-    ASSERT_TRUE(video.Create(&header.bmiHeader, 25, 400, 300));
-    EXPECT_EQ(video.m_streamInfo.dwSuggestedBufferSize, 120000u);
-    EXPECT_EQ(video.m_streamInfo.dwScale, 1u);
-    EXPECT_EQ(video.m_streamInfo.dwRate, 25u);
-    EXPECT_EQ(video.m_streamInfo.rcFrame.left, 0);
-    EXPECT_EQ(video.m_streamInfo.rcFrame.top, 0);
-    EXPECT_EQ(video.m_streamInfo.rcFrame.right, 400);
-    EXPECT_EQ(video.m_streamInfo.rcFrame.bottom, 300);
-    EXPECT_EQ(video.m_streamInfo.fccHandler, 0u);
-    EXPECT_EQ(video.m_streamInfo.dwLength, 0u);
-    EXPECT_EQ(video.m_streamInfo.dwQuality, 0u);
+    ASSERT_EQ(video.Create(header, 25, 400, 300), Status::Ready);
+    EXPECT_EQ(video.m_stream.suggestedBufferSize, 120000u);
+    EXPECT_EQ(video.m_stream.scale, 1u);
+    EXPECT_EQ(video.m_stream.rate, 25u);
+    EXPECT_EQ(video.m_stream.width, 400);
+    EXPECT_EQ(video.m_stream.height, 300);
+    EXPECT_EQ(video.m_stream.fccHandler, 0u);
+    // The format block: the 40-byte header and 256 colours.
+    EXPECT_EQ(video.m_stream.format.size(), 1064u);
 }
 
 TEST_F(ConstructVideoTest, FramesAreConsecutiveSamplesFromZero)
@@ -179,25 +198,29 @@ TEST_F(ConstructVideoTest, FramesAreConsecutiveSamplesFromZero)
     m_platform.compressors.push_back(VideoCompressor::FullFrames);
     BitmapInfo256 header = MovieTestWriter::Header(4, 4);
     CConstructVideo video;
-    ASSERT_TRUE(video.Create(&header.bmiHeader, 25, 4, 4));
     const auto pixels = MovieTestWriter::Frame(4, 4, 0);
+    EXPECT_EQ(video.WriteFrame(0, pixels.data(), 16), FrameStatus::Refused); // no file yet
+    ASSERT_EQ(video.Create(header, 25, 4, 4), Status::Ready);
     struct Row {
         int sample;
-        int bytes;
-        HRESULT expected;
+        std::size_t bytes;
+        FrameStatus expected;
     };
     const Row rows[] = {
-        {1, 16, AVIERR_BADPARAM},                           // frame 0 must come first
-        {0, 16, AVIERR_OK},       {0, 16, AVIERR_BADPARAM}, // no sample twice
-        {1, 15, AVIERR_BADPARAM},                           // a frame is biSizeImage bytes
-        {1, 16, AVIERR_OK},
+        {1, 16, FrameStatus::Refused},                                // frame 0 must come first
+        {0, 16, FrameStatus::Written}, {0, 16, FrameStatus::Refused}, // no sample twice
+        {1, 15, FrameStatus::Refused},                                // a frame is biSizeImage bytes
+        {1, 16, FrameStatus::Written},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(::testing::Message() << "sample " << row.sample << ", " << row.bytes << " bytes");
-        EXPECT_EQ(AVIStreamWrite(video.m_pCompressedStream, row.sample, 1, pixels.data(), row.bytes,
-                                 AVIIF_KEYFRAME, nullptr, nullptr),
-                  row.expected);
+        EXPECT_EQ(video.WriteFrame(row.sample, pixels.data(), row.bytes), row.expected);
     }
+    const CConstructVideo::Completion done = video.Close();
+    EXPECT_TRUE(done.complete);
+    EXPECT_EQ(done.frames, 2u);
+    EXPECT_EQ(video.WriteFrame(2, pixels.data(), 16), FrameStatus::Refused); // closed
+    EXPECT_EQ(MovieFileCheck::Probe(path)["nb_read_frames"], "2");
 }
 
 } // namespace

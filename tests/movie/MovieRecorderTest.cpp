@@ -1,13 +1,13 @@
 // Recording a turn of a real scatter graph under Xvfb, the file read back by
 // ffprobe and ffmpeg.
 #include "data/TempDir.h"
-#include "movie/AviFileHooks.h"
 #include "movie/CMovieRecorder.h"
 #include "movie/ColourReducer.h"
 #include "movie/MovieFileCheck.h"
 #include "movie/MovieSceneData.h"
 #include "movie/MovieTurn.h"
 #include "support/GuiTestEnvironment.h"
+#include "view/GLWndFrameSource.h"
 
 #include <QApplication>
 #include <QTest>
@@ -32,15 +32,12 @@ protected:
         p.compressors.clear();
         p.progress.clear();
         p.cancelProgressAt.reset();
-        AviFileHooks::Install(&m_hooks);
         m_graph.resize(401, 300);
         m_graph.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_graph));
         ASSERT_TRUE(m_graph.HasContext());
         m_path = (m_dir.Path() / "turn.avi").string();
     }
-    void TearDown() override { AviFileHooks::Install(nullptr); }
-
     static CScriptedPlatform& P() { return GuiTestEnvironment::Platform(); }
 
     // The window's 24-bit picture at the given angles, as top-down RGB rows of
@@ -71,7 +68,7 @@ protected:
     }
 
     CGLScatterGraph m_graph;
-    AviFileHooks m_hooks;
+    GLWndFrameSource m_source{m_graph};
     TempDir m_dir;
     std::string m_path;
 };
@@ -100,9 +97,9 @@ TEST_F(MovieRecorderTest, RecordsAWholeTurnThatToolsPlayBack)
         P().saveFiles.push_back(m_path);
         P().compressors.push_back(row.compressor);
 
-        CMovieRecorder recorder(m_graph);
+        CMovieRecorder recorder(m_source);
         recorder.m_bMeasureQuality = true;
-        recorder.Record(row.fps, row.frames, 0);
+        recorder.Record(row.fps, row.frames, MovieAxis::AngleY);
 
         EXPECT_EQ(recorder.m_outcome, CMovieRecorder::Outcome::Completed);
         EXPECT_EQ(recorder.m_nFramesWritten, row.frames);
@@ -113,7 +110,7 @@ TEST_F(MovieRecorderTest, RecordsAWholeTurnThatToolsPlayBack)
         EXPECT_TRUE(P().progress.back().ended);
         EXPECT_TRUE(P().messages.empty());
         EXPECT_GE(recorder.m_dMeanPsnr, 35.0);
-        // The file service reports each frame's encoding and writing time.
+        // The writer reports each frame's encoding and writing time.
         EXPECT_GT(recorder.m_timings.writing, 0.0);
         if (row.compressor == VideoCompressor::Rle8)
             EXPECT_GT(recorder.m_timings.encoding, 0.0);
@@ -172,7 +169,7 @@ TEST_F(MovieRecorderTest, CancelledDialogsLeaveTheAnglesAndStopTheSpin)
         m_graph.SetAngles(10.0f, -15.0f);
         m_graph.SetRotationMode(RotationMode::AutoX);
 
-        m_graph.MakeMovie(25, 120, 0);
+        m_graph.MakeMovie(25, 120, MovieAxis::AngleY);
 
         EXPECT_EQ(P().MessageTexts(), row.messages);
         EXPECT_EQ(m_graph.SpinTimer(), 0);
@@ -199,26 +196,26 @@ TEST_F(MovieRecorderTest, AGraphWithoutAreaIsRefusedBeforeTheFileDialog)
         m_graph.resize(row.width, row.height);
         QApplication::processEvents();
         ASSERT_EQ(m_graph.ClientSize(), QSize(row.width, row.height));
-        CMovieRecorder recorder(m_graph);
-        recorder.Record(25, 120, 0);
+        CMovieRecorder recorder(m_source);
+        recorder.Record(25, 120, MovieAxis::AngleY);
         EXPECT_EQ(recorder.m_outcome, CMovieRecorder::Outcome::TooSmall);
         EXPECT_EQ(P().MessageTexts(),
                   std::vector<std::string>{"The graph window is too small to record a movie."});
         EXPECT_TRUE(P().saveFilters.empty());
-        EXPECT_TRUE(m_hooks.calls.empty());
+        EXPECT_TRUE(std::filesystem::is_empty(m_dir.Path())); // no file begun
     }
 }
 
-// A full disk, simulated by capping the room the file service may fill.
+// A full disk, simulated by capping the room the file may fill.
 TEST_F(MovieRecorderTest, AFailedFrameWriteKeepsAPlayableFileOfTheFramesSoFar)
 {
     MovieSceneData data = MovieSceneData::Default();
     data.AttachTo(m_graph);
-    m_hooks.limits.diskBytes = 6000 + 4 * (8 + 400 * 300) + 1000;
     P().saveFiles.push_back(m_path);
     P().compressors.push_back(VideoCompressor::FullFrames);
-    CMovieRecorder recorder(m_graph);
-    recorder.Record(25, 10, 0);
+    CMovieRecorder recorder(m_source);
+    recorder.m_limits.diskBytes = 6000 + 4 * (8 + 400 * 300) + 1000;
+    recorder.Record(25, 10, MovieAxis::AngleY);
 
     EXPECT_EQ(recorder.m_outcome, CMovieRecorder::Outcome::WriteFailed);
     EXPECT_EQ(recorder.m_nFramesWritten, 4);
@@ -244,17 +241,17 @@ TEST_F(MovieRecorderTest, ADiskThatFillsWhileTheFileIsCompletedIsAFailedWrite)
     data.AttachTo(m_graph);
     P().saveFiles.push_back(m_path);
     P().compressors.push_back(VideoCompressor::FullFrames);
-    CMovieRecorder whole(m_graph);
-    whole.Record(25, 10, 0);
+    CMovieRecorder whole(m_source);
+    whole.Record(25, 10, MovieAxis::AngleY);
     ASSERT_EQ(whole.m_outcome, CMovieRecorder::Outcome::Completed);
     ASSERT_EQ(whole.m_nFramesWritten, 10);
     const std::uint64_t completeSize = std::filesystem::file_size(m_path);
 
-    m_hooks.limits.diskBytes = completeSize - 1;
     P().saveFiles.push_back(m_path);
     P().compressors.push_back(VideoCompressor::FullFrames);
-    CMovieRecorder filling(m_graph);
-    filling.Record(25, 10, 0);
+    CMovieRecorder filling(m_source);
+    filling.m_limits.diskBytes = completeSize - 1;
+    filling.Record(25, 10, MovieAxis::AngleY);
 
     EXPECT_EQ(filling.m_outcome, CMovieRecorder::Outcome::WriteFailed);
     EXPECT_EQ(filling.m_nFramesWritten, 9);
@@ -277,8 +274,8 @@ TEST_F(MovieRecorderTest, CancelInTheProgressWindowEndsWithAPlayableFile)
     // Press Cancel once the progress window says three frames are done.
     P().cancelProgressAt = 3;
 
-    CMovieRecorder recorder(m_graph);
-    recorder.Record(25, 40, 1);
+    CMovieRecorder recorder(m_source);
+    recorder.Record(25, 40, MovieAxis::AngleX);
     P().cancelProgressAt.reset();
 
     ASSERT_EQ(P().progress.size(), 1u);
@@ -303,6 +300,46 @@ TEST_F(MovieRecorderTest, CancelInTheProgressWindowEndsWithAPlayableFile)
     EXPECT_EQ(probe["nb_read_frames"], "3");
     std::string errors;
     EXPECT_TRUE(Check::DecodesCleanly(m_path, errors)) << errors;
+}
+
+// The batch form's entry: the file and the compressor are given, so neither
+// dialog is shown, and the messages go to the report instead of message boxes.
+TEST_F(MovieRecorderTest, AGivenFileAndCompressorAreNotAskedFor)
+{
+    struct Row {
+        const char* name;
+        std::string path;
+        CMovieRecorder::Outcome outcome;
+        std::vector<std::string> reported;
+    };
+    const Row rows[] = {
+        {"a new file", m_path, CMovieRecorder::Outcome::Completed, {}},
+        {"a folder",
+         m_dir.Path().string(),
+         CMovieRecorder::Outcome::NotCreated,
+         {"Got an error in ConstructVideo::Create"}},
+    };
+    MovieSceneData data = MovieSceneData::Default();
+    data.AttachTo(m_graph);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> reported;
+        CMovieRecorder recorder(m_source);
+        recorder.m_bShowProgress = false;
+        recorder.m_target = CMovieRecorder::Target{row.path, VideoCompressor::FullFrames};
+        recorder.m_report = [&](const std::string& text) { reported.push_back(text); };
+        recorder.Record(25, 10, MovieAxis::AngleY);
+
+        EXPECT_EQ(recorder.m_outcome, row.outcome);
+        EXPECT_EQ(recorder.m_strFile, row.path);
+        EXPECT_EQ(reported, row.reported);
+        EXPECT_TRUE(P().saveFilters.empty());
+        EXPECT_TRUE(P().messages.empty());
+        EXPECT_TRUE(P().progress.empty());
+    }
+    auto probe = Check::Probe(m_path);
+    EXPECT_EQ(probe["codec_name"], "rawvideo");
+    EXPECT_EQ(probe["nb_read_frames"], "10");
 }
 
 } // namespace

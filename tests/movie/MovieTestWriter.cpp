@@ -1,7 +1,7 @@
 #include "movie/MovieTestWriter.h"
 
 #include "movie/CConstructVideo.h"
-#include "platform/CScriptedPlatform.h"
+#include "support/CScriptedPlatform.h"
 
 BitmapInfo256 MovieTestWriter::Header(int width, int height)
 {
@@ -29,26 +29,25 @@ std::vector<std::uint8_t> MovieTestWriter::Frame(int width, int height, int fram
 }
 
 MovieTestWriter::Result MovieTestWriter::Write(CScriptedPlatform& platform, const std::string& path,
-                                               int width, int height, int frames, int fps, bool rle8)
+                                               int width, int height, int frames, int fps, bool rle8,
+                                               const AviWriterLimits& limits)
 {
     platform.saveFiles.push_back(path);
     platform.compressors.push_back(rle8 ? VideoCompressor::Rle8 : VideoCompressor::FullFrames);
     Result result;
     BitmapInfo256 header = Header(width, height);
-    CConstructVideo video;
-    result.created = video.Create(&header.bmiHeader, fps, width, height);
+    CConstructVideo video(limits);
+    result.created = video.Create(header, fps, width, height) == CConstructVideo::Status::Ready;
     if (!result.created)
         return result;
     for (int i = 0; i < frames; ++i) {
         const std::vector<std::uint8_t> pixels = Frame(width, height, i);
-        video.m_hResult =
-            AVIStreamWrite(video.m_pCompressedStream, i, 1, pixels.data(),
-                           std::int32_t(header.bmiHeader.biSizeImage), AVIIF_KEYFRAME, nullptr, nullptr);
-        result.lastResult = video.m_hResult;
-        if (video.m_hResult != AVIERR_OK)
+        result.lastStatus = video.WriteFrame(i, pixels.data(), header.bmiHeader.biSizeImage);
+        if (result.lastStatus != CConstructVideo::FrameStatus::Written)
             break;
         ++result.framesWritten;
     }
+    result.completion = video.Close();
     return result;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "movie/AviTypes.h"
+#include "movie/AviWriter.h"
+#include "movie/CConstructVideo.h"
 
 #include <cstdint>
 #include <string>
@@ -17,7 +19,8 @@ public:
     struct Result {
         bool created = false;
         int framesWritten = 0;
-        HRESULT lastResult = 0;
+        CConstructVideo::FrameStatus lastStatus = CConstructVideo::FrameStatus::Written;
+        CConstructVideo::Completion completion; // of the file when closed
     };
 
     static std::uint8_t Index(int x, int y, int frame)
@@ -33,9 +36,9 @@ public:
     static std::vector<std::uint8_t> Frame(int width, int height, int frame);
 
     // Scripts the save dialog with path and the compressor dialog with the
-    // given choice, then records.
+    // given choice, then records into a file of those limits.
     static Result Write(CScriptedPlatform& platform, const std::string& path, int width, int height,
-                        int frames, int fps, bool rle8);
+                        int frames, int fps, bool rle8, const AviWriterLimits& limits = {});
 
     // The picture ffmpeg should decode for frame f: top-down rows of R, G, B.
     static std::vector<std::uint8_t> ExpectedRgb(int width, int height, int frame);

@@ -2,7 +2,7 @@
 // window is shown and closed on every way out, Cancel comes at the step the
 // test scripts, and a hidden progress is never cancelled.
 #include "platform/CProgress.h"
-#include "platform/CScriptedPlatform.h"
+#include "support/CScriptedPlatform.h"
 
 #include <gtest/gtest.h>
 

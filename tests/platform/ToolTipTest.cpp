@@ -1,8 +1,8 @@
 // The tooltip of the dialog base: its timing (500 ms to show, 5000 ms shown)
 // with timers the test fires by hand, the hide rules, and the whole road from
 // real pointer moves through the dialog to a shown tip.
-#include "app/CExTooltipDialog.h"
 #include "controls/CClrButton.h"
+#include "platform/CExTooltipDialog.h"
 #include "platform/CPPToolTip.h"
 #include "support/GuiTestEnvironment.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/CScriptedPlatform.h"
+#include "support/CScriptedPlatform.h"
 
 #include <string>
 

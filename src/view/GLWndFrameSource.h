@@ -12,8 +12,8 @@ public:
 
     QSize PictureSize() const override;
     void StopSpin() override;
-    float Angle(int axis) const override;
-    void SetAngle(int axis, float degrees) override;
+    float Angle(MovieAxis axis) const override;
+    void SetAngle(MovieAxis axis, float degrees) override;
     void PaintNow() override;
     void CaptureFrame(std::uint8_t* pixels, int width, int height) override;
 

@@ -1,4 +1,4 @@
-#include "movie/GLWndFrameSource.h"
+#include "view/GLWndFrameSource.h"
 
 #include "view/CRotatableGLWnd.h"
 
@@ -16,15 +16,15 @@ void GLWndFrameSource::StopSpin()
     m_wnd.KillTimer();
 }
 
-float GLWndFrameSource::Angle(int axis) const
+float GLWndFrameSource::Angle(MovieAxis axis) const
 {
-    return axis == 0 ? m_wnd.Scene().m_fAngleY : m_wnd.Scene().m_fAngleX;
+    return axis == MovieAxis::AngleY ? m_wnd.Scene().m_fAngleY : m_wnd.Scene().m_fAngleX;
 }
 
-void GLWndFrameSource::SetAngle(int axis, float degrees)
+void GLWndFrameSource::SetAngle(MovieAxis axis, float degrees)
 {
     const ScatterScene& scene = m_wnd.Scene();
-    if (axis == 0)
+    if (axis == MovieAxis::AngleY)
         m_wnd.SetAngles(scene.m_fAngleX, degrees);
     else
         m_wnd.SetAngles(degrees, scene.m_fAngleY);

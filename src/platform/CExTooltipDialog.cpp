@@ -1,4 +1,4 @@
-#include "app/CExTooltipDialog.h"
+#include "platform/CExTooltipDialog.h"
 
 CExTooltipDialog::CExTooltipDialog(const CDialogTemplate& dialogTemplate, QWidget* parent)
     : CDialog(dialogTemplate, parent)

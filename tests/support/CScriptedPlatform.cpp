@@ -1,4 +1,4 @@
-#include "platform/CScriptedPlatform.h"
+#include "support/CScriptedPlatform.h"
 
 namespace {
 template <typename T> std::optional<T> Next(std::deque<std::optional<T>>& script)
