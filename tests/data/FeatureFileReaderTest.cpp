@@ -621,20 +621,21 @@ TEST(FeatureFileReaderMemory, CurrentFiguresAreReadFromThisProcess)
 
 TEST_F(FeatureFileReaderTest, AddressSpaceLimitRefusesATableThatWouldFillIt)
 {
-    // A table of 12,000,000 bytes (3,000,000 numbers) in a child process
-    // whose address space is limited to what it maps plus 16 MiB: the table
-    // alone fits, but would leave nothing for what is built from it, however
-    // much memory the machine has. The read must say so, not take it.
+    // A table of 20,000,000 bytes (5,000,000 numbers) in a child process
+    // whose address space is limited to what it maps plus 32 MiB: the table
+    // alone fits (read on one thread, beside one block), but would leave
+    // little for what is built from it, however much memory the machine has.
+    // The read must say so, not take it.
     std::string line;
     for (int d = 0; d < 100; ++d)
         line += d ? ",1" : "1";
     line += "\n";
     std::string bytes;
-    bytes.reserve(line.size() * 30000);
-    for (int i = 0; i < 30000; ++i)
+    bytes.reserve(line.size() * 50000);
+    for (int i = 0; i < 50000; ++i)
         bytes += line;
     const std::string path = m_dir.Write("address.txt", bytes);
-    const std::string want = "Not enough memory for 100 * 30000 numbers. Abandoning file.";
+    const std::string want = "Not enough memory for 100 * 50000 numbers. Abandoning file.";
 
     const pid_t child = ::fork();
     ASSERT_NE(child, -1);
@@ -649,11 +650,13 @@ TEST_F(FeatureFileReaderTest, AddressSpaceLimitRefusesATableThatWouldFillIt)
         }
         struct rlimit limit {};
         limit.rlim_cur = limit.rlim_max =
-            rlim_t(pages) * rlim_t(::sysconf(_SC_PAGE_SIZE)) + (rlim_t(16) << 20);
+            rlim_t(pages) * rlim_t(::sysconf(_SC_PAGE_SIZE)) + (rlim_t(32) << 20);
         if (pages <= 0 || ::setrlimit(RLIMIT_AS, &limit) != 0)
             ::_exit(3);
         FeatureTable table;
-        const FeatureFileReader::Result result = FeatureFileReader::ReadFile(path, table);
+        FeatureFileReader::Options options;
+        options.threads = 1;
+        const FeatureFileReader::Result result = FeatureFileReader::ReadFile(path, table, options);
         if (result.Ok())
             ::_exit(1);
         ::_exit(result.status == Status::OutOfMemory && result.message == want && !table.HasData() ? 0 : 2);
