@@ -66,7 +66,7 @@ public:
     struct MemoryFigures {
         std::int64_t available = -1;    // memory the system could give (MemAvailable)
         std::int64_t addressLimit = -1; // the address-space limit (RLIMIT_AS)
-        std::int64_t mapped = 0;        // address space the process maps already
+        std::int64_t mapped = 0;        // address space the process maps already (told with a limit)
         // The control group nearest to its limit, of this process's group and
         // those above it: its memory.max and memory.current.
         std::int64_t groupMax = -1;
