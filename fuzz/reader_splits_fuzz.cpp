@@ -89,6 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // has its own one-share read.
         FeatureFileReader::Options options;
         options.blockSize = block;
+        options.memoryLimit = std::int64_t(1) << 30; // the system's figures are not the point here
         options.threads = 1;
         const Outcome want = ReadWith(options);
         options.threads = 2;
