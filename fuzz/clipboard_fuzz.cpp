@@ -54,9 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
 
-    // The model.
-    std::size_t start = 0;
+    // The model. A byte-order mark at the very start belongs to no line.
+    std::size_t start = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
     bool found = false;
+    std::string_view headerLine;
     for (;;) {
         const std::size_t lf = text.find('\n', start);
         const std::string_view line = text.substr(start, lf == text.npos ? text.npos : lf - start);
@@ -67,10 +68,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             found = start < text.size(); // the header lines may have taken all of it
             break;
         }
+        headerLine = line;
         if (lf == text.npos)
             break;
         start = lf + 1;
     }
+    if (!headerLine.empty() && headerLine.back() == '\r')
+        headerLine.remove_suffix(1);
     Status expected = Status::Ok;
     std::vector<float> values;
     std::int64_t dims = 0;
@@ -101,6 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                       int(dims), int(values.size()));
         FUZZ_CHECK(result.message == message);
     }
+    FUZZ_CHECK(result.headerLine == (result.Ok() ? headerLine : std::string_view()));
     if (result.Ok()) {
         FUZZ_CHECK(table.dimCount == dims);
         FUZZ_CHECK(std::int64_t(table.pointCount) * dims == std::int64_t(values.size()));

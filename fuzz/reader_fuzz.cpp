@@ -66,8 +66,9 @@ Outcome Model(std::string_view text)
 {
     using Status = FeatureFileReader::Status;
     Outcome outcome;
-    // Header lines: up to the first line (split at LF) of data characters only.
-    std::size_t start = 0;
+    // Header lines: up to the first line (split at LF) of data characters
+    // only, after a byte-order mark at the very start, which is in no line.
+    std::size_t start = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
     bool found = false;
     while (!found) {
         const std::size_t lf = text.find('\n', start);

@@ -663,7 +663,7 @@ void CKordaneDlg::OnPaste()
     }
     if (result.status == ClipboardImporter::Status::Cancelled)
         return; // the data held so far stay, without a word
-    TakeLoaded(std::move(table), result.Ok(), result.message, MessageIcon::None);
+    TakeLoaded(std::move(table), result.Ok(), result.message, MessageIcon::None, result.headerLine);
 }
 
 void CKordaneDlg::OnCopy()

@@ -7,6 +7,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <limits>
+#include <new>
 
 namespace {
 
@@ -101,9 +102,20 @@ std::int64_t ClipboardImporter::CountNumbers(std::string_view text, std::string_
     return count;
 }
 
-std::string_view ClipboardImporter::SkipHeaderLines(std::string_view text, bool& found)
+std::string_view ClipboardImporter::SkipByteOrderMark(std::string_view text)
+{
+    constexpr std::string_view kMark = "\xEF\xBB\xBF";
+    if (text.substr(0, kMark.size()) == kMark)
+        text.remove_prefix(kMark.size());
+    return text;
+}
+
+std::string_view ClipboardImporter::SkipHeaderLines(std::string_view text, bool& found,
+                                                    std::string_view* lastHeader)
 {
     found = false;
+    if (lastHeader != nullptr)
+        *lastHeader = {};
     while (!text.empty()) {
         const std::size_t lf = text.find('\n');
         const std::string_view line = text.substr(0, lf);
@@ -114,6 +126,8 @@ std::string_view ClipboardImporter::SkipHeaderLines(std::string_view text, bool&
             found = true;
             return text;
         }
+        if (lastHeader != nullptr)
+            *lastHeader = line;
         text = lf == std::string_view::npos ? std::string_view() : text.substr(lf + 1);
     }
     return text;
@@ -138,7 +152,8 @@ ClipboardImporter::Result ClipboardImporter::Import(std::string_view text, Featu
     const char kTooFew[] = "ERROR: Less than 4 data items read from file.";
 
     bool found = false;
-    text = SkipHeaderLines(text, found);
+    std::string_view headerLine;
+    text = SkipHeaderLines(SkipByteOrderMark(text), found, &headerLine);
     if (!found)
         return Failure(Status::TooFewItems, kTooFew);
     const std::int64_t dims = CountNumbers(text.substr(0, text.find('\n')), kSeparators);
@@ -196,5 +211,15 @@ ClipboardImporter::Result ClipboardImporter::Import(std::string_view text, Featu
         table.Release();
         return cancelled;
     }
-    return Result{};
+    // A CR LF line end leaves its CR on the line.
+    if (!headerLine.empty() && headerLine.back() == '\r')
+        headerLine.remove_suffix(1);
+    Result result;
+    try {
+        result.headerLine = headerLine;
+    } catch (const std::bad_alloc&) {
+        table.Release();
+        return Failure(Status::OutOfMemory, "Not enough memory for the pasted table. Abandoning.");
+    }
+    return result;
 }

@@ -12,7 +12,8 @@
 // are not numbers are passed over, and the point count is the number of numbers
 // divided by the numbers of the first data line, which must divide exactly.
 // Numbers have the reader's strict C-locale form (NumberForm); a token counts as
-// a number when one starts it after any leading white space ("12abc" is 12).
+// a number when one starts it after any leading white space ("12abc" is 12). A
+// byte-order mark at the very start of the text is not part of its first line.
 class ClipboardImporter {
 public:
     // Cancelled: the progress hook said stop; there is no message to show.
@@ -21,6 +22,10 @@ public:
     struct Result {
         Status status = Status::Ok;
         std::string message; // shown without an icon; empty on success
+        // After a successful import: the last header line (a spreadsheet's
+        // title row) without its line end, for the column names; empty when
+        // the text has none.
+        std::string headerLine = {};
         bool Ok() const { return status == Status::Ok; }
     };
 
@@ -44,5 +49,11 @@ public:
 
     // text without its header lines: from the first line (split at LF only)
     // whose characters are all data characters, or empty when there is none.
-    static std::string_view SkipHeaderLines(std::string_view text, bool& found);
+    // lastHeader, when given, gets the last header line skipped (empty when
+    // none), without its LF; a CR before the LF stays.
+    static std::string_view SkipHeaderLines(std::string_view text, bool& found,
+                                            std::string_view* lastHeader = nullptr);
+
+    // text without a byte-order mark at its very start.
+    static std::string_view SkipByteOrderMark(std::string_view text);
 };

@@ -1,5 +1,6 @@
 #include "data/ColumnNames.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -9,56 +10,109 @@ bool IsBlank(unsigned char c)
     return c == ' ' || (c >= '\n' && c <= '\r'); // blank, LF, VT, FF, CR (a tab separates)
 }
 
-// Splits line at each separator (every one ends a field) or, with
-// collapseRuns, at runs of separators, leading and trailing ones ignored.
-std::vector<std::string> Split(std::string_view line, bool (*isSeparator)(unsigned char), bool collapseRuns)
-{
-    std::vector<std::string> fields;
-    std::string field;
-    std::size_t keep = 0; // length of field that trimming must keep
-    bool started = false; // field has content or a quoted part
-    bool inQuote = false;
-    auto endField = [&]() {
-        field.resize(keep);
-        if (started || !collapseRuns)
-            fields.push_back(std::move(field));
-        field.clear();
-        keep = 0;
-        started = false;
-    };
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        const char c = line[i];
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (inQuote) {
-            if (c == '"') {
-                if (i + 1 < line.size() && line[i + 1] == '"') {
-                    field += '"';
-                    ++i;
-                } else {
-                    inQuote = false;
-                }
-            } else {
-                field += c;
-            }
-            keep = field.size();
-        } else if (c == '"') {
-            inQuote = true;
-            started = true;
-        } else if (isSeparator(u)) {
-            endField();
-        } else if (IsBlank(u)) {
-            if (started)
-                field += c;
-        } else {
-            field += c;
-            keep = field.size();
-            started = true;
+// Splits a line handed over in pieces at each separator (every one ends a
+// field) or, with collapseRuns, at runs of separators, leading and trailing
+// ones ignored. Of each field it keeps only the first kKeptBytes bytes: Clean
+// keeps at most kMaxChars characters of at most 4 bytes each and looks at no
+// byte past them, so a field and its first kKeptBytes bytes clean alike. That
+// bounds the memory by the number of fields, however long the line; past
+// maxFields fields it stops keeping any (the line is not the table's names).
+class Splitter {
+public:
+    static constexpr std::size_t kKeptBytes = ColumnNames::kMaxBytes;
+
+    Splitter(bool (*isSeparator)(unsigned char), bool collapseRuns, std::size_t maxFields)
+        : m_isSeparator(isSeparator), m_collapseRuns(collapseRuns), m_maxFields(maxFields)
+    {
+    }
+
+    void Feed(std::string_view piece)
+    {
+        for (const char c : piece) {
+            if (m_tooMany)
+                return;
+            Take(c);
         }
     }
-    if (started || !collapseRuns)
-        endField();
-    return fields;
-}
+
+    // The fields; empty when there were more than maxFields.
+    std::vector<std::string> Finish()
+    {
+        m_pendingQuote = false;
+        if (m_started || !m_collapseRuns)
+            EndField();
+        if (m_tooMany)
+            return {};
+        return std::move(m_fields);
+    }
+
+private:
+    void Take(char c)
+    {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (m_pendingQuote) {
+            // A quote inside quotes: doubled it stands for one, else it ends them.
+            m_pendingQuote = false;
+            if (c == '"') {
+                Append(c);
+                m_keep = m_field.size();
+                return;
+            }
+            m_inQuote = false;
+        }
+        if (m_inQuote) {
+            if (c == '"') {
+                m_pendingQuote = true;
+            } else {
+                Append(c);
+                m_keep = m_field.size();
+            }
+        } else if (c == '"') {
+            m_inQuote = true;
+            m_started = true;
+        } else if (m_isSeparator(u)) {
+            EndField();
+        } else if (IsBlank(u)) {
+            if (m_started)
+                Append(c);
+        } else {
+            Append(c);
+            m_keep = m_field.size();
+            m_started = true;
+        }
+    }
+
+    void Append(char c)
+    {
+        if (m_field.size() < kKeptBytes)
+            m_field += c;
+    }
+
+    void EndField()
+    {
+        m_field.resize(m_keep);
+        if (m_started || !m_collapseRuns) {
+            if (m_fields.size() == m_maxFields)
+                m_tooMany = true;
+            else
+                m_fields.push_back(std::move(m_field));
+        }
+        m_field.clear();
+        m_keep = 0;
+        m_started = false;
+    }
+
+    bool (*const m_isSeparator)(unsigned char);
+    const bool m_collapseRuns;
+    const std::size_t m_maxFields;
+    std::vector<std::string> m_fields;
+    std::string m_field;
+    std::size_t m_keep = 0; // length of the field that trimming must keep
+    bool m_started = false; // the field has content or a quoted part
+    bool m_inQuote = false;
+    bool m_pendingQuote = false; // a quote inside quotes, meaning told by the next byte
+    bool m_tooMany = false;
+};
 
 bool IsCommaOrTab(unsigned char c)
 {
@@ -70,17 +124,29 @@ bool IsWhite(unsigned char c)
     return c == '\t' || IsBlank(c);
 }
 
-// True when line holds a comma or a tab outside double quotes.
-bool HasCommaOrTab(std::string_view line)
+// True when piece holds a comma or a tab outside double quotes; inQuote
+// carries the quoting from piece to piece of one line.
+bool HasCommaOrTab(std::string_view piece, bool& inQuote)
 {
-    bool inQuote = false;
-    for (const char c : line) {
+    for (const char c : piece) {
         if (c == '"')
             inQuote = !inQuote; // a doubled quote toggles twice
         else if (!inQuote && IsCommaOrTab(static_cast<unsigned char>(c)))
             return true;
     }
     return false;
+}
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// The names of the fields, cleaned, when there are exactly dims.
+std::vector<std::string> CleanNames(std::vector<std::string> names, std::int64_t dims)
+{
+    if (names.size() != std::size_t(dims))
+        return {};
+    for (std::string& name : names)
+        name = ColumnNames::Clean(name);
+    return names;
 }
 
 // Length of the valid UTF-8 sequence at the start of [p, end) and its code
@@ -144,16 +210,78 @@ std::vector<std::string> ColumnNames::FromHeader(std::string_view line, std::int
 {
     if (dims < 1 || std::uint64_t(dims) > line.size() + 1)
         return {};
-    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
     if (line.substr(0, kByteOrderMark.size()) == kByteOrderMark)
         line.remove_prefix(kByteOrderMark.size());
-    std::vector<std::string> names =
-        HasCommaOrTab(line) ? Split(line, IsCommaOrTab, false) : Split(line, IsWhite, true);
-    if (names.size() != std::size_t(dims))
+    bool inQuote = false;
+    Splitter splitter = HasCommaOrTab(line, inQuote) ? Splitter(IsCommaOrTab, false, std::size_t(dims))
+                                                     : Splitter(IsWhite, true, std::size_t(dims));
+    splitter.Feed(line);
+    return CleanNames(splitter.Finish(), dims);
+}
+
+std::vector<std::string> ColumnNames::FromHeader(const ReadPiece& read, std::int64_t length,
+                                                 std::int64_t dims, bool& failed)
+{
+    failed = false;
+    if (dims < 1 || dims > length + 1)
         return {};
-    for (std::string& name : names)
-        name = Clean(name);
-    return names;
+    std::string piece(std::size_t(std::min<std::int64_t>(length, kPieceBytes)), '\0');
+    // Calls f with every piece of the line from offset from on; false when
+    // the line cannot be read or f says stop.
+    auto forEachPiece = [&](std::int64_t from, auto f) {
+        for (std::int64_t offset = from; offset < length;) {
+            const std::size_t want = std::size_t(std::min<std::int64_t>(length - offset, kPieceBytes));
+            const std::int64_t got = read(offset, piece.data(), want);
+            if (got <= 0) {
+                failed = true;
+                return false;
+            }
+            if (!f(std::string_view(piece.data(), std::size_t(got))))
+                return true;
+            offset += got;
+        }
+        return true;
+    };
+    std::int64_t from = 0;
+    const bool marked = forEachPiece(0, [&](std::string_view first) {
+        // A mark split over two pieces is not looked for: pieces are large.
+        if (first.substr(0, kByteOrderMark.size()) == kByteOrderMark)
+            from = std::int64_t(kByteOrderMark.size());
+        return false;
+    });
+    bool inQuote = false;
+    bool commas = false;
+    if (!marked || !forEachPiece(from, [&](std::string_view p) {
+            commas = HasCommaOrTab(p, inQuote);
+            return !commas;
+        }))
+        return {};
+    Splitter splitter = commas ? Splitter(IsCommaOrTab, false, std::size_t(dims))
+                               : Splitter(IsWhite, true, std::size_t(dims));
+    if (!forEachPiece(from, [&](std::string_view p) {
+            splitter.Feed(p);
+            return true;
+        }))
+        return {};
+    return CleanNames(splitter.Finish(), dims);
+}
+
+std::string ColumnNames::ToHeader(const std::vector<std::string>& names)
+{
+    std::string line;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string& name = names[i];
+        if (i > 0)
+            line += ',';
+        line += '"';
+        for (const char c : name) {
+            line += c;
+            if (c == '"')
+                line += '"';
+        }
+        line += '"';
+    }
+    return line;
 }
 
 std::string ColumnNames::Clean(std::string_view name)

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,8 @@ class ColumnNames {
 public:
     // Characters (code points) a name keeps; longer names are cut.
     static constexpr std::size_t kMaxChars = 64;
+    // Bytes a cleaned name takes at most (4 bytes a character).
+    static constexpr std::size_t kMaxBytes = 4 * kMaxChars;
     // The name of a last column that holds the points' colours.
     static constexpr std::string_view kColourName = "colour";
 
@@ -27,6 +30,21 @@ public:
     // ("first name"), two double quotes inside quotes stand for one. Blanks
     // around a name are dropped; a leading byte-order mark is ignored.
     static std::vector<std::string> FromHeader(std::string_view line, std::int64_t dims);
+
+    // Reads length bytes at offset into to; returns the bytes read (at most
+    // length), 0 or less when nothing more can be read.
+    using ReadPiece = std::function<std::int64_t(std::int64_t offset, char* to, std::size_t length)>;
+    // The same names from a line of length bytes that is read in pieces of at
+    // most kPieceBytes (twice) and never held whole: what is kept is bounded
+    // by dims names of what Clean keeps, however long the line. failed tells
+    // that the line could not be read (then there are no names).
+    static std::vector<std::string> FromHeader(const ReadPiece& read, std::int64_t length, std::int64_t dims,
+                                               bool& failed);
+    static constexpr std::size_t kPieceBytes = std::size_t(1) << 16;
+
+    // A header line that FromHeader reads back as names (each quoted, quotes
+    // doubled, separated by commas), for names that are already clean.
+    static std::string ToHeader(const std::vector<std::string>& names);
 
     // name as safe display text: bytes that are not valid UTF-8 and control
     // characters each become U+FFFD, and the text is cut after kMaxChars

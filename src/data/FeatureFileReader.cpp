@@ -1,5 +1,6 @@
 #include "data/FeatureFileReader.h"
 
+#include "data/ColumnNames.h"
 #include "data/NumberForm.h"
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -101,22 +103,14 @@ bool IsNumberSeparator(unsigned char c)
     return NumberForm::IsSpace(c) || c == ',';
 }
 
-// Half of the memory the system could give us now (or of all memory when that
-// cannot be told), so that the table leaves room for what is built from it.
-std::int64_t DefaultMemoryLimit()
+// The first number of a file of figures, or -1 when there is none ("max").
+std::int64_t ReadFigure(const std::string& path)
 {
-    std::ifstream info("/proc/meminfo");
-    std::string line;
-    while (std::getline(info, line)) {
-        long long kib = 0;
-        if (std::sscanf(line.c_str(), "MemAvailable: %lld kB", &kib) == 1 && kib > 0)
-            return std::int64_t(kib) / 2 * 1024;
-    }
-    const long pages = ::sysconf(_SC_PHYS_PAGES);
-    const long pageSize = ::sysconf(_SC_PAGE_SIZE);
-    if (pages <= 0 || pageSize <= 0)
-        return std::numeric_limits<std::int64_t>::max();
-    return std::int64_t(pages) / 2 * std::int64_t(pageSize);
+    std::ifstream in(path);
+    long long value = -1;
+    if (!(in >> value) || value < 0)
+        return -1;
+    return std::int64_t(value);
 }
 
 // Runs job(index, worker) for every index below count on up to workers
@@ -408,6 +402,75 @@ struct FeatureFileReader::Layout {
     std::vector<std::int64_t> lineEnds;
 };
 
+FeatureFileReader::MemoryFigures FeatureFileReader::CurrentMemory()
+{
+    MemoryFigures figures;
+    const long pageSize = ::sysconf(_SC_PAGE_SIZE);
+    std::ifstream info("/proc/meminfo");
+    std::string line;
+    while (std::getline(info, line)) {
+        long long kib = 0;
+        if (std::sscanf(line.c_str(), "MemAvailable: %lld kB", &kib) == 1 && kib >= 0)
+            figures.available = std::int64_t(kib) * 1024;
+    }
+    if (figures.available < 0) {
+        const long pages = ::sysconf(_SC_PHYS_PAGES);
+        if (pages > 0 && pageSize > 0)
+            figures.available = std::int64_t(pages) * pageSize;
+    }
+
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        limit.rlim_cur <= rlim_t(std::numeric_limits<std::int64_t>::max())) {
+        figures.addressLimit = std::int64_t(limit.rlim_cur);
+        // The first figure of statm is the pages mapped (VmSize).
+        const std::int64_t pages = ReadFigure("/proc/self/statm");
+        if (pages > 0 && pageSize > 0)
+            figures.mapped = pages * pageSize;
+    }
+
+    // cgroup v2: the line "0::/path" names the group under /sys/fs/cgroup;
+    // every group above it limits it as well.
+    std::ifstream groups("/proc/self/cgroup");
+    while (std::getline(groups, line)) {
+        if (line.rfind("0::", 0) != 0)
+            continue;
+        std::string path = line.substr(3);
+        for (;;) {
+            const std::string dir = "/sys/fs/cgroup" + (path == "/" ? std::string() : path);
+            const std::int64_t max = ReadFigure(dir + "/memory.max");
+            const std::int64_t used = std::max<std::int64_t>(ReadFigure(dir + "/memory.current"), 0);
+            if (max >= 0 && (figures.groupMax < 0 || max - used < figures.groupMax - figures.groupUsed)) {
+                figures.groupMax = max;
+                figures.groupUsed = used;
+            }
+            const std::size_t slash = path.find_last_of('/');
+            if (path.size() <= 1 || slash == std::string::npos)
+                break;
+            path = slash == 0 ? "/" : path.substr(0, slash);
+        }
+        break;
+    }
+    return figures;
+}
+
+std::int64_t FeatureFileReader::MemoryLimit(const MemoryFigures& figures)
+{
+    std::int64_t room = std::numeric_limits<std::int64_t>::max();
+    bool known = false;
+    auto take = [&](std::int64_t bytes) {
+        room = std::min(room, std::max<std::int64_t>(bytes, 0));
+        known = true;
+    };
+    if (figures.available >= 0)
+        take(figures.available);
+    if (figures.addressLimit >= 0)
+        take(figures.addressLimit - std::max<std::int64_t>(figures.mapped, 0));
+    if (figures.groupMax >= 0)
+        take(figures.groupMax - std::max<std::int64_t>(figures.groupUsed, 0));
+    return known ? room / 2 : room;
+}
+
 FeatureFileReader::~FeatureFileReader()
 {
     Close();
@@ -525,7 +588,17 @@ bool FeatureFileReader::ScanHeader(Layout& layout, Buffer& buffer, Meter& meter)
         }
     };
 
+    // A byte-order mark at the very start (spreadsheets write one before
+    // UTF-8 text) belongs to no line; anywhere else its bytes are text.
     char* const data = buffer.data();
+    {
+        char mark[3];
+        const std::int64_t got = ReadAt(m_fd, mark, sizeof mark, 0);
+        if (got < 0)
+            return false;
+        if (got == 3 && std::memcmp(mark, "\xEF\xBB\xBF", 3) == 0)
+            offset = lineStart = 3;
+    }
     for (;;) {
         if (offset > 0) {
             meter.MoveTo(offset);
@@ -596,13 +669,25 @@ bool FeatureFileReader::ScanHeader(Layout& layout, Buffer& buffer, Meter& meter)
     return true;
 }
 
-// The last header line, without its line end; empty when there is none, when
-// it is longer than kMaxHeaderLine or cannot be read.
+// The last header line, without its line end; empty when there is none or it
+// cannot be read. A line longer than kMaxHeaderLine is never held whole: its
+// names are read from the file in pieces and handed over as a line of only
+// those names, which ColumnNames reads back alike (or empty when it does not
+// hold one name per dimension, as such a line gives no names either).
 std::string FeatureFileReader::ReadHeaderLine(const Layout& layout) const
 {
-    std::int64_t length = layout.headerEnd - layout.headerStart;
-    if (layout.headerStart < 0 || length <= 0 || length > std::int64_t(kMaxHeaderLine))
+    const std::int64_t length = layout.headerEnd - layout.headerStart;
+    if (layout.headerStart < 0 || length <= 0)
         return {};
+    if (length > std::int64_t(kMaxHeaderLine)) {
+        const ColumnNames::ReadPiece read = [&](std::int64_t offset, char* to, std::size_t size) {
+            return ReadAt(m_fd, to, size, layout.headerStart + offset);
+        };
+        // A CR before the LF is white space to the names, so it may stay.
+        bool failed = false;
+        const std::vector<std::string> names = ColumnNames::FromHeader(read, length, layout.dims, failed);
+        return failed ? std::string() : ColumnNames::ToHeader(names);
+    }
     std::string line(std::size_t(length), '\0');
     std::size_t done = 0;
     while (done < line.size()) {
@@ -727,8 +812,16 @@ FeatureFileReader::Result FeatureFileReader::ReadNumbers(const Layout& layout, c
                       points, dims, kMax32);
         return Failure(Status::TooLarge, text);
     }
-    const std::int64_t limit = options.memoryLimit > 0 ? options.memoryLimit : DefaultMemoryLimit();
-    if (expected > limit / std::int64_t(sizeof(float)) ||
+    // The header line's names are held beside the table: the line itself up
+    // to kMaxHeaderLine, a longer one as at most dims names of what Clean
+    // keeps, twice over (the names and the line rebuilt from them).
+    const std::int64_t headerLength = layout.headerStart < 0 ? 0 : layout.headerEnd - layout.headerStart;
+    const std::int64_t headerBytes =
+        headerLength <= std::int64_t(kMaxHeaderLine)
+            ? headerLength
+            : std::min(headerLength, dims * 2 * std::int64_t(ColumnNames::kMaxBytes + 3));
+    const std::int64_t limit = options.memoryLimit > 0 ? options.memoryLimit : MemoryLimit(CurrentMemory());
+    if (expected > (limit - headerBytes) / std::int64_t(sizeof(float)) ||
         !table.Allocate(std::int32_t(dims), std::int32_t(points))) {
         char text[200];
         std::snprintf(text, sizeof text,

@@ -50,7 +50,7 @@ public:
         // next line start (offsets before the data or past the end cut
         // nothing). Empty: equal shares, one per thread, none under kMinShare.
         std::vector<std::int64_t> splits;
-        // Most bytes the table may take; 0 for half of the memory available.
+        // Most bytes the table may take; 0 for MemoryLimit(CurrentMemory()).
         std::int64_t memoryLimit = 0;
         // Told how far the read has come: before the first byte is read, after
         // each block the calling thread reads and every few milliseconds while
@@ -60,6 +60,24 @@ public:
         // other threads stop at their next block and Read ends in Cancelled.
         ProgressHook progress;
     };
+
+    // What the system lets this process take now, in bytes; -1 where a figure
+    // is not known or there is no limit.
+    struct MemoryFigures {
+        std::int64_t available = -1;    // memory the system could give (MemAvailable)
+        std::int64_t addressLimit = -1; // the address-space limit (RLIMIT_AS)
+        std::int64_t mapped = 0;        // address space the process maps already (told with a limit)
+        // The control group nearest to its limit, of this process's group and
+        // those above it: its memory.max and memory.current.
+        std::int64_t groupMax = -1;
+        std::int64_t groupUsed = 0;
+    };
+    static MemoryFigures CurrentMemory();
+    // Most bytes a table may take: half of the least room the figures leave
+    // (memory available, address space left, control group room), so that the
+    // table leaves room for what is built from it; 0 when one of them has none
+    // left; the largest int64 when none is known.
+    static std::int64_t MemoryLimit(const MemoryFigures& figures);
 
     // How far a read has come, for Options::progress (kept in the source).
     class Meter;

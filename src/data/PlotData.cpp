@@ -36,7 +36,7 @@ ClipboardImporter::Result PlotData::Import(std::string_view text, const Progress
     ClipboardImporter::Result result = ClipboardImporter::Import(text, table, progress);
     if (result.status == ClipboardImporter::Status::Cancelled)
         return result;
-    if (result.Ok() && Take(std::move(table)) != Status::Ok)
+    if (result.Ok() && Take(std::move(table), result.headerLine) != Status::Ok)
         result = {ClipboardImporter::Status::OutOfMemory, kOutOfMemory};
     if (!result.Ok())
         Release();

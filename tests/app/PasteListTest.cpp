@@ -113,6 +113,18 @@ TEST_F(PasteListTest, SpreadsheetCellsLoadAsShown)
         EXPECT_EQ(c, PlotArrays::kRed);
 }
 
+TEST_F(PasteListTest, TitleRowNamesTheDimensionsAsAFileHeaderDoes)
+{
+    // Cells copied as "CSV UTF-8" text: a byte-order mark, a title row whose
+    // last name is "colour", then the rows.
+    Open();
+    Paste(Status::Ok, "\xEF\xBB\xBFx,y,colour\r\n1,2,255\r\n3,4,65280\r\n5,6,0\r\n");
+    EXPECT_TRUE(P().messages.empty());
+    EXPECT_EQ(Points(), (std::vector<std::vector<float>>{{1, 2, 255}, {3, 4, 65280}, {5, 6, 0}}));
+    EXPECT_EQ(m_dlg->m_data.Names(), (std::vector<std::string>{"x", "y", "colour"}));
+    EXPECT_EQ(m_dlg->m_data.Colours(), (std::vector<COLORREF>{0x0000FF, 0x00FF00, 0x000000}));
+}
+
 TEST_F(PasteListTest, FailuresShowTheirMessagesAndBringTheDefaultData)
 {
     struct Row {

@@ -98,12 +98,18 @@ TEST(ClipboardImporter, Import)
          Status::Ok,
          {{1, 2}, {3, 4}},
          ""},
-        {"byte-order mark makes a header line",
+        {"byte-order mark at the start is not part of the first line",
          "\xEF\xBB\xBF"
          "1 2\n3 4 5 6\n",
          Status::Ok,
-         {{3, 4, 5, 6}},
+         {{1, 2}, {3, 4}, {5, 6}},
          ""},
+        {"byte-order mark after the start is text",
+         "1 2\n\xEF\xBB\xBF"
+         "3 4 5 6\n",
+         Status::MissingItems,
+         {},
+         "Missing items. There are 2 items in first data line, but 5 total items; abandoning"},
         {"header line without a line end then nothing", "abc", Status::TooFewItems, {}, kTooFew},
 
         {"empty clipboard", "", Status::TooFewItems, {}, kTooFew},
@@ -151,6 +157,32 @@ TEST(ClipboardImporter, Import)
             EXPECT_EQ(result.message, row.message);
             EXPECT_FALSE(table.HasData());
         }
+    }
+}
+
+TEST(ClipboardImporter, TitleRowIsHandedOverForTheNames)
+{
+    // The last line skipped before the first data line, as a file's last
+    // header line is: without its line end, and only with the table.
+    struct Row {
+        const char* name;
+        std::string text;
+        bool ok;
+        std::string headerLine;
+    };
+    const Row rows[] = {
+        {"spreadsheet title row", "A\tB\tC\r\n1\t2\t3\r\n4\t5\t6\r\n", true, "A\tB\tC"},
+        {"the last of several", "# note\nx,y\n1,2\n3,4\n", true, "x,y"},
+        {"after a byte-order mark", "\xEF\xBB\xBFx y\n1 2\n3 4\n", true, "x y"},
+        {"no title row", "1 2\n3 4\n", true, ""},
+        {"a failed import hands over nothing", "x y\n1 2 3\n", false, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        FeatureTable table;
+        const ClipboardImporter::Result result = ClipboardImporter::Import(row.text, table);
+        EXPECT_EQ(result.Ok(), row.ok) << result.message;
+        EXPECT_EQ(result.headerLine, row.headerLine);
     }
 }
 

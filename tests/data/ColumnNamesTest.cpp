@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using Names = std::vector<std::string>;
@@ -144,6 +147,93 @@ TEST(ColumnNames, LongNamesAreCutOnACharacterBoundary)
     // The header's names are cleaned too.
     EXPECT_EQ(ColumnNames::FromHeader(std::string(200, 'n') + " \xFF", 2),
               (Names{std::string(64, 'n'), "\xEF\xBF\xBD"}));
+}
+
+TEST(ColumnNames, FromHeaderInPiecesReadsAsTheWholeLine)
+{
+    // Lines longer than a piece, with what carries state from byte to byte
+    // (a doubled quote, a CR LF, a run of blanks, a long name) right at a
+    // piece's edge: the names read in pieces are those of the whole line, and
+    // a long name keeps what Clean keeps of it.
+    const std::size_t piece = ColumnNames::kPieceBytes;
+    const std::string euro = "\xE2\x82\xAC";
+    auto cat = [](std::initializer_list<std::string_view> parts) {
+        std::string text;
+        for (const std::string_view part : parts)
+            text.append(part);
+        return text;
+    };
+    auto padTo = [](std::string text, std::size_t at) { return text.append(at - text.size(), 'p'); };
+    std::string euros;
+    for (int i = 0; i < 30000; ++i)
+        euros += euro;
+    struct Row {
+        const char* name;
+        std::string line;
+        int dims;
+        Names names; // empty: only compared with the whole line
+    };
+    const Row rows[] = {
+        {"a doubled quote across the edge", cat({padTo("\"", piece - 1), "\"\"x\",y"}), 2, {}},
+        {"a comma only in the second piece", cat({padTo("a b", piece + 10), ",z"}), 2, {}},
+        {"a quoted comma across the edge", cat({padTo("\"a", piece), ",b\" c"}), 2, {}},
+        {"blanks run over the edge", cat({"a", std::string(piece * 2, ' '), "b c"}), 3, {"a", "b", "c"}},
+        {"a name longer than a piece, then blanks and a letter",
+         cat({std::string(piece + 5, 'a'), std::string(300, ' '), "b,c"}),
+         2,
+         {std::string(64, 'a'), "c"}},
+        {"a name of blanks inside it cut to 64 characters",
+         cat({"a", std::string(piece * 3, ' '), "b\tc"}),
+         2,
+         {cat({"a", std::string(63, ' ')}), "c"}},
+        {"a byte-order mark before a long line", cat({"\xEF\xBB\xBF", std::string(piece, 'x'), " y"}), 2, {}},
+        {"multi-byte names across the edge", cat({euros, ",x"}), 2, {}},
+        {"too many names", padTo("a b c", piece * 2), 2, {}},
+        {"a trailing CR", cat({padTo("a,b", piece + 3), "\r"}), 2, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Names whole = ColumnNames::FromHeader(row.line, row.dims);
+        if (!row.names.empty()) {
+            EXPECT_EQ(whole, row.names);
+        }
+        int reads = 0;
+        const ColumnNames::ReadPiece read = [&](std::int64_t offset, char* to, std::size_t length) {
+            ++reads;
+            EXPECT_LE(length, piece);
+            const std::string_view part = std::string_view(row.line).substr(std::size_t(offset), length);
+            std::copy(part.begin(), part.end(), to);
+            return std::int64_t(part.size());
+        };
+        bool failed = true;
+        EXPECT_EQ(ColumnNames::FromHeader(read, std::int64_t(row.line.size()), row.dims, failed), whole);
+        EXPECT_FALSE(failed);
+        EXPECT_GT(reads, 1);
+        // What the reader hands over for such a line reads back alike.
+        EXPECT_EQ(ColumnNames::FromHeader(ColumnNames::ToHeader(whole), row.dims), whole);
+    }
+
+    // A line that cannot be read to its end gives no names, and says so.
+    const ColumnNames::ReadPiece broken = [](std::int64_t offset, char* to, std::size_t length) {
+        if (offset > 0)
+            return std::int64_t(-1);
+        std::fill_n(to, length, 'x');
+        return std::int64_t(length);
+    };
+    bool failed = false;
+    EXPECT_EQ(ColumnNames::FromHeader(broken, std::int64_t(piece * 2), 1, failed), Names{});
+    EXPECT_TRUE(failed);
+}
+
+TEST(ColumnNames, ToHeader)
+{
+    const std::vector<Names> rows = {
+        {"x"}, {"x", "y"}, {"", "a b", ""}, {"say \"hi\"", ",", " a "}, {"\xE2\x82\xAC"},
+    };
+    for (const Names& names : rows) {
+        SCOPED_TRACE(ColumnNames::ToHeader(names));
+        EXPECT_EQ(ColumnNames::FromHeader(ColumnNames::ToHeader(names), std::int64_t(names.size())), names);
+    }
 }
 
 TEST(ColumnNames, NameOf)

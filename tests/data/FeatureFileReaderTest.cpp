@@ -1,5 +1,7 @@
 #include "data/FeatureFileReader.h"
 
+#include "data/ColumnNames.h"
+
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -9,12 +11,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <span>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -66,12 +72,14 @@ std::span<const Row> Cases()
          {{1, 2}, {3, 4}, {5, 6}},
          ""},
         {"several header lines, one with digits", "title\ncolumns 1 2\n7 8\n", Status::Ok, {{7, 8}}, ""},
-        {"byte-order mark makes a header line",
+        {"byte-order mark at the start is not part of the first line",
          "\xEF\xBB\xBF"
          "1 2\n3 4\n",
          Status::Ok,
-         {{3, 4}},
+         {{1, 2}, {3, 4}},
          ""},
+        {"byte-order mark before a header line", "\xEF\xBB\xBFx\n1\n", Status::Ok, {{1}}, ""},
+        {"byte-order mark alone", "\xEF\xBB\xBF", Status::NoData, {}, kNoData},
         {"non-ASCII header line", "caf\xC3\xA9\n1\n", Status::Ok, {{1}}, ""},
         {"underflow reads as zero", "1e-50 -1e-60\n", Status::Ok, {{0.0f, -0.0f}}, ""},
         {"text after the last number is left unread",
@@ -102,6 +110,18 @@ std::span<const Row> Cases()
         {"blank line between the points", "1 2\n\n3 4\n", Status::TooFewNumbers, {}, kTooFew},
         {"blank line at the end", "1 2\n3 4\n\n", Status::TooFewNumbers, {}, kTooFew},
         {"later line with fewer values", "1 2 3\n4 5\n", Status::TooFewNumbers, {}, kTooFew},
+        {"byte-order mark after the start is text",
+         "1 2\n\xEF\xBB\xBF"
+         "3 4\n",
+         Status::TooFewNumbers,
+         {},
+         kTooFew},
+        {"two byte-order marks make a header line",
+         "\xEF\xBB\xBF\xEF\xBB\xBF"
+         "1 2\n3 4\n",
+         Status::Ok,
+         {{3, 4}},
+         ""},
         {"a line of only e", "e\n", Status::TooFewNumbers, {}, kTooFew},
         {"a line of only a point", ".\n", Status::TooFewNumbers, {}, kTooFew},
         {"exponent without digits inside", "1e 2\n", Status::TooFewNumbers, {}, kTooFew},
@@ -310,12 +330,17 @@ TEST_F(FeatureFileReaderTest, HeaderLine)
     const Row rows[] = {
         {"no header", "1 2\n3 4\n", true, ""},
         {"one header line", "x y\n1 2\n", true, "x y"},
+        {"after a byte-order mark", "\xEF\xBB\xBFx y\n1 2\n", true, "x y"},
         {"the last of several", "# made by hand\nx,y\n1 2\n", true, "x,y"},
         {"CR LF line end dropped", "x y\r\n1 2\r\n", true, "x y"},
         {"a blank first data line is no header", "x y\n\n", false, ""},
         {"across a block boundary", std::string(block - 3, '#') + "\n\"a\" b\n1 2\n", true, "\"a\" b"},
         {"as long as allowed", std::string(longest, 'n') + "\n1\n", true, std::string(longest, 'n')},
-        {"too long to hand over", std::string(longest + 1, 'n') + "\n1\n", true, ""},
+        {"longer: its names alone", std::string(longest + 1, 'n') + "\n1\n", true,
+         std::string(64, 'n').insert(0, 1, '"') + '"'},
+        {"longer, with a CR LF", "a," + std::string(longest, 'n') + "\r\n1,2\r\n", true,
+         std::string(64, 'n').insert(0, "\"a\",\"") + '"'},
+        {"longer, not one name per dimension", std::string(longest + 1, 'n') + "\n1 2\n", true, ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -325,6 +350,43 @@ TEST_F(FeatureFileReaderTest, HeaderLine)
         ASSERT_EQ(result.Ok(), row.ok) << result.message;
         EXPECT_EQ(result.headerLine, row.headerLine);
     }
+}
+
+TEST_F(FeatureFileReaderTest, NamesOfAWideSavedTableAreKept)
+{
+    // A table of 120,000 dimensions as Save table writes it: its header of
+    // the column names and a last name "colour" is far longer than 1 MiB.
+    constexpr int kDims = 120000;
+    std::string header;
+    std::string rows[2];
+    for (int d = 1; d <= kDims; ++d) {
+        const bool last = d == kDims;
+        header += last ? "colour" : "dimension_" + std::to_string(d) + ",";
+        rows[0] += last ? "255" : std::to_string(d) + ",";
+        rows[1] += last ? "65280" : std::to_string(-d) + ".5,";
+    }
+    ASSERT_GT(header.size(), FeatureFileReader::kMaxHeaderLine);
+    const std::string path = m_dir.Write("wide.csv", header + "\n" + rows[0] + "\n" + rows[1] + "\n");
+    FeatureTable table;
+    const FeatureFileReader::Result result = FeatureFileReader::ReadFile(path, table);
+    ASSERT_TRUE(result.Ok()) << result.message;
+    ASSERT_EQ(table.dimCount, kDims);
+    const std::vector<std::string> names = ColumnNames::FromHeader(result.headerLine, table.dimCount);
+    ASSERT_EQ(names.size(), std::size_t(kDims));
+    EXPECT_EQ(names.front(), "dimension_1");
+    EXPECT_EQ(names[kDims - 2], "dimension_119999");
+    EXPECT_EQ(names.back(), "colour");
+    std::vector<COLORREF> colours;
+    ASSERT_TRUE(ColumnNames::StartColours(names, table, colours));
+    EXPECT_EQ(colours, (std::vector<COLORREF>{0x0000FF, 0x00FF00}));
+    EXPECT_LT(result.headerLine.size(), header.size() + 2 * std::size_t(kDims) + 1);
+
+    // The names count against the memory a read may take, beside the table.
+    FeatureFileReader::Options options;
+    options.memoryLimit = 4 * kDims * 2;
+    EXPECT_EQ(FeatureFileReader::ReadFile(path, table, options).status, Status::OutOfMemory);
+    options.memoryLimit += std::int64_t(header.size());
+    EXPECT_TRUE(FeatureFileReader::ReadFile(path, table, options).Ok());
 }
 
 namespace {
@@ -515,6 +577,94 @@ TEST_F(FeatureFileReaderTest, MemoryLimitCountsFourBytesANumber)
             EXPECT_EQ(table.columns[249999][0], 7.0f);
         }
     }
+}
+
+TEST(FeatureFileReaderMemory, LimitIsHalfTheLeastRoom)
+{
+    constexpr std::int64_t kNone = -1;
+    constexpr std::int64_t kGiB = std::int64_t(1) << 30;
+    constexpr std::int64_t kAll = std::numeric_limits<std::int64_t>::max();
+    struct Row {
+        const char* name;
+        FeatureFileReader::MemoryFigures figures; // available, address limit, mapped, group max, used
+        std::int64_t limit;
+    };
+    const Row rows[] = {
+        {"nothing known", {kNone, kNone, 0, kNone, 0}, kAll},
+        {"memory available only", {8 * kGiB, kNone, 0, kNone, 0}, 4 * kGiB},
+        {"address space left is less", {8 * kGiB, 3 * kGiB, kGiB, kNone, 0}, kGiB},
+        {"address space without memory figures", {kNone, 3 * kGiB, kGiB, kNone, 0}, kGiB},
+        {"address space used up", {8 * kGiB, kGiB, 2 * kGiB, kNone, 0}, 0},
+        {"control group room is less", {8 * kGiB, kNone, 0, 2 * kGiB, kGiB / 2}, 3 * kGiB / 4},
+        {"control group over its limit", {8 * kGiB, kNone, 0, kGiB, 2 * kGiB}, 0},
+        {"the least of all three", {9 * kGiB, 8 * kGiB, 2 * kGiB, 8 * kGiB, kGiB}, 3 * kGiB},
+        {"no memory available", {0, kNone, 0, kNone, 0}, 0},
+        {"odd bytes round down", {7, kNone, 0, kNone, 0}, 3},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(FeatureFileReader::MemoryLimit(row.figures), row.limit);
+    }
+}
+
+TEST(FeatureFileReaderMemory, CurrentFiguresAreReadFromThisProcess)
+{
+    const FeatureFileReader::MemoryFigures figures = FeatureFileReader::CurrentMemory();
+    EXPECT_GT(figures.available, 0);
+    struct rlimit limit {};
+    ASSERT_EQ(::getrlimit(RLIMIT_AS, &limit), 0);
+    if (limit.rlim_cur == RLIM_INFINITY)
+        EXPECT_EQ(figures.addressLimit, -1);
+    else
+        EXPECT_EQ(figures.addressLimit, std::int64_t(limit.rlim_cur));
+}
+
+TEST_F(FeatureFileReaderTest, AddressSpaceLimitRefusesATableThatWouldFillIt)
+{
+    // A table of 20,000,000 bytes (5,000,000 numbers) in a child process
+    // whose address space is limited to what it maps plus 32 MiB: the table
+    // alone fits (read on one thread, beside one block), but would leave
+    // little for what is built from it, however much memory the machine has.
+    // The read must say so, not take it.
+    std::string line;
+    for (int d = 0; d < 100; ++d)
+        line += d ? ",1" : "1";
+    line += "\n";
+    std::string bytes;
+    bytes.reserve(line.size() * 50000);
+    for (int i = 0; i < 50000; ++i)
+        bytes += line;
+    const std::string path = m_dir.Write("address.txt", bytes);
+    const std::string want = "Not enough memory for 100 * 50000 numbers. Abandoning file.";
+
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        // The test process runs no other thread here, so the child may
+        // allocate and read as usual.
+        long pages = 0;
+        if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%ld", &pages) != 1)
+                pages = 0;
+            std::fclose(statm);
+        }
+        struct rlimit limit {};
+        limit.rlim_cur = limit.rlim_max =
+            rlim_t(pages) * rlim_t(::sysconf(_SC_PAGE_SIZE)) + (rlim_t(32) << 20);
+        if (pages <= 0 || ::setrlimit(RLIMIT_AS, &limit) != 0)
+            ::_exit(3);
+        FeatureTable table;
+        FeatureFileReader::Options options;
+        options.threads = 1;
+        const FeatureFileReader::Result result = FeatureFileReader::ReadFile(path, table, options);
+        if (result.Ok())
+            ::_exit(1);
+        ::_exit(result.status == Status::OutOfMemory && result.message == want && !table.HasData() ? 0 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended with signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the table was taken; 2: another failure; 3: no limit set";
 }
 
 TEST_F(FeatureFileReaderTest, ProgressIsToldOnTheCallingThreadAndCanStopTheRead)

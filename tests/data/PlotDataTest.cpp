@@ -369,6 +369,11 @@ TEST(PlotData, LoadsKeepTheHeaderNamesAndTakeAColourColumnAsStartColours)
         {"colour not last", Source::File, "colour,y,z\n1,2,255\n4,5,6\n", {"colour", "y", "z"}, {kRed, kRed}},
         {"names of another count", Source::File, "a,b\n1,2,3\n4,5,6\n", {}, {kRed, kRed}},
         {"paste", Source::Paste, "1 2 255\n4 5 6\n", {}, {kRed, kRed}},
+        {"paste with a title row",
+         Source::Paste,
+         "x,y,colour\n1,2,255\n4,5,16711680\n",
+         {"x", "y", "colour"},
+         {0x0000FF, 0xFF0000}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
