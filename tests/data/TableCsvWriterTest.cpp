@@ -273,8 +273,8 @@ TEST_F(TableCsvWriterTest, FailuresLeaveNoFileAndTheTargetIntact)
     std::vector<Row> rows = {
         {"a folder that does not exist", PathOf("missing/t.csv"), "No such file or directory"},
         {"a file as folder", aFile + "/t.csv", "Not a directory"},
-        {"a folder as target", PathOf("folder"), "not a regular file"},
-        {"a device as target", "/dev/full", "not a regular file"},
+        {"a folder as target", PathOf("folder"), "Is a directory"},
+        {"a full device as target, written in place", "/dev/full", "No space left on device"},
         {"a place nobody may write", "/sys/kordane-test.csv", ""}, // the reason varies by system
     };
     if (::geteuid() != 0) { // permissions do not hold back the superuser
