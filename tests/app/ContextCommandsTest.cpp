@@ -5,6 +5,7 @@
 
 #include "data/ColourLegend.h"
 #include "data/DibBlock.h"
+#include "data/FifoRescuer.h"
 #include "data/PlotArrays.h"
 #include "data/SmallDisk.h"
 #include "graph/ScatterSceneRenderer.h"
@@ -21,7 +22,9 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -370,4 +373,21 @@ TEST_F(ContextCommandsTest, AWindowSavedTooLargeOpensAtItsStartSizeCentred)
     EXPECT_TRUE(available.contains(m_dlg->geometry())) << available.width() << 'x' << available.height();
     EXPECT_LE(std::abs(m_dlg->geometry().center().x() - available.center().x()), 1);
     EXPECT_LE(std::abs(m_dlg->geometry().center().y() - available.center().y()), 1);
+}
+
+// A FIFO in the settings file's place is neither read at the start nor
+// written at the close: the viewer closes at once and the FIFO stays.
+TEST_F(ContextCommandsTest, AFifoInTheSettingsPlaceDoesNotHoldTheClose)
+{
+    const std::string conf = GuiTestEnvironment::ConfigHome() + "/Kordane/Kordane.conf";
+    std::filesystem::create_directories(std::filesystem::path(conf).parent_path());
+    ASSERT_EQ(::mkfifo(conf.c_str(), 0600), 0);
+    FifoRescuer rescuer(conf);
+    Open();
+    Choose("Show column &names"); // saves the settings as well
+    Click(IDOK);
+    EXPECT_TRUE(m_dlg->isHidden());
+    EXPECT_FALSE(rescuer.Stop()) << "the viewer waited on the FIFO";
+    EXPECT_TRUE(std::filesystem::is_fifo(conf));
+    std::filesystem::remove(conf);
 }

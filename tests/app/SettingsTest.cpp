@@ -1,17 +1,15 @@
 #include "app/CSettings.h"
 
+#include "data/FifoRescuer.h"
 #include "data/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
-#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -254,31 +252,13 @@ TEST_F(SettingsTest, SavingNeverWaitsNorReadsWhatIsInThePlace)
     const std::filesystem::path folder = std::filesystem::path(ConfigFile()).parent_path();
     std::filesystem::create_directories(folder);
     ASSERT_EQ(::mkfifo(ConfigFile().c_str(), 0600), 0);
-    // Should the save wait on the FIFO after all, this opens it from the
-    // other side, so that the test fails instead of hanging.
-    std::atomic<bool> done = false, rescued = false;
-    std::thread rescuer([&] {
-        for (int i = 0; i < 100 && !done; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        while (!done) {
-            rescued = true;
-            const int r = ::open(ConfigFile().c_str(), O_RDONLY | O_NONBLOCK);
-            const int w = ::open(ConfigFile().c_str(), O_WRONLY | O_NONBLOCK);
-            char sink[4096];
-            while (r >= 0 && ::read(r, sink, sizeof sink) > 0) {
-            }
-            ::close(w);
-            ::close(r);
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    });
+    // Should the save wait on the FIFO after all, the test fails instead of hanging.
+    FifoRescuer rescuer(ConfigFile());
     CSettings settings;
     settings.m_showColumnNames = true;
     const bool saved = settings.Save();
-    done = true;
-    rescuer.join();
+    EXPECT_FALSE(rescuer.Stop()) << "the save waited on the FIFO";
     EXPECT_FALSE(saved);
-    EXPECT_FALSE(rescued) << "the save waited on the FIFO";
     EXPECT_TRUE(std::filesystem::is_fifo(ConfigFile()));
     std::filesystem::remove(ConfigFile());
 
