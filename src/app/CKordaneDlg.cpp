@@ -982,7 +982,7 @@ void CKordaneDlg::OnSaveTable()
     const TableCsvWriter::Result result =
         TableCsvWriter::Save(path, m_data.Table(), m_data.Names(), m_data.Colours());
     if (!result.ok)
-        CPlatform::Get().MessageBox("Couldn't save the table to " + path + ": " + result.reason + ".",
+        CPlatform::Get().MessageBox("Couldn't save the table to " + path + ": " + result.message,
                                     MessageIcon::Warning);
 }
 

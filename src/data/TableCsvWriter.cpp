@@ -58,9 +58,9 @@ bool WriteAll(int fd, const char* data, std::size_t size, int& error)
     return true;
 }
 
-TableCsvWriter::Result Failure(const std::string& path, const std::string& reason)
+TableCsvWriter::Result Failure(const std::string& reason)
 {
-    return {false, "Couldn't save the table to \"" + path + "\": " + reason + ".", reason};
+    return {false, reason};
 }
 
 } // namespace
@@ -135,15 +135,15 @@ TableCsvWriter::Result TableCsvWriter::Save(const std::string& path, const Featu
                                             const std::vector<COLORREF>& colours)
 {
     if (!table.HasData() || colours.size() != std::size_t(table.pointCount))
-        return Failure(path, "no table to save");
+        return Failure("no table to save");
     SafeFileWriter file;
     if (!file.Begin(path))
-        return Failure(path, file.Error());
+        return Failure(file.Error());
     if (std::string reason = Write(file.Descriptor(), table, names, colours); !reason.empty()) {
         file.Cancel();
-        return Failure(path, reason);
+        return Failure(reason);
     }
     if (!file.Commit())
-        return Failure(path, file.Error());
+        return Failure(file.Error());
     return {};
 }

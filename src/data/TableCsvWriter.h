@@ -22,8 +22,9 @@ class TableCsvWriter {
 public:
     struct Result {
         bool ok = true;
-        std::string message; // empty on success
-        std::string reason;  // the cause alone ("No space left on device"); empty on success
+        // The cause alone ("No space left on device"), for the caller to put
+        // after the file's name; empty on success.
+        std::string message;
     };
 
     // Saves table (names: one per column, or none) with colours (one per

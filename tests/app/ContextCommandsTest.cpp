@@ -346,7 +346,7 @@ TEST_F(ContextCommandsTest, SavesOnAFullDiskSayWhyOnceAndKeepTheOlderFiles)
         P().saveFiles.push_back(pictureFile);
         m_dlg->OnSavePicture();
         EXPECT_EQ(P().MessageTexts(),
-                  (std::vector<std::string>{"Couldn't save the table to " + tableFile + reason + ".",
+                  (std::vector<std::string>{"Couldn't save the table to " + tableFile + reason,
                                             "Couldn't save the picture to " + pictureFile + reason}));
     }
     EXPECT_EQ(ReadFile(table), "old table");

@@ -286,11 +286,10 @@ TEST_F(TableCsvWriterTest, FailuresLeaveNoFileAndTheTargetIntact)
         SCOPED_TRACE(row.name);
         const TableCsvWriter::Result result = TableCsvWriter::Save(row.path, table, {}, colours);
         EXPECT_FALSE(result.ok);
-        const std::string start = "Couldn't save the table to \"" + row.path + "\": ";
         if (row.reason.empty())
-            EXPECT_EQ(result.message.substr(0, start.size()), start);
+            EXPECT_FALSE(result.message.empty());
         else
-            EXPECT_EQ(result.message, start + row.reason + ".");
+            EXPECT_EQ(result.message, row.reason);
         EXPECT_FALSE(std::filesystem::exists(row.path) && std::filesystem::is_regular_file(row.path));
     }
     struct stat full {};
@@ -341,7 +340,7 @@ TEST_F(TableCsvWriterTest, AFullDiskLeavesTheOldTarget)
     ::close(pipeFds[0]);
     int status = 0;
     ::waitpid(child, &status, 0);
-    EXPECT_EQ(message, "Couldn't save the table to \"" + path + "\": File too large.");
+    EXPECT_EQ(message, "File too large");
     EXPECT_EQ(ReadAll(path), "x,colour\n1,255\n");
     EXPECT_EQ(FilesIn(m_dir.Path()), std::vector<std::string>{"t.csv"});
 }
@@ -371,7 +370,7 @@ TEST_F(TableCsvWriterTest, WhatCannotBeSavedIsRefused)
         SCOPED_TRACE(row.name);
         const TableCsvWriter::Result result = TableCsvWriter::Save(path, row.table, {}, row.colours);
         EXPECT_FALSE(result.ok);
-        EXPECT_EQ(result.message, "Couldn't save the table to \"" + path + "\": " + row.reason + ".");
+        EXPECT_EQ(result.message, row.reason);
         EXPECT_EQ(ReadAll(path), "old");
         EXPECT_EQ(FilesIn(m_dir.Path()), std::vector<std::string>{"t.csv"});
     }
