@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -247,4 +250,37 @@ TEST_F(SafeFileWriterTest, AFileInALockedFolderIsWrittenInPlace)
     EXPECT_EQ(ReadAll(file), "new");
     EXPECT_EQ(ReadAll(other), "other");
     EXPECT_EQ(FilesIn(folder), (std::vector<std::string>{"Kordane.conf", "other.conf"}));
+}
+
+// A FIFO that someone reads is written in place, all of it, and stays a FIFO.
+TEST_F(SafeFileWriterTest, AFifoWithAReaderGetsEveryByte)
+{
+    const std::string fifo = PathOf("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    ASSERT_EQ(::fcntl(reader, F_SETFL, 0), 0);
+    std::string text(300000, '\0'); // more than the pipe holds: the writer waits for the reader
+    for (std::size_t i = 0; i < text.size(); ++i)
+        text[i] = char('a' + i % 26);
+    std::string error;
+    bool written = false;
+    std::thread writer([&] { written = SafeFileWriter::WriteFile(fifo, text, error); });
+    std::string got;
+    char chunk[8192];
+    // Until the writer has opened its end, a read finds no writer and returns 0.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (got.size() < text.size() && std::chrono::steady_clock::now() < deadline) {
+        const ssize_t n = ::read(reader, chunk, sizeof chunk);
+        if (n > 0)
+            got.append(chunk, std::size_t(n));
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    writer.join();
+    ::close(reader);
+    EXPECT_TRUE(written) << error;
+    EXPECT_EQ(got, text);
+    EXPECT_TRUE(S_ISFIFO(ModeOf(fifo)));
+    EXPECT_EQ(FilesIn(m_dir.Path()), std::vector<std::string>{"fifo"});
 }
