@@ -1025,14 +1025,19 @@ void CKordaneDlg::RememberFolder(const std::string& key, const std::string& path
 
 bool CKordaneDlg::RestoreWindowPlace()
 {
-    QRect place = m_settings.m_windowGeometry;
+    const QRect place = m_settings.m_windowGeometry;
     if (place.isNull())
         return false;
-    // A place no screen shows any more (a screen taken away) keeps only its size.
-    if (QGuiApplication::screenAt(place.center()) == nullptr)
-        resize(place.size());
-    else
-        setGeometry(place);
+    // The screen that shows the saved place, else the main one (a screen taken
+    // away): a window larger than its free area opens at its start-up size,
+    // centred, and one lying outside is moved in.
+    const QScreen* screen = QGuiApplication::screenAt(place.center());
+    if (screen == nullptr)
+        screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr)
+        return false;
+    const QSize startSize = geometry().adjusted(-1, -1, 1, 1).size();
+    setGeometry(CSettings::FitWindowPlace(place, screen->availableGeometry(), startSize));
     return true;
 }
 

@@ -4,8 +4,13 @@
 #include <QFileInfo>
 #include <QSettings>
 
+#include "data/SafeFileWriter.h"
+
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -22,6 +27,36 @@ bool IsDialogKey(const QString& key)
         return false;
     return std::all_of(key.begin(), key.end(),
                        [](QChar c) { return c.unicode() < 128 && (c.isLetterOrNumber() || c == '_'); });
+}
+
+// value as the INI reader takes it back: always quoted, so that separators
+// (',' ';' '=') and blanks at the ends stay; a quote and a backslash escaped;
+// control characters as \xHH, and a hex digit right after one escaped as well,
+// since the reader takes every hex digit that follows \x. Other bytes (UTF-8)
+// as they are. A leading '@' is doubled, as the reader drops one.
+std::string IniValue(const std::string& value)
+{
+    static const char kHex[] = "0123456789abcdef";
+    std::string text = "\"";
+    if (!value.empty() && value[0] == '@')
+        text += '@';
+    bool afterHex = false;
+    for (const char c : value) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        const bool hexDigit = std::isxdigit(u) != 0;
+        if (u < 0x20 || u == 0x7F || (afterHex && hexDigit)) {
+            text += "\\x";
+            text += kHex[u >> 4];
+            text += kHex[u & 15];
+            afterHex = true;
+            continue;
+        }
+        afterHex = false;
+        if (c == '"' || c == '\\')
+            text += '\\';
+        text += c;
+    }
+    return text + "\"";
 }
 
 bool ReadBool(const QSettings& settings, const char* key, bool fallback)
@@ -100,31 +135,63 @@ bool CSettings::Load()
     return settings.status() == QSettings::NoError;
 }
 
+std::string CSettings::IniText() const
+{
+    std::string text;
+    if (!m_windowGeometry.isNull())
+        text += "[Window]\nheight=" + std::to_string(m_windowGeometry.height()) +
+                "\nwidth=" + std::to_string(m_windowGeometry.width()) +
+                "\nx=" + std::to_string(m_windowGeometry.x()) +
+                "\ny=" + std::to_string(m_windowGeometry.y()) + "\n\n";
+    if (!m_lastFolders.empty()) {
+        text += "[LastFolder]\n";
+        for (const auto& [key, folder] : m_lastFolders)
+            if (IsDialogKey(QString::fromStdString(key)))
+                text += key + "=" + IniValue(folder) + "\n";
+        text += "\n";
+    }
+    const std::size_t recent = std::min(m_recentFiles.size(), kMaxRecentFiles);
+    text += "[RecentFiles]\n";
+    for (std::size_t i = 0; i < recent; ++i)
+        text += std::to_string(i + 1) + "\\path=" + IniValue(m_recentFiles[i]) + "\n";
+    text += "size=" + std::to_string(recent) + "\n\n";
+    text += "[View]\nshowColourLegend=";
+    text += m_showColourLegend ? "true" : "false";
+    text += "\nshowColumnNames=";
+    text += m_showColumnNames ? "true" : "false";
+    text += "\n";
+    return text;
+}
+
 bool CSettings::Save() const
 {
     const QString path = QString::fromStdString(m_path);
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return false;
-    QSettings settings(path, QSettings::IniFormat);
-    settings.clear();
-    if (!m_windowGeometry.isNull()) {
-        settings.setValue("Window/x", m_windowGeometry.x());
-        settings.setValue("Window/y", m_windowGeometry.y());
-        settings.setValue("Window/width", m_windowGeometry.width());
-        settings.setValue("Window/height", m_windowGeometry.height());
+    // What the load would not read is not written either: a FIFO (which would
+    // wait for a reader), a device or a folder in the file's place is left
+    // alone. A regular file of any size is replaced whole; nothing of it is
+    // read, so garbage there costs nothing.
+    struct stat existing {};
+    if (::stat(m_path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode))
+        return false;
+    std::string error;
+    return SafeFileWriter::WriteFile(m_path, IniText(), error);
+}
+
+QRect CSettings::FitWindowPlace(const QRect& saved, const QRect& available, const QSize& startSize)
+{
+    if (available.isEmpty())
+        return saved;
+    if (saved.width() > available.width() || saved.height() > available.height()) {
+        QRect centred(QPoint(0, 0), startSize.boundedTo(available.size()));
+        centred.moveCenter(available.center());
+        return centred;
     }
-    for (const auto& [key, folder] : m_lastFolders)
-        settings.setValue("LastFolder/" + QString::fromStdString(key), QString::fromStdString(folder));
-    settings.beginWriteArray("RecentFiles", int(std::min(m_recentFiles.size(), kMaxRecentFiles)));
-    for (std::size_t i = 0; i < m_recentFiles.size() && i < kMaxRecentFiles; ++i) {
-        settings.setArrayIndex(int(i));
-        settings.setValue("path", QString::fromStdString(m_recentFiles[i]));
-    }
-    settings.endArray();
-    settings.setValue("View/showColumnNames", m_showColumnNames);
-    settings.setValue("View/showColourLegend", m_showColourLegend);
-    settings.sync();
-    return settings.status() == QSettings::NoError;
+    QRect fitted = saved;
+    fitted.moveLeft(std::clamp(saved.left(), available.left(), available.right() + 1 - saved.width()));
+    fitted.moveTop(std::clamp(saved.top(), available.top(), available.bottom() + 1 - saved.height()));
+    return fitted;
 }
 
 void CSettings::AddRecentFile(const std::string& path)

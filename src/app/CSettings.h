@@ -32,8 +32,20 @@ public:
     // defaults) when the file is missing, unreadable, larger than kMaxFileBytes
     // or not an INI file; values out of form keep their defaults.
     bool Load();
-    // Writes every member; false when the file cannot be written.
+    // Writes every member as a whole new file through SafeFileWriter (a link
+    // is written through); false when it cannot be written, or when something
+    // other than a regular file (a FIFO, a device, a folder) is in its place,
+    // which is then left alone.
     bool Save() const;
+    // The file's text as Save writes it; Load reads it back.
+    std::string IniText() const;
+
+    // Where a window saved at saved opens on a screen whose free area is
+    // available: where it was when it fits; moved into the area when it fits
+    // but lies (partly) outside; at startSize (no larger than the area),
+    // centred, when it is wider or taller than the area. saved as it is when
+    // the area is empty (no screen known).
+    static QRect FitWindowPlace(const QRect& saved, const QRect& available, const QSize& startSize);
 
     // Puts path first in the recent files, removing an older entry of it and
     // keeping at most kMaxRecentFiles.

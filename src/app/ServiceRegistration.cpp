@@ -1,5 +1,7 @@
 #include "app/ServiceRegistration.h"
 
+#include "data/SafeFileWriter.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <system_error>
@@ -38,25 +40,11 @@ bool WriteFile(const fs::path& file, const std::string& text, std::string* error
             *error = "cannot create " + file.parent_path().string() + ": " + ec.message();
         return false;
     }
-    // Written beside and renamed, so that a half-written file is never seen by the bus.
-    fs::path temporary = file;
-    temporary += ".new";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.close();
-        if (!out) {
-            if (error)
-                *error = "cannot write " + temporary.string();
-            fs::remove(temporary, ec);
-            return false;
-        }
-    }
-    fs::rename(temporary, file, ec);
-    if (ec) {
+    // Written whole and renamed into place, so that a half-written file is never seen by the bus.
+    std::string reason;
+    if (!SafeFileWriter::WriteFile(file.string(), text, reason)) {
         if (error)
-            *error = "cannot write " + file.string() + ": " + ec.message();
-        fs::remove(temporary, ec);
+            *error = "cannot write " + file.string() + ": " + reason;
         return false;
     }
     return true;

@@ -1,5 +1,6 @@
 #include "batch/CInfoCommand.h"
 
+#include "data/ColumnRange.h"
 #include "data/FeatureFileReader.h"
 #include "data/FeatureTable.h"
 
@@ -11,43 +12,6 @@
 #include <string_view>
 
 namespace {
-
-// The smallest and the largest value of a column, exactly as one scan from the
-// front keeping the first of equal values gives them, in eight lanes that the
-// compiler turns into vector instructions. The reader admits no NaN or
-// infinity, so plain comparisons find the ends; equal floats are the same
-// float except for the two zeros, whose sign the first one met decides.
-void ColumnRange(const TableColumn& column, float& lo, float& hi)
-{
-    constexpr std::size_t kLanes = 8;
-    const float* v = column.data();
-    const std::size_t n = column.size();
-    float los[kLanes], his[kLanes];
-    std::fill_n(los, kLanes, v[0]);
-    std::fill_n(his, kLanes, v[0]);
-    std::size_t i = 0;
-    for (; i + kLanes <= n; i += kLanes) {
-        for (std::size_t k = 0; k < kLanes; ++k) {
-            los[k] = v[i + k] < los[k] ? v[i + k] : los[k];
-            his[k] = v[i + k] > his[k] ? v[i + k] : his[k];
-        }
-    }
-    for (; i < n; ++i) {
-        los[0] = v[i] < los[0] ? v[i] : los[0];
-        his[0] = v[i] > his[0] ? v[i] : his[0];
-    }
-    lo = los[0];
-    hi = his[0];
-    for (std::size_t k = 1; k < kLanes; ++k) {
-        lo = los[k] < lo ? los[k] : lo;
-        hi = his[k] > hi ? his[k] : hi;
-    }
-    auto firstZero = [&] { return *std::find_if(v, v + n, [](float x) { return x == 0.0f; }); };
-    if (lo == 0.0f)
-        lo = firstZero();
-    if (hi == 0.0f)
-        hi = firstZero();
-}
 
 // Collects lines in a fixed buffer and hands it to the stream when full.
 class InfoWriter {
@@ -137,10 +101,9 @@ int CInfoCommand::Run(int argc, char** argv, std::ostream& out, std::ostream& er
     writer.Line("points ", std::int64_t(table.pointCount));
     writer.Line("dimensions ", std::int64_t(table.dimCount));
     for (std::size_t d = 0; d < table.columns.size(); ++d) {
-        float lo = 0.0f;
-        float hi = 0.0f;
-        ColumnRange(table.columns[d], lo, hi);
-        writer.Range(std::int64_t(d + 1), lo, hi);
+        const TableColumn& column = table.columns[d];
+        const ColumnRange range = ColumnRange::Of(std::span<const float>(column.data(), column.size()));
+        writer.Range(std::int64_t(d + 1), range.min, range.max);
     }
     writer.Flush();
     out.flush();

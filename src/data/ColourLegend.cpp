@@ -1,6 +1,7 @@
 #include "data/ColourLegend.h"
 
 #include "data/ColourScale.h"
+#include "data/ColumnRange.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -12,14 +13,12 @@ ColourLegend ColourLegend::Of(const FeatureTable& table, int c, const std::vecto
         return legend;
     const FeatureTable::Column& column = table.columns[std::size_t(c - 1)];
     const std::size_t count = std::min(std::size_t(table.pointCount), column.size());
-    // The same scan as the colouring: strict comparisons, NaN never an end.
-    float lo = 3.4028235e38f, hi = -3.4028235e38f;
-    for (std::size_t i = 0; i < count; ++i) {
-        lo = column[i] < lo ? column[i] : lo;
-        hi = column[i] > hi ? column[i] : hi;
-    }
-    if (count == 0 || lo > hi)
+    // The same ends as the colouring finds; NaN never an end.
+    const ColumnRange range = ColumnRange::Of(std::span<const float>(column.data(), count));
+    if (!range.found)
         return legend;
+    const float lo = range.min;
+    const float hi = range.max;
     legend.shown = true;
     legend.min = lo;
     legend.max = hi;

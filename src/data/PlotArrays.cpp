@@ -1,6 +1,7 @@
 #include "data/PlotArrays.h"
 
 #include "data/ColourScale.h"
+#include "data/ColumnRange.h"
 
 #include <algorithm>
 
@@ -74,14 +75,11 @@ void PlotArrays::FillColours(const FeatureTable& table, int c, COLORREF* colours
     const std::size_t count = std::min(n, column.size());
     if (count == 0)
         return;
-    // Strict comparisons, so NaN values never become an end of the range.
-    float lo = 3.4028235e38f, hi = -3.4028235e38f;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (column[i] < lo)
-            lo = column[i];
-        if (column[i] > hi)
-            hi = column[i];
-    }
+    // NaN values are never an end of the range; a column of NaN only is
+    // coloured against the widest range (every index then comes out the same).
+    const ColumnRange range = ColumnRange::Of(std::span<const float>(column.data(), count));
+    const float lo = range.found ? range.min : 3.4028235e38f;
+    const float hi = range.found ? range.max : -3.4028235e38f;
     for (std::size_t i = 0; i < count; ++i)
         colours[i] = ColourScale::Entry(ColourScale::IndexOf(column[i], lo, hi));
 }

@@ -1,17 +1,13 @@
 #include "data/TableCsvWriter.h"
 
 #include "data/ColumnNames.h"
+#include "data/SafeFileWriter.h"
 
 #include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -62,22 +58,9 @@ bool WriteAll(int fd, const char* data, std::size_t size, int& error)
     return true;
 }
 
-// The process's file creation mask, read without changing it (umask() can
-// only be read by setting it, which would race with other threads).
-mode_t CurrentUmask()
+TableCsvWriter::Result Failure(const std::string& reason)
 {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("Umask:", 0) == 0)
-            return mode_t(std::strtoul(line.c_str() + 6, nullptr, 8)) & 0777;
-    }
-    return 022;
-}
-
-TableCsvWriter::Result Failure(const std::string& path, const std::string& reason)
-{
-    return {false, "Couldn't save the table to \"" + path + "\": " + reason + "."};
+    return {false, reason};
 }
 
 } // namespace
@@ -151,58 +134,16 @@ TableCsvWriter::Result TableCsvWriter::Save(const std::string& path, const Featu
                                             const std::vector<std::string>& names,
                                             const std::vector<COLORREF>& colours)
 {
-    namespace fs = std::filesystem;
     if (!table.HasData() || colours.size() != std::size_t(table.pointCount))
-        return Failure(path, "no table to save");
-
-    // Save over a link's target, not over the link itself.
-    fs::path target = path;
-    struct stat link {};
-    if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-        std::error_code ec;
-        target = fs::weakly_canonical(target, ec);
-        if (ec)
-            return Failure(path, ec.message());
+        return Failure("no table to save");
+    SafeFileWriter file;
+    if (!file.Begin(path))
+        return Failure(file.Error());
+    if (std::string reason = Write(file.Descriptor(), table, names, colours); !reason.empty()) {
+        file.Cancel();
+        return Failure(reason);
     }
-
-    // Only a regular file may be replaced: renaming over a device such as
-    // /dev/null would put a plain file in its place.
-    struct stat existing {};
-    const bool exists = ::stat(target.c_str(), &existing) == 0;
-    if (exists && !S_ISREG(existing.st_mode))
-        return Failure(path, "not a regular file");
-    const mode_t mode = exists ? (existing.st_mode & 07777) : (0666 & ~CurrentUmask());
-
-    fs::path folder = target.parent_path();
-    if (folder.empty())
-        folder = ".";
-    std::string hidden = target.filename().string();
-    hidden.insert(hidden.begin(), '.');
-    hidden += ".XXXXXX";
-    std::string temporary = (folder / hidden).string();
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0)
-        return Failure(path, ErrorText(errno));
-
-    std::string reason = Write(fd, table, names, colours);
-    if (reason.empty() && ::fchmod(fd, mode) != 0)
-        reason = ErrorText(errno);
-    if (reason.empty() && ::fsync(fd) != 0)
-        reason = ErrorText(errno);
-    if (::close(fd) != 0 && reason.empty())
-        reason = ErrorText(errno);
-    if (reason.empty() && ::rename(temporary.c_str(), target.c_str()) != 0)
-        reason = ErrorText(errno);
-    if (!reason.empty()) {
-        ::unlink(temporary.c_str());
-        return Failure(path, reason);
-    }
-    // Make the rename itself durable; the file is complete either way, so a
-    // folder that cannot be synced is no failure.
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    if (!file.Commit())
+        return Failure(file.Error());
     return {};
 }

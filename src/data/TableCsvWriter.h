@@ -16,14 +16,15 @@
 // column already is a colour column (see ColumnNames::StartColours), the saved
 // colours replace it instead of being added as one more column.
 //
-// The file is written to a temporary file beside the target, flushed to the
-// disk and only then renamed over the target, so a failure leaves no
+// The file is written through SafeFileWriter: a failure leaves no
 // half-written file and an existing target as it was.
 class TableCsvWriter {
 public:
     struct Result {
         bool ok = true;
-        std::string message; // empty on success
+        // The cause alone ("No space left on device"), for the caller to put
+        // after the file's name; empty on success.
+        std::string message;
     };
 
     // Saves table (names: one per column, or none) with colours (one per

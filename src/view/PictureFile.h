@@ -5,12 +5,11 @@
 class QImage;
 class QString;
 
-// Writes a picture as a PNG file so that a failure is never silent: a regular
-// file is written to a temporary file beside it, flushed, checked and renamed
-// over the target only when complete (an earlier file stays as it was on a
-// failure, and no partial file is left); a target that exists and is not a
-// regular file (a device such as /dev/stdout) is written in place and its
-// flush checked. Shared by every command that saves the plot's picture.
+// Writes a picture as a PNG file so that a failure is never silent: the PNG is
+// encoded in memory first (an encoder failure never touches the file), then
+// written whole through SafeFileWriter (a temporary file renamed over the
+// target when complete; a device such as /dev/stdout written in place).
+// Shared by every command that saves the plot's picture.
 class PictureFile {
 public:
     // False with the reason in error (the system's words, e.g. "No space left

@@ -5,21 +5,39 @@
 
 #include "data/ColourLegend.h"
 #include "data/DibBlock.h"
+#include "data/FifoRescuer.h"
 #include "data/PlotArrays.h"
+#include "data/SmallDisk.h"
 #include "graph/ScatterSceneRenderer.h"
 
 #include <QAction>
 #include <QImage>
 #include <QMenu>
+#include <QScreen>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
+
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
 
 using D = CKordaneDlg;
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
 class ContextCommandsTest : public KordaneDlgFixture {
 protected:
@@ -302,4 +320,74 @@ TEST_F(ContextCommandsTest, NamesAndLegendAreInThePictureOnlyWhileSwitchedOn)
     EXPECT_NE(copy(), plain);
     Choose("Show column &names");
     EXPECT_EQ(copy(), plain);
+}
+
+// A full disk: each save says the system's reason once, and an older file
+// stays as it was; without one, no file (cut off or not) is left.
+TEST_F(ContextCommandsTest, SavesOnAFullDiskSayWhyOnceAndKeepTheOlderFiles)
+{
+    SmallDisk disk(64 * 1024);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "no small disk can be mounted here";
+    const std::string table = (disk.Path() / "table.csv").string();
+    const std::string picture = (disk.Path() / "picture.png").string();
+    std::ofstream(table, std::ios::binary) << "old table";
+    std::ofstream(picture, std::ios::binary) << "old picture";
+    disk.Fill();
+    const std::string reason = ": No space left on device";
+    for (const std::string& folder : {disk.Path().string(), (disk.Path() / "new").string()}) {
+        SCOPED_TRACE(folder);
+        std::filesystem::create_directories(folder);
+        const std::string tableFile = folder + "/table.csv";
+        const std::string pictureFile = folder + "/picture.png";
+        ResetPlatform();
+        P().saveFiles.push_back(tableFile);
+        m_dlg->OnSaveTable();
+        P().saveFiles.push_back(pictureFile);
+        m_dlg->OnSavePicture();
+        EXPECT_EQ(P().MessageTexts(),
+                  (std::vector<std::string>{"Couldn't save the table to " + tableFile + reason,
+                                            "Couldn't save the picture to " + pictureFile + reason}));
+    }
+    EXPECT_EQ(ReadFile(table), "old table");
+    EXPECT_EQ(ReadFile(picture), "old picture");
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(disk.Path()))
+        left.push_back(entry.path().lexically_relative(disk.Path()).string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"filler", "new", "picture.png", "table.csv"}));
+}
+
+// A saved window larger than any screen (the largest the file holds) opens at
+// the start-up size, centred on the screen, instead of taking the machine down.
+TEST_F(ContextCommandsTest, AWindowSavedTooLargeOpensAtItsStartSizeCentred)
+{
+    const CDialogTemplate& t = m_dlg->Template();
+    const QSize start = m_dlg->MapDialogRect(QRect(0, 0, t.width, t.height)).size() + QSize(2, 2);
+    const std::string conf = GuiTestEnvironment::ConfigHome() + "/Kordane/Kordane.conf";
+    std::filesystem::create_directories(std::filesystem::path(conf).parent_path());
+    std::ofstream(conf, std::ios::binary) << "[Window]\nx=0\ny=0\nwidth=32767\nheight=32767\n";
+    Open();
+    const QRect available = m_dlg->screen()->availableGeometry();
+    EXPECT_EQ(m_dlg->size(), start);
+    EXPECT_TRUE(available.contains(m_dlg->geometry())) << available.width() << 'x' << available.height();
+    EXPECT_LE(std::abs(m_dlg->geometry().center().x() - available.center().x()), 1);
+    EXPECT_LE(std::abs(m_dlg->geometry().center().y() - available.center().y()), 1);
+}
+
+// A FIFO in the settings file's place is neither read at the start nor
+// written at the close: the viewer closes at once and the FIFO stays.
+TEST_F(ContextCommandsTest, AFifoInTheSettingsPlaceDoesNotHoldTheClose)
+{
+    const std::string conf = GuiTestEnvironment::ConfigHome() + "/Kordane/Kordane.conf";
+    std::filesystem::create_directories(std::filesystem::path(conf).parent_path());
+    ASSERT_EQ(::mkfifo(conf.c_str(), 0600), 0);
+    FifoRescuer rescuer(conf);
+    Open();
+    Choose("Show column &names"); // saves the settings as well
+    Click(IDOK);
+    EXPECT_TRUE(m_dlg->isHidden());
+    EXPECT_FALSE(rescuer.Stop()) << "the viewer waited on the FIFO";
+    EXPECT_TRUE(std::filesystem::is_fifo(conf));
+    std::filesystem::remove(conf);
 }

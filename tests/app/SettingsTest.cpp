@@ -1,13 +1,19 @@
 #include "app/CSettings.h"
 
+#include "data/FifoRescuer.h"
 #include "data/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -184,4 +190,131 @@ TEST_F(SettingsTest, UnreadableOrUnwritablePlaces)
     CSettings below(file + "/Kordane/Kordane.conf");
     EXPECT_FALSE(below.Save());
     EXPECT_FALSE(below.Load());
+}
+
+TEST_F(SettingsTest, AnyPathOrFolderReadsBackAsWritten)
+{
+    const std::string odd[] = {
+        "/a/plain",
+        "/a/with, comma; semicolon = equals",
+        "/ leading and trailing blanks ",
+        "/quote \" and backslash \\ and slash/",
+        "/control \x01"
+        "a\x1f"
+        "F\t\n\r end",
+        "/Gr\xC3\xB6\xC3\x9F"
+        "e \xE2\x82\xAC",
+        "/@not a variant",
+        "/[group] and #hash",
+    };
+    CSettings first;
+    for (const std::string& path : odd)
+        first.AddRecentFile(path);
+    first.m_lastFolders["load"] = "/x\\y\"z,";
+    ASSERT_TRUE(first.Save());
+    CSettings second;
+    ASSERT_TRUE(second.Load());
+    EXPECT_EQ(second.m_recentFiles, first.m_recentFiles);
+    EXPECT_EQ(second.m_lastFolders, first.m_lastFolders);
+}
+
+// Files written by earlier versions (through QSettings) still load.
+TEST_F(SettingsTest, TheEarlierFormatStillLoads)
+{
+    std::filesystem::create_directories(std::filesystem::path(ConfigFile()).parent_path());
+    std::ofstream(ConfigFile(), std::ios::binary)
+        << "[LastFolder]\nload=/home/user/data\nsaveTable=/tmp/out put\n\n"
+           "[RecentFiles]\n1\\path=\"/a/two, \\\"quoted\\\" = [x].txt\"\n2\\path=/a/one.txt\nsize=2\n\n"
+           "[View]\nshowColourLegend=false\nshowColumnNames=true\n\n"
+           "[Window]\nheight=700\nwidth=900\nx=-20\ny=35\n";
+    CSettings settings;
+    ASSERT_TRUE(settings.Load());
+    EXPECT_EQ(settings.m_windowGeometry, QRect(-20, 35, 900, 700));
+    EXPECT_EQ(settings.m_lastFolders.size(), 2u);
+    EXPECT_EQ(settings.m_recentFiles,
+              (std::vector<std::string>{"/a/two, \"quoted\" = [x].txt", "/a/one.txt"}));
+    EXPECT_TRUE(settings.m_showColumnNames);
+    // Saved anew and loaded again, nothing changes.
+    ASSERT_TRUE(settings.Save());
+    CSettings again;
+    ASSERT_TRUE(again.Load());
+    EXPECT_EQ(again.m_windowGeometry, settings.m_windowGeometry);
+    EXPECT_EQ(again.m_lastFolders, settings.m_lastFolders);
+    EXPECT_EQ(again.m_recentFiles, settings.m_recentFiles);
+    EXPECT_EQ(again.IniText(), settings.IniText());
+}
+
+// What stands in the settings file's place: a FIFO is left alone at once (it
+// would wait for a reader), garbage of any size is replaced by a whole new
+// file without being read, a link is written through.
+TEST_F(SettingsTest, SavingNeverWaitsNorReadsWhatIsInThePlace)
+{
+    const std::filesystem::path folder = std::filesystem::path(ConfigFile()).parent_path();
+    std::filesystem::create_directories(folder);
+    ASSERT_EQ(::mkfifo(ConfigFile().c_str(), 0600), 0);
+    // Should the save wait on the FIFO after all, the test fails instead of hanging.
+    FifoRescuer rescuer(ConfigFile());
+    CSettings settings;
+    settings.m_showColumnNames = true;
+    const bool saved = settings.Save();
+    EXPECT_FALSE(rescuer.Stop()) << "the save waited on the FIFO";
+    EXPECT_FALSE(saved);
+    EXPECT_TRUE(std::filesystem::is_fifo(ConfigFile()));
+    std::filesystem::remove(ConfigFile());
+
+    // Garbage, larger than the load reads: replaced whole.
+    {
+        std::ofstream garbage(ConfigFile(), std::ios::binary);
+        const std::string block(1 << 16, '\x01');
+        for (int i = 0; i < 64; ++i)
+            garbage << block;
+    }
+    ASSERT_TRUE(settings.Save());
+    EXPECT_EQ(std::filesystem::file_size(ConfigFile()), settings.IniText().size());
+    CSettings back;
+    ASSERT_TRUE(back.Load());
+    EXPECT_TRUE(back.m_showColumnNames);
+
+    // A link (a dotfile manager's) is written through and stays a link.
+    std::filesystem::rename(ConfigFile(), folder / "real.conf");
+    std::filesystem::create_symlink("real.conf", ConfigFile());
+    settings.m_showColourLegend = true;
+    ASSERT_TRUE(settings.Save());
+    EXPECT_TRUE(std::filesystem::is_symlink(ConfigFile()));
+    CSettings linked((folder / "real.conf").string());
+    ASSERT_TRUE(linked.Load());
+    EXPECT_TRUE(linked.m_showColourLegend);
+}
+
+TEST(SettingsWindowPlaceTest, ASavedPlaceIsFittedToTheScreen)
+{
+    const QRect screen(0, 0, 1280, 1024);
+    const QRect second(1280, 0, 1920, 1080); // a screen right of the first
+    const QSize start(640, 480);
+    struct Row {
+        const char* name;
+        QRect saved;
+        QRect available;
+        QRect expected;
+    };
+    const Row rows[] = {
+        {"inside: as saved", QRect(37, 41, 700, 500), screen, QRect(37, 41, 700, 500)},
+        {"the whole area", screen, screen, screen},
+        {"on the second screen", QRect(1400, 100, 800, 600), second, QRect(1400, 100, 800, 600)},
+        {"hanging over the right and bottom: moved in", QRect(1000, 900, 700, 500), screen,
+         QRect(580, 524, 700, 500)},
+        {"above and left of the area: moved in", QRect(-300, -40, 700, 500), screen, QRect(0, 0, 700, 500)},
+        {"wider than the area: start-up size, centred", QRect(0, 0, 1281, 500), screen,
+         QRect(320, 272, 640, 480)},
+        {"taller than the area", QRect(10, 10, 500, 1025), screen, QRect(320, 272, 640, 480)},
+        {"the largest size the file holds", QRect(0, 0, 32767, 32767), screen, QRect(320, 272, 640, 480)},
+        {"far away and too large", QRect(-32767, 32000, 25000, 25000), second, QRect(1920, 300, 640, 480)},
+        {"a start-up size larger than the area", QRect(0, 0, 900, 900), QRect(0, 0, 600, 400),
+         QRect(0, 0, 600, 400)},
+        {"no screen known: as saved", QRect(5, 5, 300, 200), QRect(), QRect(5, 5, 300, 200)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(CSettings::FitWindowPlace(row.saved, row.available, start), row.expected);
+    }
 }

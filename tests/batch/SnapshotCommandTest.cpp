@@ -2,6 +2,7 @@
 #include "batch/CSnapshotCommand.h"
 #include "batch/ProgramRun.h"
 #include "data/ColourLegend.h"
+#include "data/SmallDisk.h"
 #include "graph/ScatterSceneRenderer.h"
 #include "support/GuiTestEnvironment.h"
 #include "support/ReferenceText.h"
@@ -279,6 +280,31 @@ TEST_F(SnapshotCommandTest, AnUnwritablePictureFailsWithOneLineNamingTheFile)
     in >> text;
     EXPECT_EQ(text, "earlier");
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files).size(), 2) << "no temporary file left behind";
+}
+
+// A full disk fails the run with the system's reason, keeps an earlier
+// picture as it was and leaves no cut-off file.
+TEST_F(SnapshotCommandTest, AFullDiskFailsAndKeepsTheEarlierPicture)
+{
+    SmallDisk disk(64 * 1024);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "no small disk can be mounted here";
+    const std::string earlier = (disk.Path() / "plot.png").string();
+    ASSERT_EQ(Run({earlier, "--size", "64x48"}), 0) << m_err.str();
+    const QImage before(QString::fromStdString(earlier));
+    ASSERT_FALSE(before.isNull());
+    disk.Fill();
+    for (const std::string& out : {earlier, (disk.Path() / "new.png").string()}) {
+        SCOPED_TRACE(out);
+        EXPECT_EQ(Run({out, "--size", "640x400", "--background", "102030"}), 1);
+        EXPECT_EQ(m_err.str(), "kordane: " + out + ": No space left on device\n");
+    }
+    EXPECT_TRUE(QImage(QString::fromStdString(earlier)) == before);
+    EXPECT_EQ(QDir(QString::fromStdString(disk.Path().string()))
+                  .entryList(QDir::Files | QDir::Hidden, QDir::Name)
+                  .join(' ')
+                  .toStdString(),
+              "filler plot.png");
 }
 
 } // namespace

@@ -273,8 +273,8 @@ TEST_F(TableCsvWriterTest, FailuresLeaveNoFileAndTheTargetIntact)
     std::vector<Row> rows = {
         {"a folder that does not exist", PathOf("missing/t.csv"), "No such file or directory"},
         {"a file as folder", aFile + "/t.csv", "Not a directory"},
-        {"a folder as target", PathOf("folder"), "not a regular file"},
-        {"a device as target", "/dev/full", "not a regular file"},
+        {"a folder as target", PathOf("folder"), "Is a directory"},
+        {"a full device as target, written in place", "/dev/full", "No space left on device"},
         {"a place nobody may write", "/sys/kordane-test.csv", ""}, // the reason varies by system
     };
     if (::geteuid() != 0) { // permissions do not hold back the superuser
@@ -286,11 +286,10 @@ TEST_F(TableCsvWriterTest, FailuresLeaveNoFileAndTheTargetIntact)
         SCOPED_TRACE(row.name);
         const TableCsvWriter::Result result = TableCsvWriter::Save(row.path, table, {}, colours);
         EXPECT_FALSE(result.ok);
-        const std::string start = "Couldn't save the table to \"" + row.path + "\": ";
         if (row.reason.empty())
-            EXPECT_EQ(result.message.substr(0, start.size()), start);
+            EXPECT_FALSE(result.message.empty());
         else
-            EXPECT_EQ(result.message, start + row.reason + ".");
+            EXPECT_EQ(result.message, row.reason);
         EXPECT_FALSE(std::filesystem::exists(row.path) && std::filesystem::is_regular_file(row.path));
     }
     struct stat full {};
@@ -341,7 +340,7 @@ TEST_F(TableCsvWriterTest, AFullDiskLeavesTheOldTarget)
     ::close(pipeFds[0]);
     int status = 0;
     ::waitpid(child, &status, 0);
-    EXPECT_EQ(message, "Couldn't save the table to \"" + path + "\": File too large.");
+    EXPECT_EQ(message, "File too large");
     EXPECT_EQ(ReadAll(path), "x,colour\n1,255\n");
     EXPECT_EQ(FilesIn(m_dir.Path()), std::vector<std::string>{"t.csv"});
 }
@@ -371,7 +370,7 @@ TEST_F(TableCsvWriterTest, WhatCannotBeSavedIsRefused)
         SCOPED_TRACE(row.name);
         const TableCsvWriter::Result result = TableCsvWriter::Save(path, row.table, {}, row.colours);
         EXPECT_FALSE(result.ok);
-        EXPECT_EQ(result.message, "Couldn't save the table to \"" + path + "\": " + row.reason + ".");
+        EXPECT_EQ(result.message, row.reason);
         EXPECT_EQ(ReadAll(path), "old");
         EXPECT_EQ(FilesIn(m_dir.Path()), std::vector<std::string>{"t.csv"});
     }
