@@ -1,6 +1,7 @@
 // The program's command line as a user meets it: the real binary run with and
 // without a display, its exit code and the first line it prints.
 #include "app/CommandLineHelp.h"
+#include "batch/CommandLineOptions.h"
 
 #include "data/TempDir.h"
 
@@ -204,6 +205,38 @@ TEST(CommandLine, ManualPageListsTheOptionsOfHelp)
     const std::set<std::string> help = Options(CommandLineHelp::UsageText());
     EXPECT_GE(help.size(), 20u);
     EXPECT_EQ(Options(page), help);
+}
+
+// The page's option list is the one the table makes, word for word: a row
+// added or changed is a change of this section too (the failure shows the text).
+TEST(CommandLine, ManualPageListsTheTablesOptions)
+{
+    const std::string page = ReadAll(KORDANE_MANPAGE_PATH);
+    const std::size_t begin = page.find(".SH OPTIONS\n");
+    const std::size_t end = page.find(".SH EXIT STATUS\n");
+    ASSERT_NE(begin, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    const std::string section = page.substr(begin + 12, end - begin - 12);
+    EXPECT_EQ(section, CommandLineOptions::ManualList());
+}
+
+// --help lists every row of the table, each once, with its value form.
+TEST(CommandLine, HelpListsEveryRowOfTheTable)
+{
+    const std::string help = CommandLineHelp::UsageText();
+    for (const CommandLineOptions::Option& row : CommandLineOptions::Table()) {
+        std::string lead = "\n  " + std::string(row.name);
+        if (!row.value.empty())
+            lead += " " + std::string(row.value);
+        SCOPED_TRACE(lead);
+        const std::size_t at = help.find(lead + " ");
+        const std::size_t atEnd = help.find(lead + "\n");
+        EXPECT_TRUE(at != std::string::npos || atEnd != std::string::npos);
+    }
+    // No line is wider than a terminal.
+    std::istringstream lines(help);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_LE(line.size(), 80u) << line;
 }
 
 TEST(CommandLine, ManualPageIsCleanRoff)
