@@ -274,6 +274,17 @@ const Option& FormRow(Form form)
     return kOptions[0];
 }
 
+// "--size WxH", "--titles".
+std::string NameAndValue(const Option& row)
+{
+    std::string text(row.name);
+    if (!row.value.empty()) {
+        text += ' ';
+        text += row.value;
+    }
+    return text;
+}
+
 // text wrapped at 79 columns, the first line after lead, the others indented.
 void AppendWrapped(std::string& out, const std::string& lead, const std::string& text)
 {
@@ -422,10 +433,9 @@ std::string CommandLineOptions::UsageLine(Form form)
     for (const Option& row : kOptions) {
         if (row.apply == nullptr || !row.TakenBy(form))
             continue;
-        line += " [" + std::string(row.name);
-        if (!row.value.empty())
-            line += " " + std::string(row.value);
-        line += "]";
+        line += " [";
+        line += NameAndValue(row);
+        line += ']';
     }
     return line + " [FILE]";
 }
@@ -442,10 +452,7 @@ std::string CommandLineOptions::HelpList()
         for (const Option& row : kOptions) {
             if (row.group != group)
                 continue;
-            std::string lead = "  " + std::string(row.name);
-            if (!row.value.empty())
-                lead += " " + std::string(row.value);
-            AppendWrapped(out, lead, row.HelpText());
+            AppendWrapped(out, "  " + NameAndValue(row), row.HelpText());
         }
     }
     return out;

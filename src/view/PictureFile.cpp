@@ -9,12 +9,45 @@
 #include <QSaveFile>
 #include <QString>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
 bool Fail(std::string& error, const QString& reason)
 {
     error = reason.toStdString();
     return false;
+}
+
+// Writes bytes to a device or pipe in place with the system's own calls, so
+// that a failure (a full device, a pipe whose reader has gone) comes with the
+// system's reason; QFile reports a broken pipe as "Unknown error".
+bool WriteInPlace(const QString& path, const QByteArray& bytes, std::string& error)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return Fail(error, QString::fromLocal8Bit(std::strerror(errno)));
+    const char* data = bytes.constData();
+    std::size_t left = std::size_t(bytes.size());
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, left);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            const int reason = written < 0 ? errno : ENOSPC;
+            ::close(fd);
+            return Fail(error, QString::fromLocal8Bit(std::strerror(reason)));
+        }
+        data += written;
+        left -= std::size_t(written);
+    }
+    if (::close(fd) != 0)
+        return Fail(error, QString::fromLocal8Bit(std::strerror(errno)));
+    return true;
 }
 
 } // namespace
@@ -34,15 +67,7 @@ bool PictureFile::SavePng(const QImage& image, const QString& path, std::string&
     const QFileInfo info(path);
     if (info.exists() && !info.isFile()) {
         // A device cannot be replaced by a renamed file: write to it directly.
-        QFile device(path);
-        if (!device.open(QIODevice::WriteOnly))
-            return Fail(error, device.errorString());
-        if (device.write(bytes) != bytes.size() || !device.flush())
-            return Fail(error, device.errorString());
-        device.close();
-        if (device.error() != QFileDevice::NoError)
-            return Fail(error, device.errorString());
-        return true;
+        return WriteInPlace(path, bytes, error);
     }
 
     QSaveFile file(path);

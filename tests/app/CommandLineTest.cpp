@@ -225,9 +225,12 @@ TEST(CommandLine, HelpListsEveryRowOfTheTable)
 {
     const std::string help = CommandLineHelp::UsageText();
     for (const CommandLineOptions::Option& row : CommandLineOptions::Table()) {
-        std::string lead = "\n  " + std::string(row.name);
-        if (!row.value.empty())
-            lead += " " + std::string(row.value);
+        std::string lead = "\n  ";
+        lead += row.name;
+        if (!row.value.empty()) {
+            lead += ' ';
+            lead += row.value;
+        }
         SCOPED_TRACE(lead);
         const std::size_t at = help.find(lead + " ");
         const std::size_t atEnd = help.find(lead + "\n");

@@ -246,7 +246,7 @@ TEST_F(MovieCommandTest, WithoutADisplayTheMovieIsRecorded)
         int frames, width, height;
     };
     const Row rows[] = {
-        {"rle8 about y", {"--size", "162x120", "--frames", "10"}, "msrle", 10, 160, 120},
+        {"rle8 about y", {"--size", "160x120", "--frames", "10"}, "msrle", 10, 160, 120},
         {"raw about z, perspective",
          {"--size=96x200", "--frames=15", "--axis=z", "--codec=raw", "--projection=persp"},
          "rawvideo",

@@ -345,8 +345,9 @@ TEST_F(SnapshotCommandTest, NamesThatWouldBreakTheLineAreQuoted)
         if (args[0] == "OUT")
             args[0] = Path("never.png");
         EXPECT_EQ(Run(args), row.code);
-        EXPECT_EQ(m_err.str().rfind(row.message, 0), 0u) << m_err.str();
-        EXPECT_EQ(std::count(m_err.str().begin(), m_err.str().end(), '\n'), 1) << m_err.str();
+        const std::string err = m_err.str();
+        EXPECT_EQ(err.rfind(row.message, 0), 0u) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
         EXPECT_FALSE(QFile::exists(QString::fromStdString(Path("never.png"))));
     }
 }
@@ -369,8 +370,9 @@ TEST_F(SnapshotCommandTest, APipeWhoseReaderClosesIsAFailedWrite)
                 << '\n';
     }
     // Opened without waiting for the writer, so that a program that never
-    // opens the pipe cannot hang the test; the first byte read, it leaves.
-    const int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    // opens the pipe cannot hang the test, and not inherited by the program
+    // (which would then be a reader itself); the first byte read, it leaves.
+    const int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     std::thread reader([fd] {
         pollfd ready{fd, POLLIN, 0};
