@@ -1,6 +1,7 @@
 #include "app/CommandLineHelp.h"
 
 #include "batch/CommandLineOptions.h"
+#include "data/QuotedText.h"
 
 #ifndef KORDANE_VERSION
 #error "KORDANE_VERSION must be defined by the build"
@@ -35,5 +36,5 @@ std::string CommandLineHelp::VersionText()
 
 std::string CommandLineHelp::UnknownOptionText(const std::string& option)
 {
-    return "kordane: unknown option " + option + " (see kordane --help)\n";
+    return "kordane: unknown option " + QuotedText::Name(option) + " (see kordane --help)\n";
 }

@@ -14,8 +14,8 @@ class MovieOptions;
 // it. The batch forms' parsing (`--opt value` and `--opt=value`), their
 // one-line refusals, their usage lines, the option list of --help and that of
 // the manual page are all made from it, so an option is one row plus the code
-// that uses its value. The viewer's own switches are rows too (for the texts);
-// CommandLineInfo reads them.
+// that uses its value. The viewer's own switches are rows too, for the texts
+// only (apply is null): CommandLineInfo parses the viewer's command line.
 class CommandLineOptions {
 public:
     // The program's forms. A row's forms are a set of these bits.

@@ -24,7 +24,7 @@ public:
         Batch,
     };
 
-    explicit CDisplayStartGuard(Mode mode = Mode::Viewer);
+    explicit CDisplayStartGuard(Mode mode);
     ~CDisplayStartGuard();
     CDisplayStartGuard(const CDisplayStartGuard&) = delete;
     CDisplayStartGuard& operator=(const CDisplayStartGuard&) = delete;

@@ -177,6 +177,36 @@ TEST(CommandLine, AnswersWithExitCodesAndFirstLines)
     }
 }
 
+// An answer that cannot be written says why in one line; a name that would
+// break the line is quoted.
+TEST(CommandLine, AnswersThatCannotBeWrittenOrWouldBreakTheLine)
+{
+    TempDir dir;
+    struct Row {
+        std::string command; // after the program's path
+        int code;
+        std::string err;
+    };
+    const Row rows[] = {
+        {"--help >/dev/full", 1, "kordane: standard output: No space left on device\n"},
+        {"--version >/dev/full", 1, "kordane: standard output: No space left on device\n"},
+        {"$'--a\\nb' >/dev/null", 2, "kordane: unknown option '--a\\nb' (see kordane --help)\n"},
+        {"--snapshot $'x\\ty' >/dev/null", 2,
+         "kordane: the output of --snapshot must be named *.png (or be a device or a pipe), not 'x\\ty'\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.command);
+        const std::string err = (dir.Path() / "err.txt").string();
+        const std::string command =
+            "bash -c " + Quote("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " +
+                               Quote(KORDANE_BINARY_PATH) + " " + row.command + " 2>" + Quote(err));
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), row.code);
+        EXPECT_EQ(ReadAll(err), row.err);
+    }
+}
+
 TEST(CommandLine, HelpIsTheProgramsOwnText)
 {
     TempDir dir;
