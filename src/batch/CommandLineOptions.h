@@ -35,9 +35,9 @@ public:
     struct Option {
         std::string_view name;     // "--size"; "FILE" for the viewer's file argument
         std::string_view value;    // "WxH"; empty for a switch
-        int low, high;             // an integer value's range (low > high: not an integer)
-        std::string_view expected; // what a bad value should have been, when not an integer
-        std::string_view help;     // the help line; "{range}" stands for "LOW to HIGH"
+        int low, high;             // the range of the value's numbers, written for "{range}"
+        std::string_view expected; // what a bad value should have been; empty: an integer in the range
+        std::string_view help;     // the help line, "{range}" standing for "LOW to HIGH"
         Group group;
         unsigned forms;
         // Checks and stores value; false leaves expected (preset from the row)
