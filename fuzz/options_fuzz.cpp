@@ -1,8 +1,10 @@
-// The batch options (CRenderOptions, MovieOptions) on argument lists made from
-// the input (one argument per line): accepted values lie in their documented
-// ranges and survive being written out and parsed again; a refusal is one line
-// of the program's own form.
+// The batch options (CRenderOptions, MovieOptions, the output name check of
+// CommandLineOptions) on argument lists made from the input (one argument per
+// line): accepted values lie in their documented ranges and survive being
+// written out and parsed again; a refusal is one line of the program's own
+// form, whatever bytes the arguments hold.
 #include "batch/CRenderOptions.h"
+#include "batch/CommandLineOptions.h"
 #include "batch/MovieOptions.h"
 
 #include "FuzzInput.h"
@@ -103,6 +105,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(movie.framesPerSecond >= 4 && movie.framesPerSecond <= 60);
         FUZZ_CHECK(movie.axis == MovieAxis::AngleY || movie.axis == MovieAxis::AngleX);
         CheckRanges(movie.render);
+        FUZZ_CHECK(movie.render.width % 4 == 0); // a frame holds the asked width exactly
+    }
+
+    // The first argument as an output name: accepted names end as what is
+    // written (or name a device or pipe that exists); refusals are one line.
+    if (!args.empty()) {
+        for (const auto form : {CommandLineOptions::Form::Snapshot, CommandLineOptions::Form::Movie}) {
+            error.clear();
+            if (!CommandLineOptions::CheckOutputName(form, args[0], error))
+                CheckRefusal(error);
+            else
+                FUZZ_CHECK(error.empty());
+        }
     }
     return 0;
 }

@@ -1,13 +1,13 @@
 #include "app/CKordaneApp.h"
 
 #include "app/CAutomationServer.h"
-#include "app/CDisplayStartGuard.h"
 #include "app/CHelpWindow.h"
 #include "app/CKordaneArt.h"
 #include "app/CKordaneDlg.h"
 #include "app/CommandLineHelp.h"
 #include "app/CommandLineInfo.h"
 #include "app/ServiceRegistration.h"
+#include "platform/CDisplayStartGuard.h"
 #include "platform/CPlatform.h"
 #include "platform/CQtPlatform.h"
 #include "view/COpenGLWnd.h"
@@ -15,7 +15,9 @@
 #include <QApplication>
 #include <QDBusConnection>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -40,6 +42,18 @@ ServiceRegistration MakeRegistration(const char* argv0)
                                ServiceRegistration::DataDirs());
 }
 
+// Prints one of the command line's answers; a write that fails (a full
+// device, a closed pipe) is one line with the system's reason and exit 1.
+int PrintAnswer(const std::string& text)
+{
+    errno = 0;
+    if (std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0)
+        return 0;
+    std::fprintf(stderr, "kordane: standard output: %s\n",
+                 errno != 0 ? std::strerror(errno) : "write failed");
+    return 1;
+}
+
 } // namespace
 
 int CKordaneApp::Run(int argc, char** argv)
@@ -47,18 +61,14 @@ int CKordaneApp::Run(int argc, char** argv)
     const CommandLineInfo info = CommandLineInfo::Parse(argc, argv);
     // The command line's own answers come before any window-system set-up, so
     // that they work the same with or without a display.
-    if (info.showHelp) {
-        const std::string text = CommandLineHelp::UsageText();
-        return std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0 ? 0 : 1;
-    }
+    if (info.showHelp)
+        return PrintAnswer(CommandLineHelp::UsageText());
     if (!info.unknownOption.empty()) {
         std::fputs(CommandLineHelp::UnknownOptionText(info.unknownOption).c_str(), stderr);
         return CommandLineHelp::kExitBadUsage;
     }
-    if (info.showVersion) {
-        const std::string text = CommandLineHelp::VersionText();
-        return std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0 ? 0 : 1;
-    }
+    if (info.showVersion)
+        return PrintAnswer(CommandLineHelp::VersionText());
 
     const bool served = info.runEmbedded || info.runAutomated;
     if (!served && (info.shellCommand == CommandLineInfo::ShellCommand::AppRegister ||
@@ -79,7 +89,7 @@ int CKordaneApp::Run(int argc, char** argv)
         return 1;
     }
     COpenGLWnd::SetDefaultSurfaceFormat();
-    std::optional<CDisplayStartGuard> guard(std::in_place);
+    std::optional<CDisplayStartGuard> guard(std::in_place, CDisplayStartGuard::Mode::Viewer);
     QApplication app(argc, argv);
     guard.reset();
     QApplication::setApplicationName("Kordane");

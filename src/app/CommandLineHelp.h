@@ -1,5 +1,7 @@
 #pragma once
 
+#include "batch/CommandLineOptions.h"
+
 #include <string>
 
 // The command line's own answers, which need no window and no display: the
@@ -16,5 +18,5 @@ public:
 
     // Exit codes of the command line: a bad command line is 2, as with the
     // batch forms' bad values.
-    static constexpr int kExitBadUsage = 2;
+    static constexpr int kExitBadUsage = CommandLineOptions::kExitBadUsage;
 };

@@ -4,10 +4,15 @@
 #include "batch/CMovieCommand.h"
 #include "batch/CSnapshotCommand.h"
 
+#include <csignal>
 #include <cstring>
 
 int main(int argc, char** argv)
 {
+    // A reader that goes away (a closed pipe, a FIFO whose reader ended) makes
+    // a write fail with EPIPE, which every writer reports as its own failure;
+    // the signal would end the program without a word instead.
+    std::signal(SIGPIPE, SIG_IGN);
     if (argc >= 2 && std::strcmp(argv[1], "--info") == 0)
         return CInfoCommand::Run(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "--snapshot") == 0)

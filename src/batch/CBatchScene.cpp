@@ -4,51 +4,17 @@
 #include "batch/OffscreenSceneView.h"
 #include "data/ColumnNames.h"
 #include "data/FeatureFileReader.h"
+#include "data/QuotedText.h"
 #include "graph/AxisRange.h"
+#include "platform/CDisplayStartGuard.h"
 #include "view/COpenGLWnd.h"
 #include "view/ScatterScene.h"
 
 #include <QGuiApplication>
 #include <QImage>
 
-#include <cstdio>
-#include <cstdlib>
 #include <ostream>
 #include <string>
-
-namespace {
-
-// While a batch run makes its application: Qt's notes about the environment
-// (a missing XDG_RUNTIME_DIR it replaced with a folder of its own, the
-// platform plugins it tried) change nothing in a picture, and a batch run's
-// standard error holds only its own lines, so they are dropped. The one
-// fatal message possible here is a named display that cannot be opened: Qt
-// would abort after it, so it ends the run with one line instead.
-class QuietStart {
-public:
-    QuietStart() : m_previous(qInstallMessageHandler(&QuietStart::Handler)) {}
-    ~QuietStart() { qInstallMessageHandler(m_previous); }
-    QuietStart(const QuietStart&) = delete;
-    QuietStart& operator=(const QuietStart&) = delete;
-
-private:
-    static void Handler(QtMsgType type, const QMessageLogContext&, const QString&)
-    {
-        if (type != QtFatalMsg)
-            return;
-        const char* name = !qEnvironmentVariableIsEmpty("DISPLAY")           ? "DISPLAY"
-                           : !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ? "WAYLAND_DISPLAY"
-                                                                             : "QT_QPA_PLATFORM";
-        std::fprintf(stderr, "kordane: cannot open %s=%s (without it no display is needed)\n", name,
-                     qEnvironmentVariable(name).toLocal8Bit().constData());
-        std::fflush(stderr);
-        std::_Exit(1);
-    }
-
-    QtMessageHandler m_previous;
-};
-
-} // namespace
 
 int CBatchScene::Load(CRenderOptions& options, std::ostream& err)
 {
@@ -63,7 +29,7 @@ int CBatchScene::Load(CRenderOptions& options, std::ostream& err)
         if (result.Ok())
             result = m_data.Load(reader);
         if (!result.Ok()) {
-            err << "kordane: " << options.file << ": " << result.message << '\n';
+            err << "kordane: " << QuotedText::Name(options.file) << ": " << result.message << '\n';
             return 1;
         }
     }
@@ -87,9 +53,7 @@ void CBatchScene::StartApplication(std::unique_ptr<QCoreApplication>& app)
 {
     if (QCoreApplication::instance() != nullptr)
         return;
-    const bool noDisplay = qEnvironmentVariableIsEmpty("DISPLAY") &&
-                           qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-                           qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+    const bool noDisplay = CDisplayStartGuard::NoDisplayNamed();
     static int qtArgc = 1;
     static char qtName[] = "kordane";
     static char qtPlatformSwitch[] = "-platform";
@@ -102,7 +66,7 @@ void CBatchScene::StartApplication(std::unique_ptr<QCoreApplication>& app)
         qtArgv[2] = qtOffscreen;
     }
     COpenGLWnd::SetDefaultSurfaceFormat();
-    QuietStart quiet;
+    CDisplayStartGuard guard(CDisplayStartGuard::Mode::Batch);
     app = std::make_unique<QGuiApplication>(qtArgc, qtArgv);
 }
 

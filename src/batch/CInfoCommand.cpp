@@ -1,12 +1,16 @@
 #include "batch/CInfoCommand.h"
 
+#include "batch/CommandLineOptions.h"
 #include "data/ColumnRange.h"
 #include "data/FeatureFileReader.h"
 #include "data/FeatureTable.h"
+#include "data/QuotedText.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <string_view>
@@ -79,24 +83,35 @@ private:
 
 int CInfoCommand::Run(int argc, char** argv)
 {
-    return Run(argc, argv, std::cout, std::cerr);
+    const int code = Run(argc, argv, std::cout, std::cerr);
+    // std::cout writes through stdout; what stdio still holds must reach the
+    // output too, or the lines are lost with an exit code of 0.
+    errno = 0;
+    if (code == 0 && (std::fflush(stdout) != 0 || std::ferror(stdout))) {
+        std::cerr << "kordane: standard output: " << (errno != 0 ? std::strerror(errno) : "write failed")
+                  << '\n';
+        return 1;
+    }
+    return code;
 }
 
 int CInfoCommand::Run(int argc, char** argv, std::ostream& out, std::ostream& err)
 {
     if (argc != 3) {
-        err << "usage: kordane --info FILE\n";
-        return 2;
+        err << CommandLineOptions::UsageLine(CommandLineOptions::Form::Info) << '\n';
+        return CommandLineOptions::kExitBadUsage;
     }
     FeatureTable table;
     const FeatureFileReader::Result result = FeatureFileReader::ReadFile(argv[2], table);
     if (!result.Ok()) {
-        err << "kordane: " << argv[2] << ": " << result.message << '\n';
+        err << "kordane: " << QuotedText::Name(argv[2]) << ": " << result.message << '\n';
         return 1;
     }
 
     // Lines go out as they are made, through one small buffer, so that a table
     // of millions of dimensions costs no more text in memory than a short one.
+    // A failed write leaves its reason in errno (ENOSPC, EPIPE...).
+    errno = 0;
     InfoWriter writer(out);
     writer.Line("points ", std::int64_t(table.pointCount));
     writer.Line("dimensions ", std::int64_t(table.dimCount));
@@ -107,5 +122,9 @@ int CInfoCommand::Run(int argc, char** argv, std::ostream& out, std::ostream& er
     }
     writer.Flush();
     out.flush();
-    return out ? 0 : 1;
+    if (!out) {
+        err << "kordane: standard output: " << (errno != 0 ? std::strerror(errno) : "write failed") << '\n';
+        return 1;
+    }
+    return 0;
 }

@@ -3,6 +3,7 @@
 #include "batch/CBatchScene.h"
 #include "batch/MovieOptions.h"
 #include "batch/OffscreenSceneView.h"
+#include "data/QuotedText.h"
 #include "movie/CMovieRecorder.h"
 
 #include <QCoreApplication>
@@ -12,9 +13,6 @@
 
 namespace {
 
-constexpr const char* kUsage = "usage: kordane --movie OUT.avi [--frames N] [--fps F] [--axis y|z] "
-                               "[--codec raw|rle8] [--size WxH] [--dims X,Y,Z[,C]] [--angles AX,AY] "
-                               "[--projection ortho|persp] [--point-size N] [--background RRGGBB] [FILE]";
 
 } // namespace
 
@@ -28,16 +26,18 @@ int CMovieCommand::Run(int argc, char** argv)
 
 int CMovieCommand::Run(const std::vector<std::string>& args, std::ostream& err)
 {
+    using Form = CommandLineOptions::Form;
     if (args.empty() || args[0].empty() || args[0][0] == '-') {
-        err << kUsage << '\n';
-        return 2;
+        err << CommandLineOptions::UsageLine(Form::Movie) << '\n';
+        return CommandLineOptions::kExitBadUsage;
     }
     const std::string output = args[0];
-    MovieOptions options;
     std::string error;
-    if (!options.Parse(std::vector<std::string>(args.begin() + 1, args.end()), error)) {
+    MovieOptions options;
+    if (!CommandLineOptions::CheckOutputName(Form::Movie, output, error) ||
+        !options.Parse(std::vector<std::string>(args.begin() + 1, args.end()), error)) {
         err << error << '\n';
-        return 2;
+        return CommandLineOptions::kExitBadUsage;
     }
     CBatchScene scene;
     if (const int code = scene.Load(options.render, err); code != 0)
@@ -57,7 +57,7 @@ int CMovieCommand::Run(const std::vector<std::string>& args, std::ostream& err)
     recorder.m_bShowProgress = false;
     recorder.m_target = CMovieRecorder::Target{output, options.codec};
     recorder.m_report = [&](const std::string& text) {
-        err << "kordane: " << output << ": " << text << '\n';
+        err << "kordane: " << QuotedText::Name(output) << ": " << text << '\n';
     };
     recorder.Record(options.framesPerSecond, options.framesPer360, options.axis);
     return recorder.m_outcome == CMovieRecorder::Outcome::Completed ? 0 : 1;

@@ -10,12 +10,13 @@
 // --snapshot draws of the same options at that frame's angles, the file is
 // OUT.avi (replaced if it exists), the compressor the one asked for. It needs
 // no display: without one the picture comes from a headless OpenGL. The
-// picture options are those of CRenderOptions (the frame width is --size's
-// rounded down to a multiple of 4).
+// picture options are those of CRenderOptions, the width a multiple of 4 (a
+// frame's rows are whole 32-bit words); OUT must end in .avi unless it is a
+// device or a pipe.
 // Exit codes: 0 every frame written; 1 the table could not be read, no OpenGL
 // (one line, no file begun), or the recording failed (its messages printed; a
 // failed frame leaves a playable file of the frames before it); 2 a usage error
-// (one line naming the option, no file written).
+// (one line naming the option, no file touched).
 class CMovieCommand {
 public:
     static int Run(int argc, char** argv);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "batch/CommandLineOptions.h"
 #include "data/Colour.h"
 
 #include <cstddef>
@@ -8,21 +9,11 @@
 
 // The picture options of the batch renderers (`--snapshot`, `--movie`), parsed
 // without any window: size, dimensions on the axes, view angles, projection,
-// point size and background. Each option takes one value, either as the next
-// argument or after "=" (`--size 800x600`, `--size=800x600`); the two
-// switches take none.
-//   --size WxH             1 to 8192 each; default 640x480
-//   --dims X,Y,Z[,C]       dimensions from 1, colour index C from 0 (none); default 1,2,3,0
-//   --angles AX,AY         degrees; default the graph's initial view 10,-15
-//   --projection ortho|persp
-//   --point-size N         0 to 9; default 3
-//   --background RRGGBB    hexadecimal, an optional leading '#'; default 000000
-//   --titles               the names of the dimensions beside the axis letters
-//   --legend               the colour legend, when a colour index is chosen
-// Errors are one line naming the option, for the caller to print before it exits with 2.
+// point size, background, titles and legend. Their names, values, ranges and
+// refusals are rows of CommandLineOptions; the defaults are the members below.
 class CRenderOptions {
 public:
-    enum class Take { Taken, NotMine, Bad };
+    using Take = CommandLineOptions::Take;
 
     int width = 640;
     int height = 480;
@@ -40,12 +31,12 @@ public:
     bool legend = false;
     std::string file; // empty: the built-in default data
 
-    // If args[i] is one of the options above, stores its value, moves i past it
-    // and returns Taken; NotMine leaves i alone; Bad sets error.
+    // If args[i] is a picture option, stores its value, moves i past it and
+    // returns Taken; NotMine leaves i alone; Bad sets error.
     Take TakeOption(const std::vector<std::string>& args, std::size_t& i, std::string& error);
 
-    // The whole list: the options above and at most one FILE (anything not
-    // starting with "--"). False with error set on the first problem.
+    // The whole list after --snapshot's output name: picture options and at
+    // most one FILE. False with error set on the first problem.
     bool Parse(const std::vector<std::string>& args, std::string& error);
 
     // After the table is read: the chosen dimensions must exist in it (the

@@ -2,6 +2,7 @@
 
 #include "batch/CBatchScene.h"
 #include "batch/CRenderOptions.h"
+#include "data/QuotedText.h"
 #include "view/PictureFile.h"
 
 #include <QCoreApplication>
@@ -10,14 +11,6 @@
 
 #include <iostream>
 #include <memory>
-
-namespace {
-
-constexpr const char* kUsage = "usage: kordane --snapshot OUT.png [--size WxH] [--dims X,Y,Z[,C]] "
-                               "[--angles AX,AY] [--projection ortho|persp] [--point-size N] "
-                               "[--background RRGGBB] [FILE]";
-
-} // namespace
 
 int CSnapshotCommand::Run(int argc, char** argv)
 {
@@ -29,16 +22,21 @@ int CSnapshotCommand::Run(int argc, char** argv)
 
 int CSnapshotCommand::Run(const std::vector<std::string>& args, std::ostream& err)
 {
+    using Form = CommandLineOptions::Form;
     if (args.empty() || args[0].empty() || args[0][0] == '-') {
-        err << kUsage << '\n';
-        return 2;
+        err << CommandLineOptions::UsageLine(Form::Snapshot) << '\n';
+        return CommandLineOptions::kExitBadUsage;
     }
     const std::string output = args[0];
-    CRenderOptions options;
     std::string error;
+    if (!CommandLineOptions::CheckOutputName(Form::Snapshot, output, error)) {
+        err << error << '\n';
+        return CommandLineOptions::kExitBadUsage;
+    }
+    CRenderOptions options;
     if (!options.Parse(std::vector<std::string>(args.begin() + 1, args.end()), error)) {
         err << error << '\n';
-        return 2;
+        return CommandLineOptions::kExitBadUsage;
     }
 
     CBatchScene scene;
@@ -55,7 +53,7 @@ int CSnapshotCommand::Run(const std::vector<std::string>& args, std::ostream& er
         return 1;
     }
     if (!PictureFile::SavePng(picture, QString::fromLocal8Bit(output.c_str()), error)) {
-        err << "kordane: " << output << ": " << error << '\n';
+        err << "kordane: " << QuotedText::Name(output) << ": " << error << '\n';
         return 1;
     }
     return 0;

@@ -9,13 +9,9 @@
 
 // The options of `kordane --movie OUT.avi`, parsed without any window: those
 // of the movie properties dialog, the compressor, and every picture option of
-// CRenderOptions, plus at most one FILE. Each option takes one value, as the
-// next argument or after "=".
-//   --frames N        frames in one full turn, 10 to 1440; default 120
-//   --fps F           frames per second, 4 to 60; default 25
-//   --axis y|z        turn about Y, or (z) the axis of the "Auto X" spin; default y
-//   --codec raw|rle8  uncompressed 8-bit frames or run-length encoded; default rle8
-// Errors are one line naming the option, for the caller to print before it exits with 2.
+// CRenderOptions (a width that a frame can hold as asked: a multiple of 4),
+// plus at most one FILE. Their names, values, ranges and refusals are rows of
+// CommandLineOptions; the defaults are the members below.
 class MovieOptions {
 public:
     int framesPer360 = 120;

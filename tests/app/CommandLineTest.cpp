@@ -1,6 +1,7 @@
 // The program's command line as a user meets it: the real binary run with and
 // without a display, its exit code and the first line it prints.
 #include "app/CommandLineHelp.h"
+#include "batch/CommandLineOptions.h"
 
 #include "data/TempDir.h"
 
@@ -176,6 +177,36 @@ TEST(CommandLine, AnswersWithExitCodesAndFirstLines)
     }
 }
 
+// An answer that cannot be written says why in one line; a name that would
+// break the line is quoted.
+TEST(CommandLine, AnswersThatCannotBeWrittenOrWouldBreakTheLine)
+{
+    TempDir dir;
+    struct Row {
+        std::string command; // after the program's path
+        int code;
+        std::string err;
+    };
+    const Row rows[] = {
+        {"--help >/dev/full", 1, "kordane: standard output: No space left on device\n"},
+        {"--version >/dev/full", 1, "kordane: standard output: No space left on device\n"},
+        {"$'--a\\nb' >/dev/null", 2, "kordane: unknown option '--a\\nb' (see kordane --help)\n"},
+        {"--snapshot $'x\\ty' >/dev/null", 2,
+         "kordane: the output of --snapshot must be named *.png (or be a device or a pipe), not 'x\\ty'\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.command);
+        const std::string err = (dir.Path() / "err.txt").string();
+        const std::string command =
+            "bash -c " + Quote("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " +
+                               Quote(KORDANE_BINARY_PATH) + " " + row.command + " 2>" + Quote(err));
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), row.code);
+        EXPECT_EQ(ReadAll(err), row.err);
+    }
+}
+
 TEST(CommandLine, HelpIsTheProgramsOwnText)
 {
     TempDir dir;
@@ -204,6 +235,41 @@ TEST(CommandLine, ManualPageListsTheOptionsOfHelp)
     const std::set<std::string> help = Options(CommandLineHelp::UsageText());
     EXPECT_GE(help.size(), 20u);
     EXPECT_EQ(Options(page), help);
+}
+
+// The page's option list is the one the table makes, word for word: a row
+// added or changed is a change of this section too (the failure shows the text).
+TEST(CommandLine, ManualPageListsTheTablesOptions)
+{
+    const std::string page = ReadAll(KORDANE_MANPAGE_PATH);
+    const std::size_t begin = page.find(".SH OPTIONS\n");
+    const std::size_t end = page.find(".SH EXIT STATUS\n");
+    ASSERT_NE(begin, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    const std::string section = page.substr(begin + 12, end - begin - 12);
+    EXPECT_EQ(section, CommandLineOptions::ManualList());
+}
+
+// --help lists every row of the table, each once, with its value form.
+TEST(CommandLine, HelpListsEveryRowOfTheTable)
+{
+    const std::string help = CommandLineHelp::UsageText();
+    for (const CommandLineOptions::Option& row : CommandLineOptions::Table()) {
+        std::string lead = "\n  ";
+        lead += row.name;
+        if (!row.value.empty()) {
+            lead += ' ';
+            lead += row.value;
+        }
+        SCOPED_TRACE(lead);
+        const std::size_t at = help.find(lead + " ");
+        const std::size_t atEnd = help.find(lead + "\n");
+        EXPECT_TRUE(at != std::string::npos || atEnd != std::string::npos);
+    }
+    // No line is wider than a terminal.
+    std::istringstream lines(help);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_LE(line.size(), 80u) << line;
 }
 
 TEST(CommandLine, ManualPageIsCleanRoff)

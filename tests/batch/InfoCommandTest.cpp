@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -110,4 +111,50 @@ TEST(InfoCommand, ProgramRunsWithoutADisplay)
         EXPECT_EQ(WEXITSTATUS(status), row.code);
         EXPECT_EQ(out, row.out);
     }
+}
+
+// Output that cannot be written is a failure with its reason, not a silent
+// exit 1 (a full disk) or the end of the program by a signal (a closed pipe).
+TEST(InfoCommand, AFailedWriteOfTheOutputSaysWhy)
+{
+    const char* binary = std::getenv("KORDANE_BINARY");
+    if (binary == nullptr)
+        binary = KORDANE_BINARY_PATH;
+    TempDir dir;
+    // Enough lines that the output is written before the program ends.
+    std::string table;
+    for (int d = 0; d < 4000; ++d)
+        table += std::to_string(d) + (d + 1 < 4000 ? " " : "\n");
+    const std::string file = dir.Write("wide.txt", table + table);
+    struct Row {
+        const char* name;
+        std::string redirect; // where the program's output goes, in the shell's words
+        std::string message;
+    };
+    const std::string err = (dir.Path() / "err.txt").string();
+    const Row rows[] = {
+        {"a full device", ">/dev/full", "kordane: standard output: No space left on device\n"},
+        {"a pipe whose reader has gone", "| true", "kordane: standard output: Broken pipe\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // The status is the program's, also at the head of a pipe.
+        const std::string command = "bash -c \"set -o pipefail; env -u DISPLAY -u WAYLAND_DISPLAY '" +
+                                    std::string(binary) + "' --info '" + file + "' 2>'" + err + "' " +
+                                    row.redirect + "\"";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        std::ifstream in(err);
+        std::stringstream text;
+        text << in.rdbuf();
+        EXPECT_EQ(text.str(), row.message);
+    }
+}
+
+TEST(InfoCommand, NamesThatWouldBreakTheLineAreQuoted)
+{
+    const Outcome missing = RunInfo({"/nonexistent/a\nb.csv"});
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_EQ(missing.err, "kordane: '/nonexistent/a\\nb.csv': Couldn't open file\n");
 }

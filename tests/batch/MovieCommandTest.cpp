@@ -44,7 +44,7 @@ TEST_F(MovieCommandTest, RecordsTheAskedMovie)
         int frames, fps, width, height;
     };
     const Row rows[] = {
-        {"defaults but small", {"--size", "162x120", "--frames", "10"}, "msrle", 10, 25, 160, 120},
+        {"defaults but small", {"--size", "160x120", "--frames", "10"}, "msrle", 10, 25, 160, 120},
         {"raw about z at 60 fps",
          {"--size=120x90", "--frames=12", "--fps=60", "--axis=z", "--codec=raw"},
          "rawvideo",
@@ -97,6 +97,22 @@ TEST_F(MovieCommandTest, BadInputExitsWithOneLineAndNoFile)
         {"no output", {}, 2, ""},
         {"output missing before an option", {"--frames", "10"}, 2, ""},
         {"dimension not in the table", {"OUT", "--dims", "1,2,7"}, 2, ""},
+        {"a width a frame cannot hold",
+         {"OUT", "--size", "7x10"},
+         2,
+         "kordane: bad value for --size: '7x10' (expected WxH, each 1 to 8192, and for a movie a width that "
+         "is a "
+         "multiple of 4)\n"},
+        {"a width below 4",
+         {"OUT", "--size=3x10"},
+         2,
+         "kordane: bad value for --size: '3x10' (expected WxH, each 1 to 8192, and for a movie a width that "
+         "is a "
+         "multiple of 4)\n"},
+        {"a table named where the output belongs",
+         {"OUT.txt", "--frames", "10"},
+         2,
+         "kordane: the output of --movie must be named *.avi (or be a device or a pipe), not OUT.txt\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -116,9 +132,63 @@ TEST_F(MovieCommandTest, BadInputExitsWithOneLineAndNoFile)
 
 TEST_F(MovieCommandTest, AnOutputThatCannotBeCreatedFailsWithTheWritersMessage)
 {
+    const std::filesystem::path folder = m_dir.Path() / "folder.avi";
+    std::filesystem::create_directory(folder);
     std::ostringstream err;
-    EXPECT_EQ(CMovieCommand::Run({m_dir.Path().string(), "--frames", "10"}, err), 1);
-    EXPECT_EQ(err.str(), "kordane: " + m_dir.Path().string() + ": Got an error in ConstructVideo::Create\n");
+    EXPECT_EQ(CMovieCommand::Run({folder.string(), "--frames", "10"}, err), 1);
+    EXPECT_EQ(err.str(), "kordane: " + folder.string() + ": Got an error in ConstructVideo::Create\n");
+}
+
+// The output is named *.avi in any case, or is a device or a pipe: a table
+// named in its place (the output name forgotten) is refused and left as it was.
+TEST_F(MovieCommandTest, TheOutputMustBeNamedAsAMovie)
+{
+    const std::string data = m_dir.Write("data.csv", "1 2 3\n4 5 6\n");
+    struct Row {
+        std::string output;
+        int code;
+    };
+    const Row rows[] = {
+        {data, 2},
+        {(m_dir.Path() / "turn").string(), 2},
+        {(m_dir.Path() / "turn.avi.csv").string(), 2},
+        {(m_dir.Path() / "TURN.AVI").string(), 0},
+        {(m_dir.Path() / "turn.Avi").string(), 0},
+        {"/dev/null", 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.output);
+        std::ostringstream err;
+        EXPECT_EQ(CMovieCommand::Run({row.output, "--size", "32x24", "--frames", "10"}, err), row.code);
+        if (row.code == 2) {
+            EXPECT_EQ(err.str(),
+                      "kordane: the output of --movie must be named *.avi (or be a device or a pipe), not " +
+                          row.output + "\n");
+            EXPECT_EQ(std::filesystem::exists(row.output), row.output == data);
+        } else {
+            EXPECT_EQ(err.str(), "");
+            EXPECT_TRUE(std::filesystem::exists(row.output));
+        }
+    }
+    std::ifstream in(data);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "1 2 3\n4 5 6\n");
+}
+
+// A name with a control byte or a quote is quoted, so the message stays one line.
+TEST_F(MovieCommandTest, NamesThatWouldBreakTheLineAreQuoted)
+{
+    const std::filesystem::path folder = m_dir.Path() / "a\nb.avi";
+    std::filesystem::create_directory(folder);
+    std::ostringstream err;
+    EXPECT_EQ(CMovieCommand::Run({folder.string(), "--frames", "10"}, err), 1);
+    EXPECT_EQ(err.str(),
+              "kordane: '" + m_dir.Path().string() + "/a\\nb.avi': Got an error in ConstructVideo::Create\n");
+
+    std::ostringstream missing;
+    EXPECT_EQ(CMovieCommand::Run({m_out, "--frames", "10", "it's\tno.csv"}, missing), 1);
+    EXPECT_EQ(missing.str(), "kordane: 'it\\'s\\tno.csv': Couldn't open file\n");
 }
 
 TEST_F(MovieCommandTest, TheProgramDispatchesMovie)
@@ -176,7 +246,7 @@ TEST_F(MovieCommandTest, WithoutADisplayTheMovieIsRecorded)
         int frames, width, height;
     };
     const Row rows[] = {
-        {"rle8 about y", {"--size", "162x120", "--frames", "10"}, "msrle", 10, 160, 120},
+        {"rle8 about y", {"--size", "160x120", "--frames", "10"}, "msrle", 10, 160, 120},
         {"raw about z, perspective",
          {"--size=96x200", "--frames=15", "--axis=z", "--codec=raw", "--projection=persp"},
          "rawvideo",

@@ -22,6 +22,12 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -305,6 +311,111 @@ TEST_F(SnapshotCommandTest, AFullDiskFailsAndKeepsTheEarlierPicture)
                   .join(' ')
                   .toStdString(),
               "filler plot.png");
+}
+
+// The output is named *.png in any case, or is a device or a pipe: a table
+// named in its place (the output name forgotten) is refused and left as it was.
+TEST_F(SnapshotCommandTest, TheOutputMustBeNamedAsAPicture)
+{
+    const std::string data = Path("data.csv");
+    std::ofstream(data) << "1 2 3\n4 5 6\n";
+    struct Row {
+        std::string output;
+        int code;
+    };
+    const Row rows[] = {
+        {data, 2},
+        {Path("plot"), 2},
+        {Path("plot.png.csv"), 2},
+        {Path("plot.jpg"), 2},
+        {Path("PLOT.PNG"), 0},
+        {Path("plot.Png"), 0},
+        {"/dev/null", 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.output);
+        EXPECT_EQ(Run({row.output, "--size", "7x5"}), row.code);
+        if (row.code == 2) {
+            EXPECT_EQ(m_err.str(),
+                      "kordane: the output of --snapshot must be named *.png (or be a device or a "
+                      "pipe), not " +
+                          row.output + "\n");
+            EXPECT_EQ(QFile::exists(QString::fromStdString(row.output)), row.output == data);
+        } else {
+            EXPECT_EQ(m_err.str(), "");
+        }
+    }
+    EXPECT_EQ(QImage(QString::fromStdString(Path("PLOT.PNG"))).size(), QSize(7, 5)); // any width
+    std::ifstream in(data);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "1 2 3\n4 5 6\n");
+}
+
+// A name with a control byte or a quote is quoted, so the message stays one line.
+TEST_F(SnapshotCommandTest, NamesThatWouldBreakTheLineAreQuoted)
+{
+    const RefusalRow rows[] = {
+        {{"OUT", "no\nsuch.csv"}, 1, "kordane: 'no\\nsuch.csv': Couldn't open file\n"},
+        {{"OUT", "a.csv", "\"b\".csv"}, 2, "kordane: more than one FILE: '\"b\".csv'\n"},
+        {{"OUT", "--bad\x01"}, 2, "kordane: unknown option '--bad\\001'\n"},
+        {{"/nonexistent/x\ty.png"}, 1, "kordane: '/nonexistent/x\\ty.png': "},
+        {{"out\n.csv"},
+         2,
+         "kordane: the output of --snapshot must be named *.png (or be a device or a pipe), not "
+         "'out\\n.csv'\n"},
+    };
+    for (const RefusalRow& row : rows) {
+        SCOPED_TRACE(row.message);
+        std::vector<std::string> args = row.args;
+        if (args[0] == "OUT")
+            args[0] = Path("never.png");
+        EXPECT_EQ(Run(args), row.code);
+        const std::string err = m_err.str();
+        EXPECT_EQ(err.rfind(row.message, 0), 0u) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(Path("never.png"))));
+    }
+}
+
+// A pipe whose reader goes away is a failed write like any other: one line
+// naming the file and the reason, exit 1, not the end of the program by SIGPIPE.
+TEST_F(SnapshotCommandTest, APipeWhoseReaderClosesIsAFailedWrite)
+{
+    const std::string fifo = Path("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // Many points of many colours: the PNG is larger than a pipe holds, so the
+    // writer is still writing when the reader leaves.
+    const std::string data = Path("noise.txt");
+    {
+        std::ofstream out(data);
+        std::uint32_t seed = 12345;
+        auto next = [&seed] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+        for (int i = 0; i < 40000; ++i)
+            out << next() % 1000 << ' ' << next() % 1000 << ' ' << next() % 1000 << ' ' << next() % 256
+                << '\n';
+    }
+    // Opened without waiting for the writer, so that a program that never
+    // opens the pipe cannot hang the test, and not inherited by the program
+    // (which would then be a reader itself); the first byte read, it leaves.
+    const int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    std::thread reader([fd] {
+        pollfd ready{fd, POLLIN, 0};
+        char byte;
+        if (::poll(&ready, 1, 120000) == 1)
+            (void)!::read(fd, &byte, 1);
+        ::close(fd);
+    });
+    const ProgramRun run =
+        RunProgram({"--snapshot", QString::fromStdString(fifo), "--size", "1000x1000", "--dims", "1,2,3,4",
+                    "--point-size", "1", QString::fromStdString(data)},
+                   NoDisplay);
+    reader.join();
+    EXPECT_EQ(run.code, 1) << run.err.toStdString();
+    const QStringList lines = OurLines(run.err);
+    ASSERT_EQ(lines.size(), 1) << run.err.toStdString();
+    EXPECT_EQ(lines[0].toStdString(), "kordane: " + fifo + ": Broken pipe");
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "app/CDisplayStartGuard.h"
+#include "platform/CDisplayStartGuard.h"
 
 #include <QString>
 
@@ -8,7 +8,7 @@
 
 CDisplayStartGuard* CDisplayStartGuard::s_active = nullptr;
 
-CDisplayStartGuard::CDisplayStartGuard()
+CDisplayStartGuard::CDisplayStartGuard(Mode mode) : m_mode(mode)
 {
     s_active = this;
     m_previous = qInstallMessageHandler(&CDisplayStartGuard::Handler);
@@ -34,18 +34,24 @@ bool CDisplayStartGuard::NoDisplayNamed()
            qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
 }
 
+std::string CDisplayStartGuard::TriedDisplay()
+{
+    const char* name = !qEnvironmentVariableIsEmpty("DISPLAY")           ? "DISPLAY"
+                       : !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ? "WAYLAND_DISPLAY"
+                                                                         : "QT_QPA_PLATFORM";
+    return std::string(name) + "=" + qEnvironmentVariable(name).toLocal8Bit().toStdString();
+}
+
 std::string CDisplayStartGuard::NoDisplayMessage()
 {
     if (NoDisplayNamed())
         return "kordane: the viewer needs a display, and neither DISPLAY nor WAYLAND_DISPLAY is set\n";
-    std::string tried;
-    if (!qEnvironmentVariableIsEmpty("DISPLAY"))
-        tried = "DISPLAY=" + qEnvironmentVariable("DISPLAY").toStdString();
-    else if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        tried = "WAYLAND_DISPLAY=" + qEnvironmentVariable("WAYLAND_DISPLAY").toStdString();
-    else
-        tried = "QT_QPA_PLATFORM=" + qEnvironmentVariable("QT_QPA_PLATFORM").toStdString();
-    return "kordane: the viewer needs a display, and cannot open " + tried + "\n";
+    return "kordane: the viewer needs a display, and cannot open " + TriedDisplay() + "\n";
+}
+
+std::string CDisplayStartGuard::BatchDisplayMessage()
+{
+    return "kordane: cannot open " + TriedDisplay() + " (without it no display is needed)\n";
 }
 
 void CDisplayStartGuard::Handler(QtMsgType type, const QMessageLogContext& context, const QString& text)
@@ -56,11 +62,13 @@ void CDisplayStartGuard::Handler(QtMsgType type, const QMessageLogContext& conte
     if (type == QtFatalMsg) {
         // Qt would abort right after this; the platform's failure to start is
         // the only fatal message while the application is being made.
-        const std::string line = NoDisplayMessage();
+        const std::string line = guard->m_mode == Mode::Batch ? BatchDisplayMessage() : NoDisplayMessage();
         std::fputs(line.c_str(), stderr);
         std::fflush(stderr);
         std::_Exit(1);
     }
+    if (guard->m_mode == Mode::Batch)
+        return;
     const char* category = context.category ? context.category : "default";
     if (std::strncmp(category, "qt.qpa", 6) == 0) {
         guard->m_held.push_back({type, category, text});
