@@ -47,7 +47,7 @@ TEST(MovieOptions, ParsesTheMovieAndPictureOptions)
         {{"a.txt", "b.txt"}, "kordane: more than one FILE: b.txt"},
         {{"--size", "0x5"}, "kordane: bad value for --size: '0x5' (expected WxH, each 1 to 8192)"},
         // A frame's width is a multiple of 4: any other is refused, not rounded.
-        {{"--size=8x10"}, nullptr, 120, 25, 0, VideoCompressor::Rle8, "", 8},
+        {{"--size=8x10"}, nullptr, 120, 25, MovieAxis::AngleY, VideoCompressor::Rle8, "", 8},
         {{"--size", "7x10"},
          "kordane: bad value for --size: '7x10' (expected WxH, each 1 to 8192, and for a movie a width that "
          "is a "
@@ -60,7 +60,7 @@ TEST(MovieOptions, ParsesTheMovieAndPictureOptions)
          "kordane: bad value for --size: '8190x10' (expected WxH, each 1 to 8192, and for a movie a width "
          "that is "
          "a multiple of 4)"},
-        {{"--size=8192x1"}, nullptr, 120, 25, 0, VideoCompressor::Rle8, "", 8192},
+        {{"--size=8192x1"}, nullptr, 120, 25, MovieAxis::AngleY, VideoCompressor::Rle8, "", 8192},
         {{"--titles=1"}, "kordane: --titles takes no value"},
         {{"a\nb.txt", "c\td.txt"}, "kordane: more than one FILE: 'c\\td.txt'"},
         {{"--axis", "\n"}, "kordane: bad value for --axis: '\\n' (expected y or z)"},
