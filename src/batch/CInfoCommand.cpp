@@ -17,7 +17,7 @@ namespace {
 // compiler turns into vector instructions. The reader admits no NaN or
 // infinity, so plain comparisons find the ends; equal floats are the same
 // float except for the two zeros, whose sign the first one met decides.
-void ColumnRange(const TableColumn& column, float& lo, float& hi)
+void ColumnRange(std::span<const float> column, float& lo, float& hi)
 {
     constexpr std::size_t kLanes = 8;
     const float* v = column.data();

@@ -8,10 +8,10 @@
 ColourLegend ColourLegend::Of(const FeatureTable& table, int c, const std::vector<std::string>& names)
 {
     ColourLegend legend;
-    if (c < 1 || std::size_t(c) > table.columns.size() || table.pointCount < 1)
+    if (c < 1 || std::size_t(c) > table.columns.size())
         return legend;
-    const FeatureTable::Column& column = table.columns[std::size_t(c - 1)];
-    const std::size_t count = std::min(std::size_t(table.pointCount), column.size());
+    const std::span<const float> column = table.Column(std::size_t(c - 1));
+    const std::size_t count = column.size();
     // The same scan as the colouring: strict comparisons, NaN never an end.
     float lo = 3.4028235e38f, hi = -3.4028235e38f;
     for (std::size_t i = 0; i < count; ++i) {

@@ -737,7 +737,7 @@ FeatureFileReader::Result FeatureFileReader::ReadNumbers(const Layout& layout, c
         return Failure(Status::OutOfMemory, text);
     }
 
-    const Target target{table.columns.data(), dims, points};
+    const Target target{table.MutableData(), dims, points};
     const std::size_t shares = layout.shareStarts.size();
     std::vector<std::int64_t> bases(shares);
     for (std::size_t j = 0; j < shares; ++j)

@@ -76,7 +76,7 @@ void PlotData::Release()
 
 PlotData::Status PlotData::BuildArrays()
 {
-    const std::size_t n = std::size_t(std::max(0, m_table.pointCount));
+    const std::size_t n = m_table.columns.PointCount();
     try {
         m_points.resize(n);
         m_colours.assign(n, PlotArrays::kRed);

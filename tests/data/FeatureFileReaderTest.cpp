@@ -173,7 +173,7 @@ TEST_F(FeatureFileReaderTest, WhatCannotBeOpenedLeavesTheTableAlone)
         SCOPED_TRACE(path);
         FeatureTable table;
         table.Allocate(2, 1);
-        table.columns[0][0] = 7.0f;
+        table.MutableColumn(0)[0] = 7.0f;
         const FeatureFileReader::Result result = FeatureFileReader::ReadFile(path, table);
         EXPECT_EQ(result.status, Status::CannotOpen);
         EXPECT_EQ(result.message, "Couldn't open file");

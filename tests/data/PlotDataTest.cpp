@@ -381,7 +381,7 @@ TEST(PlotData, LoadsKeepTheHeaderNamesAndTakeAColourColumnAsStartColours)
         EXPECT_EQ(data.Chosen().colour, 0);
         // A colour index chosen later colours as always: the column is a dimension.
         ASSERT_EQ(data.ColourBy(data.Table().dimCount), Status::Ok);
-        const FeatureTable::Column& last = data.Table().columns.back();
+        const std::span<const float> last = data.Table().columns.back();
         const auto low = std::min_element(last.begin(), last.end()) - last.begin();
         const auto high = std::max_element(last.begin(), last.end()) - last.begin();
         EXPECT_EQ(data.Colours()[std::size_t(low)], ColourScale::Entry(0));
