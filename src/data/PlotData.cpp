@@ -171,4 +171,7 @@ void PlotData::RecordChange(const char* name)
 {
     // A step the history cannot hold empties it (ColourHistory::Record).
     m_history.Record(name, m_before, m_colours);
+    // The step keeps only what changed; the whole copy goes at once, so that
+    // between changes no second set of colours is held.
+    std::vector<COLORREF>().swap(m_before);
 }
