@@ -50,8 +50,6 @@ public:
         m_threads.clear();
     }
 
-    std::size_t Started() const { return m_threads.size(); }
-
 private:
     StartFunction m_start;
     std::vector<std::jthread> m_threads;
