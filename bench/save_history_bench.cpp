@@ -39,8 +39,8 @@ void SaveTable(benchmark::State& state)
     table.Allocate(8, std::int32_t(kPoints));
     std::mt19937 random(1);
     std::uniform_real_distribution<float> value(-1000.0f, 1000.0f);
-    for (auto& column : table.columns)
-        for (float& v : column)
+    for (std::size_t d = 0; d < table.columns.size(); ++d)
+        for (float& v : table.MutableColumn(d))
             v = value(random);
     const std::vector<COLORREF> colours = ScaleColours(2);
     const std::string path = (std::filesystem::temp_directory_path() / "kordane-bench-save.csv").string();

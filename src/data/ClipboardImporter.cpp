@@ -198,7 +198,7 @@ ClipboardImporter::Result ClipboardImporter::Import(std::string_view text, Featu
     const bool stored = ForEachNumber(
         text, MakeSeparators(kSeparators),
         [&](float value) {
-            table.columns[k][i] = value;
+            table.MutableColumn(k)[i] = value;
             if (++k == d) {
                 k = 0;
                 ++i;

@@ -9,12 +9,10 @@
 ColourLegend ColourLegend::Of(const FeatureTable& table, int c, const std::vector<std::string>& names)
 {
     ColourLegend legend;
-    if (c < 1 || std::size_t(c) > table.columns.size() || table.pointCount < 1)
+    if (c < 1 || std::size_t(c) > table.columns.size())
         return legend;
-    const FeatureTable::Column& column = table.columns[std::size_t(c - 1)];
-    const std::size_t count = std::min(std::size_t(table.pointCount), column.size());
     // The same ends as the colouring finds; NaN never an end.
-    const ColumnRange range = ColumnRange::Of(std::span<const float>(column.data(), count));
+    const ColumnRange range = ColumnRange::Of(table.Column(std::size_t(c - 1)));
     if (!range.found)
         return legend;
     const float lo = range.min;

@@ -4,56 +4,84 @@
 
 #include <cstddef>
 #include <iterator>
-#include <type_traits>
+#include <span>
+
+class FeatureTable;
 
 // The table's numbers in one allocation, column by column: column d is the
 // floats [d * points, (d + 1) * points). One block costs the same bookkeeping
 // for one dimension as for ten million, and large blocks come from
 // ColumnAllocator with their pages present.
 //
-// Reads like the array of columns it replaces: columns[d] is a TableColumn
-// (columns[d][i], columns[d].data(), columns[d].size()), columns.size() is the
-// dimension count, columns.empty() tells whether anything is held, and a
-// range-for visits the columns in order. Copies are deep.
+// Everyone may read it: columns[d] is column d as a read-only span
+// (columns[d][i], columns[d].size()), columns.size() is the dimension count,
+// columns.empty() tells whether anything is held, and a range-for visits the
+// columns in order, also as read-only spans. Only the table that holds the
+// block allocates, frees, replaces or writes it (FeatureTable::Allocate,
+// Release, MutableColumn), so a block's sizes are always what it holds, and a
+// table passed as const cannot be written through its columns.
 class ColumnBlock {
 public:
-    // Visits the columns; the column it yields lives in the iterator (the
-    // block holds no column objects), so a reference to it lasts until the
-    // iterator moves on, which is what a range-for needs.
-    template <bool Const> class BasicIterator {
+    // Visits the columns as read-only spans.
+    class Iterator {
     public:
-        using value_type = TableColumn;
+        using value_type = std::span<const float>;
         using difference_type = std::ptrdiff_t;
-        using reference = std::conditional_t<Const, const TableColumn&, TableColumn&>;
-        using pointer = std::conditional_t<Const, const TableColumn*, TableColumn*>;
+        using reference = std::span<const float>;
         using iterator_category = std::input_iterator_tag;
 
-        BasicIterator() = default;
-        BasicIterator(float* data, std::size_t points, std::size_t index)
-            : m_column(data + index * points, points), m_index(index)
+        Iterator() = default;
+        Iterator(const float* data, std::size_t points, std::size_t index)
+            : m_data(data), m_points(points), m_index(index)
         {
         }
 
-        reference operator*() const { return m_column; }
-        pointer operator->() const { return &m_column; }
-        BasicIterator& operator++()
+        std::span<const float> operator*() const { return {m_data + m_index * m_points, m_points}; }
+        Iterator& operator++()
         {
-            m_column.m_data += m_column.m_size;
             ++m_index;
             return *this;
         }
-        void operator++(int) { ++*this; }
-        bool operator==(const BasicIterator& other) const { return m_index == other.m_index; }
+        Iterator operator++(int)
+        {
+            Iterator before = *this;
+            ++m_index;
+            return before;
+        }
+        bool operator==(const Iterator& other) const { return m_index == other.m_index; }
 
     private:
-        mutable TableColumn m_column;
+        const float* m_data = nullptr;
+        std::size_t m_points = 0;
         std::size_t m_index = 0;
     };
-    using iterator = BasicIterator<false>;
-    using const_iterator = BasicIterator<true>;
+    using iterator = Iterator;
+    using const_iterator = Iterator;
 
     ColumnBlock() = default;
     ~ColumnBlock() { Release(); }
+
+    std::size_t size() const { return m_dims; }
+    bool empty() const { return m_dims == 0; }
+    // Points per column (0 while empty).
+    std::size_t PointCount() const { return m_points; }
+
+    // Column d (below size()).
+    std::span<const float> operator[](std::size_t d) const { return {m_data + d * m_points, m_points}; }
+    // The first and the last column; only while not empty.
+    std::span<const float> front() const { return (*this)[0]; }
+    std::span<const float> back() const { return (*this)[m_dims - 1]; }
+
+    // The whole block, column 0 first (nullptr while empty).
+    const float* data() const { return m_data; }
+
+    Iterator begin() const { return Iterator(m_data, m_points, 0); }
+    Iterator end() const { return Iterator(m_data, m_points, m_dims); }
+
+private:
+    friend class FeatureTable;
+
+    // Copies are deep; a failed copy throws std::bad_alloc.
     ColumnBlock(const ColumnBlock& other);
     ColumnBlock& operator=(const ColumnBlock& other);
     ColumnBlock(ColumnBlock&& other) noexcept;
@@ -63,34 +91,12 @@ public:
     // Returns false, holding nothing, when either count is 0 or the memory
     // cannot be had.
     bool Allocate(std::size_t dims, std::size_t points);
-    // Frees the block; afterwards the block is empty.
+    // Frees what the block holds, by its own sizes; afterwards it is empty.
     void Release() noexcept;
 
-    std::size_t size() const { return m_dims; }
-    bool empty() const { return m_dims == 0; }
-    // Points per column (0 while empty).
-    std::size_t PointCount() const { return m_points; }
+    TableColumn MutableColumn(std::size_t d) { return TableColumn(m_data + d * m_points, m_points); }
+    float* MutableData() { return m_data; }
 
-    TableColumn operator[](std::size_t d) { return TableColumn(m_data + d * m_points, m_points); }
-    // A const column, so that a const table stays read-only through it.
-    const TableColumn operator[](std::size_t d) const { return TableColumn(m_data + d * m_points, m_points); }
-
-    // The first and the last column; only while not empty.
-    TableColumn front() { return (*this)[0]; }
-    const TableColumn front() const { return (*this)[0]; }
-    TableColumn back() { return (*this)[m_dims - 1]; }
-    const TableColumn back() const { return (*this)[m_dims - 1]; }
-
-    // The whole block, column 0 first (nullptr while empty).
-    float* data() { return m_data; }
-    const float* data() const { return m_data; }
-
-    iterator begin() { return iterator(m_data, m_points, 0); }
-    iterator end() { return iterator(m_data, m_points, m_dims); }
-    const_iterator begin() const { return const_iterator(m_data, m_points, 0); }
-    const_iterator end() const { return const_iterator(m_data, m_points, m_dims); }
-
-private:
     float* m_data = nullptr;
     std::size_t m_dims = 0;
     std::size_t m_points = 0;

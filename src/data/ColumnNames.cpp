@@ -334,7 +334,7 @@ bool ColumnNames::StartColours(const std::vector<std::string>& names, const Feat
     if (!table.HasData() || table.dimCount < 1 || names.size() != std::size_t(table.dimCount) ||
         names.back() != kColourName || table.columns.size() != std::size_t(table.dimCount))
         return false;
-    const FeatureTable::Column& column = table.columns.back();
+    const std::span<const float> column = table.columns.back();
     for (const float v : column) {
         // Every whole number up to 2^24 is exact in a float; NaN fails both tests.
         if (!(v >= 0.0f && v <= 16777215.0f) || std::floor(v) != v)

@@ -16,7 +16,6 @@
 #include <mutex>
 #include <new>
 #include <string>
-#include <system_error>
 #include <thread>
 
 #include <fcntl.h>
@@ -115,10 +114,13 @@ std::int64_t ReadFigure(const std::string& path)
 
 // Runs job(index, worker) for every index below count on up to workers
 // threads (the calling one included, as worker 0); worker tells which of the
-// caller's buffers to use. A thread that cannot be started leaves its jobs to
-// the others. job must not throw. Once the calling thread has no job left, it
-// reports to meter every few milliseconds until the others are done.
-template <typename Job> void RunShares(std::size_t count, std::size_t workers, Meter& meter, const Job& job)
+// caller's buffers to use. A thread that cannot be started (start fails)
+// leaves its jobs to the others. job must not throw. Once the calling thread
+// has no job left, it reports to meter every few milliseconds until the others
+// are done.
+template <typename Job>
+void RunShares(std::size_t count, std::size_t workers, Meter& meter,
+               const WorkerThreads::StartFunction& start, const Job& job)
 {
     workers = std::clamp<std::size_t>(workers, 1, std::max<std::size_t>(count, 1));
     std::atomic<std::size_t> next{0};
@@ -135,16 +137,15 @@ template <typename Job> void RunShares(std::size_t count, std::size_t workers, M
         --running;
         finished.notify_one();
     };
-    std::vector<std::thread> threads;
-    threads.reserve(workers - 1);
+    // Declared after what the helpers use, so that they are joined before it
+    // goes on any way out.
+    WorkerThreads threads(start);
     for (std::size_t w = 1; w < workers; ++w) {
-        try {
-            {
-                const std::lock_guard<std::mutex> lock(mutex);
-                ++running;
-            }
-            threads.emplace_back(helper, w);
-        } catch (const std::system_error&) {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            ++running;
+        }
+        if (!threads.Start([&helper, w] { helper(w); })) {
             const std::lock_guard<std::mutex> lock(mutex);
             --running;
             break;
@@ -159,8 +160,7 @@ template <typename Job> void RunShares(std::size_t count, std::size_t workers, M
             lock.lock();
         }
     }
-    for (std::thread& t : threads)
-        t.join();
+    threads.Join();
 }
 
 // The line ends of one stretch of the file.
@@ -736,7 +736,7 @@ bool FeatureFileReader::CountLines(Layout& layout, const Options& options, std::
     const std::size_t workers = std::min(threads, counts.size());
     while (buffers.size() < workers)
         buffers.emplace_back(buffers.front().size());
-    RunShares(counts.size(), workers, meter, [&](std::size_t j, std::size_t worker) {
+    RunShares(counts.size(), workers, meter, options.startThread, [&](std::size_t j, std::size_t worker) {
         CountLineEnds(m_fd, counts[j], buffers[worker].data(), buffers[worker].size(), meter, worker == 0);
     });
     if (meter.Stopped())
@@ -830,7 +830,7 @@ FeatureFileReader::Result FeatureFileReader::ReadNumbers(const Layout& layout, c
         return Failure(Status::OutOfMemory, text);
     }
 
-    const Target target{table.columns.data(), dims, points};
+    const Target target{table.MutableData(), dims, points};
     const std::size_t shares = layout.shareStarts.size();
     std::vector<std::int64_t> bases(shares);
     for (std::size_t j = 0; j < shares; ++j)
@@ -845,7 +845,7 @@ FeatureFileReader::Result FeatureFileReader::ReadNumbers(const Layout& layout, c
         found[j] = parser.Parse(layout.shareStarts[j], end, bases[j], storeEnds[j]);
     };
     const std::size_t workers = std::min(buffers.size(), shares);
-    RunShares(shares, workers, meter, parse);
+    RunShares(shares, workers, meter, options.startThread, parse);
     if (meter.Stopped())
         return Result{}; // Read makes it Cancelled
 
@@ -883,7 +883,7 @@ FeatureFileReader::Result FeatureFileReader::ReadNumbers(const Layout& layout, c
         for (std::size_t j = 0; j <= last; ++j)
             storeEnds[j] = std::min(places[j] + found[j].count, expected);
         found.resize(last + 1);
-        RunShares(last + 1, std::min(workers, last + 1), meter, parse);
+        RunShares(last + 1, std::min(workers, last + 1), meter, options.startThread, parse);
         if (meter.Stopped())
             return Result{};
         count = 0;

@@ -3,6 +3,7 @@
 #include "data/ColumnAllocator.h"
 #include "data/FeatureTable.h"
 #include "data/ProgressHook.h"
+#include "data/WorkerThreads.h"
 #include "platform/CPlatform.h"
 
 #include <cstdint>
@@ -59,6 +60,9 @@ public:
         // are counted, once when the numbers are read). When it says stop, the
         // other threads stop at their next block and Read ends in Cancelled.
         ProgressHook progress;
+        // Starts the helper threads; empty for std::jthread. A start that
+        // fails leaves the work to the threads that did start.
+        WorkerThreads::StartFunction startThread;
     };
 
     // What the system lets this process take now, in bytes; -1 where a figure

@@ -1,18 +1,25 @@
 #pragma once
 
 #include "data/ColumnBlock.h"
+#include "data/TableColumn.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
-// The loaded data: pointCount points of dimCount values, stored column by column
-// in one block. columns[d][i] is dimension d+1 of point i+1. The counts are what
-// the user sees; the columns are empty while no data are held, and the block's
-// own sizes (not the counts) decide what is freed, so stale counts can never
-// free the wrong amount.
+// The loaded data: pointCount points of dimCount values, stored column by column.
+// columns[d][i] (or Column(d)[i]) is dimension d+1 of point i+1.
+//
+// The counts are what the user sees; they change only with Allocate and keep
+// their values after Release. What is held, read and freed is decided by the
+// columns' own sizes alone (columns.size(), Column(d).size()), so stale counts
+// can never reach past the data or free the wrong amount.
+//
+// Reading gives read-only spans; writing takes MutableColumn (or MutableData),
+// which a const table does not offer: only those that fill a table (the reader,
+// the importer, the default data) write to it.
 class FeatureTable {
 public:
-    using Column = TableColumn;
-
     std::int32_t dimCount = 3;
     std::int32_t pointCount = 4;
     ColumnBlock columns;
@@ -23,4 +30,12 @@ public:
     // Frees the columns; the counts keep their values.
     void Release();
     bool HasData() const { return !columns.empty(); }
+
+    // Column d (below columns.size()), to read.
+    std::span<const float> Column(std::size_t d) const { return columns[d]; }
+    // Column d (below columns.size()), to write.
+    TableColumn MutableColumn(std::size_t d) { return columns.MutableColumn(d); }
+    // Every value, column 0 first, to write (nullptr while nothing is held).
+    // For a filler that walks the columns in one pass.
+    float* MutableData() { return columns.MutableData(); }
 };

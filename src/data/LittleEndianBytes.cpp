@@ -34,12 +34,6 @@ void LittleEndianBytes::Raw(const std::uint8_t* data, std::size_t size)
         m_bytes.insert(m_bytes.end(), data, data + size);
 }
 
-void LittleEndianBytes::Put16(std::uint8_t* p, std::uint16_t v)
-{
-    p[0] = std::uint8_t(v);
-    p[1] = std::uint8_t(v >> 8);
-}
-
 void LittleEndianBytes::Put32(std::uint8_t* p, std::uint32_t v)
 {
     for (int i = 0; i < 4; ++i)

@@ -28,7 +28,6 @@ public:
     // Hands the block over; the builder is empty afterwards.
     std::vector<std::uint8_t> Take() { return std::move(m_bytes); }
 
-    static void Put16(std::uint8_t* p, std::uint16_t v);
     static void Put32(std::uint8_t* p, std::uint32_t v);
     static std::uint16_t Get16(const std::uint8_t* p);
     static std::uint32_t Get32(const std::uint8_t* p);

@@ -22,7 +22,7 @@ bool PlotArrays::FillDefaultTable(FeatureTable& table)
     if (!table.Allocate(kDefaultDims, kDefaultPoints))
         return false;
     for (int d = 0; d < kDefaultDims; ++d)
-        std::copy(std::begin(kValues[d]), std::end(kValues[d]), table.columns[std::size_t(d)].begin());
+        std::copy(std::begin(kValues[d]), std::end(kValues[d]), table.MutableColumn(std::size_t(d)).begin());
     return true;
 }
 
@@ -51,11 +51,10 @@ void PlotArrays::FillPlotPoints(const FeatureTable& table, int px, int py, int p
     const int dims = int(table.columns.size());
     if (dims == 0 || points == nullptr)
         return;
-    const auto& cx = table.columns[std::size_t(ClampAxis(px, dims) - 1)];
-    const auto& cy = table.columns[std::size_t(ClampAxis(py, dims) - 1)];
-    const auto& cz = table.columns[std::size_t(ClampAxis(pz, dims) - 1)];
-    const std::size_t n =
-        std::min({cx.size(), cy.size(), cz.size(), std::size_t(std::max(0, table.pointCount))});
+    const std::span<const float> cx = table.columns[std::size_t(ClampAxis(px, dims) - 1)];
+    const std::span<const float> cy = table.columns[std::size_t(ClampAxis(py, dims) - 1)];
+    const std::span<const float> cz = table.columns[std::size_t(ClampAxis(pz, dims) - 1)];
+    const std::size_t n = table.columns.PointCount();
     for (std::size_t i = 0; i < n; ++i)
         points[i] = PlotPoint{cx[i], cy[i], cz[i]};
 }
@@ -65,14 +64,14 @@ void PlotArrays::FillColours(const FeatureTable& table, int c, COLORREF* colours
     if (colours == nullptr)
         return;
     const int dims = int(table.columns.size());
-    const std::size_t n = std::size_t(std::max(0, table.pointCount));
+    const std::size_t n = table.columns.PointCount();
     c = ClampColour(c, dims);
     if (c == 0) {
         std::fill(colours, colours + n, kRed);
         return;
     }
-    const auto& column = table.columns[std::size_t(c - 1)];
-    const std::size_t count = std::min(n, column.size());
+    const std::span<const float> column = table.Column(std::size_t(c - 1));
+    const std::size_t count = column.size();
     if (count == 0)
         return;
     // NaN values are never an end of the range; a column of NaN only is

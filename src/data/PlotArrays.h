@@ -33,11 +33,13 @@ public:
     static int ClampAxis(int position, int dimCount);
     static int ClampColour(int position, int dimCount);
 
-    // points[i] := (column px-1, column py-1, column pz-1) of point i, for all
-    // pointCount points; positions outside 1..D are clamped first.
+    // points[i] := (column px-1, column py-1, column pz-1) of point i, for every
+    // point the columns hold (columns.PointCount(), none while the table is
+    // empty); positions outside 1..D are clamped first.
     static void FillPlotPoints(const FeatureTable& table, int px, int py, int pz, PlotPoint* points);
 
     // colours[i] := the colour-scale entry of point i in dimension c, or red for
-    // every point when c is 0 (or the table is empty).
+    // every point when c is 0, for every point the columns hold (none while
+    // the table is empty).
     static void FillColours(const FeatureTable& table, int c, COLORREF* colours);
 };

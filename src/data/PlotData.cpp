@@ -76,7 +76,7 @@ void PlotData::Release()
 
 PlotData::Status PlotData::BuildArrays()
 {
-    const std::size_t n = std::size_t(std::max(0, m_table.pointCount));
+    const std::size_t n = m_table.columns.PointCount();
     try {
         m_points.resize(n);
         m_colours.assign(n, PlotArrays::kRed);
@@ -172,4 +172,7 @@ void PlotData::RecordChange(const char* name, ColourHistory::ColourIndex index)
 {
     // A step the history cannot hold empties it (ColourHistory::Record).
     m_history.Record(name, m_before, m_colours, index);
+    // The step keeps only what changed; the whole copy goes at once, so that
+    // between changes no second set of colours is held.
+    std::vector<COLORREF>().swap(m_before);
 }

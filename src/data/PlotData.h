@@ -108,7 +108,8 @@ private:
     // history forgotten, since its older steps could no longer be reached)
     // when there is no room for them.
     bool KeepColours();
-    // Records the change from the kept colours to the present ones as a step.
+    // Records the change from the kept colours to the present ones as a step,
+    // and frees the kept colours.
     void RecordChange(const char* name, ColourHistory::ColourIndex index);
 
     FeatureTable m_table;
@@ -117,5 +118,5 @@ private:
     std::vector<COLORREF> m_colours;
     std::vector<std::string> m_names;
     ColourHistory m_history;
-    std::vector<COLORREF> m_before; // the colours before the change being made
+    std::vector<COLORREF> m_before; // the colours before the change being made; empty between changes
 };

@@ -91,7 +91,7 @@ std::string TableCsvWriter::Write(int fd, const FeatureTable& table, const std::
                                   const std::vector<COLORREF>& colours)
 {
     const std::size_t points = colours.size();
-    for (const FeatureTable::Column& column : table.columns)
+    for (const std::span<const float> column : table.columns)
         if (column.size() != points)
             return "the colours do not match the table";
     const std::size_t saved = SavedColumns(table, names);

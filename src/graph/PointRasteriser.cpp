@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -81,7 +80,8 @@ void PointRasteriser::Rect::Add(const Rect& r)
 }
 
 PointRasteriser::Rect PointRasteriser::Draw(const Picture& picture, const std::int16_t* positions,
-                                            const COLORREF* colours, std::size_t count, int threads) const
+                                            const COLORREF* colours, std::size_t count, int threads,
+                                            const WorkerThreads::StartFunction& startThread) const
 {
     Rect touched;
     if (picture.colour == nullptr || picture.depth == nullptr || picture.width <= 0 || picture.height <= 0 ||
@@ -93,22 +93,17 @@ PointRasteriser::Rect PointRasteriser::Draw(const Picture& picture, const std::i
                                                   std::min<std::size_t>(worth, std::size_t(picture.height))));
     // Each band keeps its own rectangle: no thread writes another's.
     std::vector<Rect> bandTouched(static_cast<std::size_t>(bands));
-    std::vector<std::thread> helpers;
-    helpers.reserve(std::size_t(bands - 1));
-    for (int b = 1; b < bands; ++b) {
-        const int begin = picture.height * b / bands, end = picture.height * (b + 1) / bands;
-        Rect& mine = bandTouched[std::size_t(b)];
-        try {
-            helpers.emplace_back(
-                [=, this, &mine] { DrawBand(picture, begin, end, positions, colours, count, mine); });
-        } catch (const std::system_error&) {
-            // No thread to be had: this band is drawn here, after the first.
-            DrawBand(picture, begin, end, positions, colours, count, mine);
+    {
+        WorkerThreads helpers(startThread);
+        for (int b = 1; b < bands; ++b) {
+            const int begin = picture.height * b / bands, end = picture.height * (b + 1) / bands;
+            Rect& mine = bandTouched[std::size_t(b)];
+            auto band = [=, this, &mine] { DrawBand(picture, begin, end, positions, colours, count, mine); };
+            if (!helpers.Start(band))
+                band(); // no thread to be had: this band is drawn here
         }
-    }
-    DrawBand(picture, 0, picture.height / bands, positions, colours, count, bandTouched[0]);
-    for (std::thread& t : helpers)
-        t.join();
+        DrawBand(picture, 0, picture.height / bands, positions, colours, count, bandTouched[0]);
+    } // joins the helpers
     for (const Rect& r : bandTouched)
         touched.Add(r);
     return touched;

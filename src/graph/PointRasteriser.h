@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Colour.h"
+#include "data/WorkerThreads.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -68,9 +69,11 @@ public:
     // colours the red, green and blue bytes of each (the fourth byte is
     // ignored: points are opaque). threads bands (1 or more; few points use
     // one). Returns the part of the picture that may have changed, empty when
-    // nothing was drawn (an empty picture or empty arrays).
+    // nothing was drawn (an empty picture or empty arrays). A band whose
+    // thread cannot be had (startThread, empty for std::jthread, fails) is
+    // drawn on the calling thread, to the same picture.
     Rect Draw(const Picture& picture, const std::int16_t* positions, const COLORREF* colours,
-              std::size_t count, int threads) const;
+              std::size_t count, int threads, const WorkerThreads::StartFunction& startThread = {}) const;
 
     // The number of bands worth running on this machine.
     static int DefaultThreads();

@@ -113,9 +113,3 @@ std::vector<std::int32_t> ScatterPointArrays::DrawOrder() const
             order.push_back(std::int32_t(i));
     return order;
 }
-
-std::size_t ScatterPointArrays::HeldBytes() const
-{
-    return m_cube.capacity() * sizeof(std::int16_t) + m_partCube.capacity() * sizeof(std::int16_t) +
-           m_partColours.capacity() * sizeof(std::uint32_t);
-}

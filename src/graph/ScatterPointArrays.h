@@ -65,9 +65,6 @@ public:
     // The index of every point a full picture draws, in drawing order.
     std::vector<std::int32_t> DrawOrder() const;
 
-    // The bytes the arrays hold now.
-    std::size_t HeldBytes() const;
-
 private:
     void BuildPart(std::uint32_t limit);
     bool Inside(std::size_t i) const { return m_cube[i * kStride + 3] == kScale; }

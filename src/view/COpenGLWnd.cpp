@@ -145,11 +145,6 @@ void COpenGLWnd::BuildFontLists()
     EndGL(made);
 }
 
-void COpenGLWnd::DrawText3D(float x, float y, float z, const char* text)
-{
-    GlyphBitmaps::DrawText(m_nFontBase, m_bFontsReady, x, y, z, text != nullptr ? text : "");
-}
-
 bool COpenGLWnd::BeginGL()
 {
     if (!HasContext())

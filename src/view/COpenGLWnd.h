@@ -48,8 +48,6 @@ public:
     void SetBackColour(COLORREF colour);
     // Builds the glyph display lists of character codes 0 to 254 from m_nFontBase on.
     void BuildFontLists();
-    // Draws UTF-8 text at model coordinates with the glyphs (nothing if the lists are missing).
-    void DrawText3D(float x, float y, float z, const char* text);
 
     // The context guard: true if it made the context current (hand that to EndGL).
     // False when the context was already current or when there is no context;

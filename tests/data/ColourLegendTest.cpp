@@ -55,8 +55,8 @@ TEST(ColourLegend, Of)
 {
     FeatureTable table;
     ASSERT_TRUE(table.Allocate(2, 3));
-    table.columns[0] = {3.0f, -1.0f, 2.0f};
-    table.columns[1] = {5.0f, 5.0f, 5.0f};
+    table.MutableColumn(0) = {3.0f, -1.0f, 2.0f};
+    table.MutableColumn(1) = {5.0f, 5.0f, 5.0f};
     const std::vector<std::string> names = {"speed", "mass"};
 
     const ColourLegend first = ColourLegend::Of(table, 1, names);
@@ -72,7 +72,7 @@ TEST(ColourLegend, Of)
     EXPECT_FALSE(ColourLegend::Of(table, 0, names).shown);
     EXPECT_FALSE(ColourLegend::Of(table, 3, names).shown);
     EXPECT_FALSE(ColourLegend::Of(table, -1, names).shown);
-    table.columns[1] = {std::numeric_limits<float>::quiet_NaN(), 1.0f, 4.0f};
+    table.MutableColumn(1) = {std::numeric_limits<float>::quiet_NaN(), 1.0f, 4.0f};
     const ColourLegend withNaN = ColourLegend::Of(table, 2, names);
     EXPECT_EQ(withNaN.min, 1.0f);
     EXPECT_EQ(withNaN.max, 4.0f);

@@ -82,8 +82,8 @@ TEST(PlotArrays, ColoursFromIndexDimension)
 {
     FeatureTable table;
     ASSERT_TRUE(table.Allocate(2, 3));
-    table.columns[0] = {-3.0f, -2.0f, -1.0f}; // all negative: still blue to white
-    table.columns[1] = {7.0f, 7.0f, 7.0f};    // all equal: all blue
+    table.MutableColumn(0) = {-3.0f, -2.0f, -1.0f}; // all negative: still blue to white
+    table.MutableColumn(1) = {7.0f, 7.0f, 7.0f};    // all equal: all blue
     COLORREF colours[3];
 
     PlotArrays::FillColours(table, 1, colours);
@@ -104,8 +104,8 @@ TEST(PlotArrays, PositionsOutsideTheTableAreClamped)
 {
     FeatureTable table;
     ASSERT_TRUE(table.Allocate(2, 1));
-    table.columns[0] = {1.0f};
-    table.columns[1] = {2.0f};
+    table.MutableColumn(0) = {1.0f};
+    table.MutableColumn(1) = {2.0f};
     PlotPoint p{};
     PlotArrays::FillPlotPoints(table, 0, 9, -4, &p);
     EXPECT_EQ(p.x, 1.0f);
@@ -114,4 +114,26 @@ TEST(PlotArrays, PositionsOutsideTheTableAreClamped)
     COLORREF c = 0;
     PlotArrays::FillColours(table, 7, &c); // clamped to dimension 2, a single value
     EXPECT_EQ(c, ColourScale::Entry(0));
+}
+
+TEST(PlotArrays, AReleasedTableFillsNothingWhateverItsCountsSay)
+{
+    // The counts keep their values after a release; the arrays handed in may
+    // already be gone, so nothing may be written on their word.
+    FeatureTable table;
+    ASSERT_TRUE(table.Allocate(3, 4));
+    table.Release();
+    ASSERT_EQ(table.pointCount, 4);
+    constexpr COLORREF kUntouched = 0x123456;
+    for (const int c : {0, 1}) {
+        SCOPED_TRACE(c);
+        COLORREF colours[4] = {kUntouched, kUntouched, kUntouched, kUntouched};
+        PlotArrays::FillColours(table, c, colours);
+        for (const COLORREF colour : colours)
+            EXPECT_EQ(colour, kUntouched);
+    }
+    PlotPoint points[4] = {};
+    points[0].x = 9.0f;
+    PlotArrays::FillPlotPoints(table, 1, 2, 3, points);
+    EXPECT_EQ(points[0].x, 9.0f);
 }

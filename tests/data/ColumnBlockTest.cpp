@@ -10,11 +10,68 @@
 
 namespace {
 
-// Writing through a const table's columns must not compile.
-static_assert(std::is_same_v<decltype(std::declval<const FeatureTable&>().columns[0][0]), const float&>);
-static_assert(std::is_same_v<decltype(std::declval<FeatureTable&>().columns[0][0]), float&>);
+// Writing through a const table must not compile, whichever way is tried: an
+// element of a column, a column taken by value or met in a range-for, the
+// whole block, or the block itself replaced. A table that is not const is
+// written through MutableColumn and MutableData only; its columns read.
+template <typename Table>
+concept WritableElement = requires(Table& table)
+{
+    table.columns[0][0] = 1.0f;
+};
+template <typename Table>
+concept WritableCopiedColumn = requires(Table& table)
+{
+    static_cast<std::span<float>>(table.columns[0]);
+};
+template <typename Table>
+concept WritableVisitedColumn = requires(Table& table)
+{
+    static_cast<std::span<float>>(*table.columns.begin());
+};
+template <typename Table>
+concept WritableBlock = requires(Table& table)
+{
+    *table.columns.data() = 1.0f;
+};
+template <typename Table>
+concept ReplaceableBlock = requires(Table& table, Table& other)
+{
+    table.columns = other.columns;
+};
+template <typename Table>
+concept ReallocatableBlock = requires(Table& table)
+{
+    table.columns.Allocate(1, 1);
+};
+template <typename Table>
+concept HasMutableColumn = requires(Table& table)
+{
+    table.MutableColumn(0)[0] = 1.0f;
+};
+template <typename Table>
+concept HasMutableData = requires(Table& table)
+{
+    *table.MutableData() = 1.0f;
+};
+
+// The checks themselves see a table that can be written.
+struct OpenTable {
+    std::vector<std::vector<float>> columns;
+};
+static_assert(WritableElement<OpenTable> && WritableCopiedColumn<OpenTable> &&
+              WritableVisitedColumn<OpenTable> && ReplaceableBlock<OpenTable>);
+
+static_assert(!WritableElement<const FeatureTable> && !WritableElement<FeatureTable>);
+static_assert(!WritableCopiedColumn<const FeatureTable> && !WritableCopiedColumn<FeatureTable>);
+static_assert(!WritableVisitedColumn<const FeatureTable> && !WritableVisitedColumn<FeatureTable>);
+static_assert(!WritableBlock<const FeatureTable> && !WritableBlock<FeatureTable>);
+static_assert(!ReplaceableBlock<const FeatureTable> && !ReplaceableBlock<FeatureTable>);
+static_assert(!ReallocatableBlock<const FeatureTable> && !ReallocatableBlock<FeatureTable>);
+static_assert(!HasMutableColumn<const FeatureTable> && HasMutableColumn<FeatureTable>);
+static_assert(!HasMutableData<const FeatureTable> && HasMutableData<FeatureTable>);
 static_assert(
-    std::is_same_v<decltype(*std::declval<const FeatureTable&>().columns.begin()), const TableColumn&>);
+    std::is_same_v<decltype(std::declval<const FeatureTable&>().Column(0)), std::span<const float>>);
 
 // Every value of the table, column by column, read through the column accessors.
 std::vector<float> Values(const FeatureTable& table)
@@ -53,7 +110,7 @@ TEST(ColumnBlock, ColumnsLieOneAfterAnotherInOneBlock)
         EXPECT_TRUE(std::all_of(all, all + table.columns.size() * n, [](float v) { return v == 0.0f; }));
 
         std::size_t visited = 0;
-        for (auto& column : table.columns) {
+        for (const std::span<const float> column : table.columns) {
             EXPECT_EQ(column.data(), all + visited * n);
             ++visited;
         }
@@ -61,14 +118,14 @@ TEST(ColumnBlock, ColumnsLieOneAfterAnotherInOneBlock)
     }
 }
 
-TEST(ColumnBlock, WritesThroughColumnsAndCopiesAreDeep)
+TEST(ColumnBlock, WritesThroughMutableColumnsAndCopiesAreDeep)
 {
     FeatureTable table;
     ASSERT_TRUE(table.Allocate(3, 2));
-    table.columns[0] = {1.0f, 2.0f};
-    table.columns[1][1] = 4.0f;
+    table.MutableColumn(0) = {1.0f, 2.0f};
+    table.MutableColumn(1)[1] = 4.0f;
     float next = 5.0f;
-    for (float& v : table.columns[2])
+    for (float& v : table.MutableColumn(2))
         v = next++;
     EXPECT_EQ(Values(table), (std::vector<float>{1, 2, 0, 4, 5, 6}));
     const std::span<const float> view = table.columns[2];
@@ -77,7 +134,7 @@ TEST(ColumnBlock, WritesThroughColumnsAndCopiesAreDeep)
     EXPECT_EQ(table.columns.back().data(), table.columns[2].data());
 
     FeatureTable copy = table;
-    copy.columns[0][0] = 9.0f;
+    copy.MutableColumn(0)[0] = 9.0f;
     EXPECT_EQ(table.columns[0][0], 1.0f) << "a copy has its own block";
     EXPECT_EQ(Values(copy), (std::vector<float>{9, 2, 0, 4, 5, 6}));
 

@@ -270,7 +270,7 @@ TEST(ColumnNames, StartColours)
         SCOPED_TRACE(row.name);
         FeatureTable table;
         ASSERT_TRUE(table.Allocate(2, std::int32_t(row.last.size())));
-        std::copy(row.last.begin(), row.last.end(), table.columns[1].begin());
+        std::copy(row.last.begin(), row.last.end(), table.MutableColumn(1).begin());
         std::vector<COLORREF> colours = {42};
         EXPECT_EQ(ColumnNames::StartColours(row.names, table, colours), row.taken);
         if (row.taken) {

@@ -7,13 +7,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <new>
 #include <span>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -193,7 +197,7 @@ TEST_F(FeatureFileReaderTest, WhatCannotBeOpenedLeavesTheTableAlone)
         SCOPED_TRACE(path);
         FeatureTable table;
         table.Allocate(2, 1);
-        table.columns[0][0] = 7.0f;
+        table.MutableColumn(0)[0] = 7.0f;
         const FeatureFileReader::Result result = FeatureFileReader::ReadFile(path, table);
         EXPECT_EQ(result.status, Status::CannotOpen);
         EXPECT_EQ(result.message, "Couldn't open file");
@@ -498,6 +502,54 @@ TEST_F(FeatureFileReaderTest, SharesAtTheEdgesThatMatter)
         options.splits = row.splits;
         options.blockSize = 16;
         ExpectSame(ReadWith(path, options), ReadWith(path, OneThread()));
+    }
+}
+
+TEST_F(FeatureFileReaderTest, SharesWhoseThreadCannotBeHadAreReadByTheOthers)
+{
+    // Starts that fail as the system (no thread) or the memory (no room for
+    // one) makes them fail, from the given start on (counted over the whole
+    // read); those before it start. The table and the message stay those of
+    // a read on one thread.
+    std::string bytes = "x y\n";
+    for (int i = 0; i < 400; ++i)
+        bytes += std::to_string(i) + " " + std::to_string(i * 3) + "\n";
+    const std::string path = m_dir.Write("shares.txt", bytes);
+    const Outcome want = ReadWith(path, OneThread());
+    ASSERT_TRUE(want.result.Ok()) << want.result.message;
+
+    enum class Failure { System, Memory };
+    struct Row {
+        const char* name;
+        Failure failure;
+        int firstFailing;
+    };
+    const Row rows[] = {
+        {"no thread at all", Failure::System, 0},
+        {"no memory at all", Failure::Memory, 0},
+        {"threads until the system says no", Failure::System, 2},
+        {"threads until the memory runs out", Failure::Memory, 4},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::atomic<int> starts{0}, started{0};
+        FeatureFileReader::Options options;
+        options.threads = 4;
+        options.blockSize = 64;
+        for (int k = 1; k < 4; ++k)
+            options.splits.push_back(std::int64_t(bytes.size()) * k / 4);
+        options.startThread = [&](std::function<void()> work) {
+            if (starts++ >= row.firstFailing) {
+                if (row.failure == Failure::Memory)
+                    throw std::bad_alloc();
+                throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+            }
+            ++started;
+            return std::jthread(std::move(work));
+        };
+        ExpectSame(ReadWith(path, options), want);
+        EXPECT_GT(starts.load(), row.firstFailing) << "the read asked for threads";
+        EXPECT_EQ(started.load(), row.firstFailing);
     }
 }
 

@@ -7,9 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <malloc.h>
 
 namespace {
 
@@ -386,7 +389,7 @@ TEST(PlotData, LoadsKeepTheHeaderNamesAndTakeAColourColumnAsStartColours)
         EXPECT_EQ(data.Chosen().colour, 0);
         // A colour index chosen later colours as always: the column is a dimension.
         ASSERT_EQ(data.ColourBy(data.Table().dimCount), Status::Ok);
-        const FeatureTable::Column& last = data.Table().columns.back();
+        const std::span<const float> last = data.Table().columns.back();
         const auto low = std::min_element(last.begin(), last.end()) - last.begin();
         const auto high = std::max_element(last.begin(), last.end()) - last.begin();
         EXPECT_EQ(data.Colours()[std::size_t(low)], ColourScale::Entry(0));
@@ -463,4 +466,37 @@ TEST(PlotData, EveryNewTableStartsANewHistory)
         EXPECT_FALSE(LoadFrom(data, Source::Paste, "1 2", dir, message));
         EXPECT_FALSE(data.History().CanUndo());
     }
+}
+
+TEST(PlotData, BetweenChangesOnlyTheStepsAreHeldBesideTheColours)
+{
+    // A million points hold 4 MiB of colours; changes of a few points, and
+    // walking them back and forth, add a few small steps, not a second copy
+    // of the colours.
+    const auto heapInUse = [] {
+        const struct mallinfo2 info = ::mallinfo2();
+        return info.uordblks + info.hblkhd;
+    };
+    if (heapInUse() == 0)
+        GTEST_SKIP() << "the allocator does not tell what it holds";
+    constexpr std::int32_t kPoints = 1 << 20;
+    PlotData data;
+    FeatureTable table;
+    ASSERT_TRUE(table.Allocate(3, kPoints));
+    ASSERT_EQ(data.Take(std::move(table)), Status::Ok);
+    std::vector<int> flags(100, 0);
+    flags[3] = flags[50] = flags[99] = 1;
+
+    const std::size_t before = heapInUse();
+    for (const COLORREF colour : {0x00FF00u, 0xFF0000u}) {
+        ASSERT_EQ(data.ColourSelection(flags, colour), 3);
+        ASSERT_TRUE(data.Undo());
+        ASSERT_TRUE(data.Redo());
+    }
+    ASSERT_EQ(data.SwapColour(0xFF0000u, 0x00FFFFu), 3);
+    ASSERT_EQ(data.History().Steps(), 3u);
+    const std::size_t after = heapInUse();
+    EXPECT_LT(after, before + (std::size_t(kPoints) * sizeof(COLORREF)) / 4)
+        << after - before << " bytes more";
+    EXPECT_EQ(data.Colours()[50], 0x00FFFFu);
 }

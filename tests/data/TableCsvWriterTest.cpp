@@ -37,7 +37,7 @@ FeatureTable MakeTable(const std::vector<std::vector<float>>& columns)
     const std::int32_t points = columns.empty() ? 0 : std::int32_t(columns[0].size());
     EXPECT_TRUE(table.Allocate(std::int32_t(columns.size()), points));
     for (std::size_t d = 0; d < columns.size(); ++d)
-        std::copy(columns[d].begin(), columns[d].end(), table.columns[d].begin());
+        std::copy(columns[d].begin(), columns[d].end(), table.MutableColumn(d).begin());
     return table;
 }
 

@@ -3,9 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <new>
 #include <random>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -43,7 +48,8 @@ protected:
             m_colour[i] = kBackground, m_depth[i] = kFar;
     }
 
-    void Draw(const std::vector<Point>& points, float size, bool smooth, int threads = 1)
+    void Draw(const std::vector<Point>& points, float size, bool smooth, int threads = 1,
+              const WorkerThreads::StartFunction& startThread = {})
     {
         PointRasteriser::View view;
         view.viewport[2] = kWidth, view.viewport[3] = kHeight;
@@ -58,7 +64,7 @@ protected:
         picture.depth = m_depth.data() + kGuard;
         picture.width = kWidth, picture.height = kHeight;
         m_touched = PointRasteriser(view, size, smooth)
-                        .Draw(picture, positions.data(), colours.data(), points.size(), threads);
+                        .Draw(picture, positions.data(), colours.data(), points.size(), threads, startThread);
     }
 
     std::uint32_t Colour(int x, int y) const { return m_colour[kGuard + std::size_t(y * kWidth + x)]; }
@@ -209,6 +215,54 @@ TEST_F(PointRasteriserTest, BandsGiveThePictureOfOneThread)
         SCOPED_TRACE(threads);
         Reset();
         Draw(points, 5.0f, true, threads);
+        EXPECT_EQ(m_colour, colour1);
+        EXPECT_EQ(m_depth, depth1);
+        EXPECT_TRUE(ChangesWithinTouched());
+        EXPECT_TRUE(GuardsIntact());
+    }
+}
+
+TEST_F(PointRasteriserTest, BandsWhoseThreadCannotBeHadAreDrawnHere)
+{
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> position(-kW - 100, kW + 100), colour(0, 0xFFFFFF);
+    std::vector<Point> points;
+    for (int i = 0; i < 30000; ++i)
+        points.push_back({std::int16_t(position(random)), std::int16_t(position(random)),
+                          std::int16_t(position(random) / 2), kW, COLORREF(colour(random))});
+    Draw(points, 4.0f, false, 1);
+    const std::vector<std::uint32_t> colour1 = m_colour, depth1 = m_depth;
+
+    // Starts that fail as the system (no thread) or the memory (no room for
+    // one) makes them fail, from the given start on; those before it start.
+    enum class Failure { System, Memory };
+    struct Row {
+        const char* name;
+        Failure failure;
+        int firstFailing; // counted from 0
+    };
+    const Row rows[] = {
+        {"no thread at all", Failure::System, 0},
+        {"no memory at all", Failure::Memory, 0},
+        {"threads until the system says no", Failure::System, 2},
+        {"threads until the memory runs out", Failure::Memory, 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        int starts = 0, started = 0;
+        const WorkerThreads::StartFunction start = [&](std::function<void()> work) {
+            if (starts++ >= row.firstFailing) {
+                if (row.failure == Failure::Memory)
+                    throw std::bad_alloc();
+                throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+            }
+            ++started;
+            return std::jthread(std::move(work));
+        };
+        Reset();
+        Draw(points, 4.0f, false, 7, start);
+        EXPECT_EQ(starts, 6) << "every band after the first asks for a thread";
+        EXPECT_EQ(started, std::min(row.firstFailing, 6));
         EXPECT_EQ(m_colour, colour1);
         EXPECT_EQ(m_depth, depth1);
         EXPECT_TRUE(ChangesWithinTouched());

@@ -33,8 +33,8 @@ struct MovieSceneData {
         table.Allocate(4, n);
         std::mt19937 gen(seed);
         std::normal_distribution<float> normal(0.0f, 1.0f);
-        for (auto& column : table.columns)
-            for (float& v : column)
+        for (std::size_t d = 0; d < table.columns.size(); ++d)
+            for (float& v : table.MutableColumn(d))
                 v = normal(gen);
         return FromTable(table, 4);
     }

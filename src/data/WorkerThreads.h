@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <new>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+// Helper threads that always join: every thread started is joined by Join or,
+// on any way out of the owner's scope, by the destructor. A thread that cannot
+// be had, because the system refuses one or memory runs out on the way, is
+// not an error: Start says so and the caller does that work itself.
+class WorkerThreads {
+public:
+    // Starts a thread running work; throws what starting a thread may throw
+    // (std::system_error, std::bad_alloc). Empty: a plain std::jthread. Tests
+    // set one that fails, to reach the paths where no thread can be had.
+    using StartFunction = std::function<std::jthread(std::function<void()>)>;
+
+    explicit WorkerThreads(StartFunction start = {}) : m_start(std::move(start)) {}
+    WorkerThreads(const WorkerThreads&) = delete;
+    WorkerThreads& operator=(const WorkerThreads&) = delete;
+    ~WorkerThreads() = default; // each std::jthread joins
+
+    // Runs work on a thread of its own. False, with nothing started and work
+    // not run, when no thread can be had.
+    template <typename Work> bool Start(Work&& work) noexcept
+    {
+        try {
+            // Room first, so that a thread once started is always kept (and joined).
+            m_threads.reserve(m_threads.size() + 1);
+            std::function<void()> job(std::forward<Work>(work));
+            m_threads.push_back(m_start ? m_start(std::move(job)) : std::jthread(std::move(job)));
+            return true;
+        } catch (const std::system_error&) {
+            return false;
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    }
+
+    // Waits for every thread started.
+    void Join() noexcept
+    {
+        for (std::jthread& t : m_threads)
+            if (t.joinable())
+                t.join();
+        m_threads.clear();
+    }
+
+private:
+    StartFunction m_start;
+    std::vector<std::jthread> m_threads;
+};
