@@ -116,8 +116,7 @@ int CInfoCommand::Run(int argc, char** argv, std::ostream& out, std::ostream& er
     writer.Line("points ", std::int64_t(table.pointCount));
     writer.Line("dimensions ", std::int64_t(table.dimCount));
     for (std::size_t d = 0; d < table.columns.size(); ++d) {
-        const TableColumn& column = table.columns[d];
-        const ColumnRange range = ColumnRange::Of(std::span<const float>(column.data(), column.size()));
+        const ColumnRange range = ColumnRange::Of(table.Column(d));
         writer.Range(std::int64_t(d + 1), range.min, range.max);
     }
     writer.Flush();

@@ -13,7 +13,6 @@
 
 namespace {
 
-
 } // namespace
 
 int CMovieCommand::Run(int argc, char** argv)
