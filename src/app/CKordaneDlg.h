@@ -8,6 +8,7 @@
 #include "platform/CExTooltipDialog.h"
 #include "platform/CPlatform.h"
 #include "platform/CSpinButtonCtrl.h"
+#include "view/ScatterScene.h"
 
 #include <QIcon>
 
@@ -97,7 +98,7 @@ public:
     CSpinButtonCtrl m_spinX, m_spinY, m_spinZ, m_spinColour;
     PlotData m_data;     // the table, the chosen dimensions, the plot points and colours
     int m_pointSize = 5; // 0..9
-    COLORREF m_backColour = 0x000000;
+    COLORREF m_backColour = ScatterScene::kDefaultBackground;
     COLORREF m_selColour = 0x0000FF;
     int m_projection = 0; // 0 orthographic, 1 perspective
     int m_autoX = 1, m_autoY = 1, m_autoZ = 1;

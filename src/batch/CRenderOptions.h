@@ -2,6 +2,7 @@
 
 #include "batch/CommandLineOptions.h"
 #include "data/Colour.h"
+#include "view/ScatterScene.h"
 
 #include <cstddef>
 #include <string>
@@ -22,11 +23,12 @@ public:
     int dimZ = 3;
     int dimColour = 0;
     bool dimsGiven = false;
-    float angleX = 10.0f;
-    float angleY = -15.0f;
+    // The graph's own start: the default view, point size and background.
+    float angleX = ScatterScene::kDefaultAngleX;
+    float angleY = ScatterScene::kDefaultAngleY;
     int perspective = 0;
-    int pointSize = 3;
-    COLORREF background = 0;
+    int pointSize = int(ScatterScene::kDefaultPointSize);
+    COLORREF background = ScatterScene::kDefaultBackground;
     bool titles = false;
     bool legend = false;
     std::string file; // empty: the built-in default data

@@ -1,5 +1,7 @@
 #include "batch/OffscreenGL.h"
 
+#include "view/FramebufferRead.h"
+
 #include <QGuiApplication>
 #include <QImage>
 #include <QOffscreenSurface>
@@ -221,16 +223,5 @@ bool OffscreenGL::Create(int width, int height, std::string& error)
 
 QImage OffscreenGL::Read() const
 {
-    QImage image(m->width, m->height, QImage::Format_RGB888);
-    if (image.isNull())
-        return image;
-    glFinish();
-    std::vector<std::uint8_t> rows(std::size_t(m->width) * std::size_t(m->height) * 3);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, m->width, m->height, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    const std::size_t rowBytes = std::size_t(m->width) * 3;
-    for (int y = 0; y < m->height; ++y) // bottom-up rows to top-down lines
-        std::memcpy(image.scanLine(y), rows.data() + std::size_t(m->height - 1 - y) * rowBytes, rowBytes);
-    return image;
+    return FramebufferRead::Image(m->width, m->height);
 }

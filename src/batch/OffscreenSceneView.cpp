@@ -3,6 +3,7 @@
 #include "batch/CBatchScene.h"
 #include "batch/CRenderOptions.h"
 #include "view/COpenGLWnd.h"
+#include "view/FramebufferRead.h"
 #include "view/GlyphBitmaps.h"
 
 #include <QImage>
@@ -65,15 +66,7 @@ void OffscreenSceneView::CaptureFrame(std::uint8_t* pixels, int width, int heigh
 {
     if (!m_bCreated || pixels == nullptr || width <= 0 || height <= 0)
         return;
-    // Rows exactly width * 3 bytes, as the window's capture reads them; parts
-    // of the asked rectangle outside the picture are left as they are.
-    const int readWidth = std::min(width, m_nWidth);
-    const int readHeight = std::min(height, m_nHeight);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glPixelStorei(GL_PACK_ROW_LENGTH, width);
-    glReadPixels(0, 0, readWidth, readHeight, GL_BGR, GL_UNSIGNED_BYTE, pixels);
-    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    FramebufferRead::Bgr(pixels, width, height, m_nWidth, m_nHeight);
 }
 
 QImage OffscreenSceneView::Picture() const

@@ -2,9 +2,9 @@
 
 #include "data/ColumnAllocator.h"
 #include "data/FeatureTable.h"
+#include "data/MessageIcon.h"
 #include "data/ProgressHook.h"
 #include "data/WorkerThreads.h"
-#include "platform/CPlatform.h"
 
 #include <cstdint>
 #include <string>

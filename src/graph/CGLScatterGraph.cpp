@@ -113,33 +113,28 @@ bool CGLScatterGraph::ViewMoving()
     }
     const bool spinning =
         m_nTimerID != 0 && (m_nRotationMode == RotationMode::AutoY || m_nRotationMode == RotationMode::AutoX);
-    return spinning || now - m_lastTurn < std::chrono::milliseconds(m_nRestDelay);
+    return DetailPlanner::Moving(spinning, now - m_lastTurn, std::chrono::milliseconds(m_nRestDelay));
 }
 
 bool CGLScatterGraph::KeepsPicture()
 {
     m_plan = ChoosePlan();
-    return m_plan == Plan::NextStep || m_plan == Plan::Nothing;
+    return DetailPlanner::KeepsFramebuffer(m_plan);
 }
 
 CGLScatterGraph::Plan CGLScatterGraph::ChoosePlan()
 {
-    const std::size_t n = PreparePoints();
-    const bool moving = ViewMoving();
-    if (n <= kAlwaysWhole || m_budget.Fits(n))
-        return Plan::Whole;
-    if (moving && !DrawsOverPicture())
-        return Plan::Part;
-    if (!m_bPictureValid || !(m_pictureKey == CurrentKey()))
-        return Plan::FirstStep;
-    if (m_nPictureNext >= n) {
-        if (m_bFramebufferClean)
-            return Plan::Nothing;
-        return m_bKeptValid && m_nKeptNext >= n ? Plan::Kept : Plan::FirstStep;
-    }
-    if (m_bFramebufferClean)
-        return Plan::NextStep;
-    return m_bKeptValid && m_nKeptNext == m_nPictureNext ? Plan::KeptStep : Plan::FirstStep;
+    DetailPlanner::State state;
+    state.points = PreparePoints();
+    state.fitsBudget = m_budget.Fits(state.points);
+    state.moving = ViewMoving();
+    state.overdrawn = DrawsOverPicture();
+    state.pictureCurrent = m_bPictureValid && m_pictureKey == CurrentKey();
+    state.pictureNext = m_nPictureNext;
+    state.framebufferClean = m_bFramebufferClean;
+    state.keptValid = m_bKeptValid;
+    state.keptNext = m_nKeptNext;
+    return DetailPlanner::Choose(state);
 }
 
 std::size_t CGLScatterGraph::TimedRun(std::size_t from, std::size_t count)

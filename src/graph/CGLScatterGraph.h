@@ -3,6 +3,7 @@
 #include "data/Colour.h"
 #include "data/PlotPoint.h"
 #include "graph/DetailBudget.h"
+#include "graph/DetailPlanner.h"
 #include "graph/KeptPicture.h"
 #include "graph/ScatterSceneRenderer.h"
 #include "view/CRotatableGLWnd.h"
@@ -75,26 +76,14 @@ public:
     // (index order, only the points inside the ranges).
     std::vector<std::int32_t> DrawOrder() const { return m_renderer.DrawOrder(); }
 
-    // What the last paint drew of the points.
+    // What a paint drew of the points.
     enum class Detail {
         Whole, // every point, at once
         Part,  // a representative part: the view moves
         Step,  // a step of the whole picture; later steps follow
         Kept,  // the finished picture, put back from the copy kept of it
     };
-    Detail LastDetail() const { return m_lastDetail; }
-    // The points the last paint handed to OpenGL.
-    std::size_t LastPaintPoints() const { return m_nLastPaintPoints; }
-    // True when the picture on the screen shows every point of the current view.
-    bool PictureComplete();
-    // The time one frame (or one step of a picture) may take, in milliseconds.
-    void SetFrameBudget(double ms) { m_budget.SetBudgetMs(ms); }
-    // Tables of at most this many points are always drawn whole: below it a
-    // slow frame comes from a busy machine, not from the table.
-    static constexpr std::size_t kAlwaysWhole = 20000;
-
-    // How long the view must rest before every point is drawn, in milliseconds.
-    int m_nRestDelay = 300;
+    static constexpr std::size_t kAlwaysWhole = DetailPlanner::kAlwaysWhole;
 
 protected:
     bool KeepsPicture() override;
@@ -108,6 +97,10 @@ protected:
     ScatterSceneRenderer m_renderer;
 
 private:
+    // The tests watch the level of detail at work (what each paint drew, the
+    // budget and the rest delay) through this; the program never does.
+    friend class LevelOfDetailProbe;
+
     // Everything a picture depends on; a change starts the picture afresh.
     struct PictureKey {
         ScatterScene scene;
@@ -117,16 +110,14 @@ private:
     };
     // A change of the scene: a picture drawn in steps starts again.
     void SceneChanged();
-    // How a paint draws the points: all of them; a part; the first, the next or
-    // (after putting back the kept copy) the next step of the whole picture;
-    // the kept copy of the finished picture; or nothing, the picture being in
-    // the framebuffer already.
-    enum class Plan { Whole, Part, FirstStep, NextStep, KeptStep, Kept, Nothing };
+    using Plan = DetailPlanner::Plan;
 
     std::size_t PreparePoints();
     PictureKey CurrentKey() const;
+    // Notes a turn of the view since the last paint; true while it moves.
     bool ViewMoving();
     Plan ChoosePlan();
+    bool PictureComplete();
     // Draws points from..from+count-1 with glFinish and records the cost.
     std::size_t TimedRun(std::size_t from, std::size_t count);
     void DrawPlannedPoints(Plan plan);
@@ -134,6 +125,8 @@ private:
     DetailBudget m_budget;
     KeptPicture m_kept;
     QTimer m_restTimer;
+    // How long the view must rest before every point is drawn, in milliseconds.
+    int m_nRestDelay = 300;
     unsigned int m_nGeneration = 0;
 
     Plan m_plan = Plan::Whole;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Colour.h"
+#include "data/MessageIcon.h"
 
 #include <cstdint>
 #include <string>
@@ -12,7 +13,6 @@
 // the tests' CScriptedPlatform answers as a test tells it and records what was shown.
 // Texts are UTF-8; paths are in the file system's own byte encoding.
 
-enum class MessageIcon { None, Warning, Error, Question };
 enum class MessageButtons { Ok, YesNo };
 enum class MessageAnswer { Ok, Yes, No };
 

@@ -2,6 +2,7 @@
 
 #include "data/DibBlock.h"
 #include "platform/CPlatform.h"
+#include "view/FramebufferRead.h"
 #include "view/GlyphBitmaps.h"
 
 #include <QMetaObject>
@@ -13,10 +14,6 @@
 #include <GL/glu.h>
 
 #include <cstring>
-
-#ifndef GL_BGR
-#define GL_BGR 0x80E0
-#endif
 
 bool COpenGLWnd::s_bPainting = false;
 
@@ -173,18 +170,8 @@ void COpenGLWnd::CaptureFrame(std::uint8_t* pixels, int width, int height)
     if (pixels == nullptr || width <= 0 || height <= 0 || !HasContext())
         return;
     const bool made = BeginGL();
-    // Rows are exactly width * 3 bytes, whatever the width; parts of the asked
-    // rectangle outside the framebuffer are left as they are.
     const QSize size = ClientSize();
-    const int readWidth = std::min(width, size.width());
-    const int readHeight = std::min(height, size.height());
-    if (readWidth > 0 && readHeight > 0) {
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glPixelStorei(GL_PACK_ROW_LENGTH, width);
-        glReadPixels(0, 0, readWidth, readHeight, GL_BGR, GL_UNSIGNED_BYTE, pixels);
-        glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-        glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    }
+    FramebufferRead::Bgr(pixels, width, height, size.width(), size.height());
     EndGL(made);
 }
 

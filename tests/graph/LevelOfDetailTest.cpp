@@ -4,6 +4,7 @@
 // of the finished picture shown on the way; a lasso lies over the kept picture.
 #include "graph/CGLSelectableScatterGraph.h"
 #include "support/GuiTestEnvironment.h"
+#include "support/LevelOfDetailProbe.h"
 
 #include <QTest>
 
@@ -67,9 +68,9 @@ protected:
             m_colours.push_back(c);
         }
         // Long enough that a paint after a turn still finds the view moving.
-        m_graph.m_nRestDelay = 400;
+        m_probe.SetRestDelay(400);
         QObject::connect(&m_graph, &QOpenGLWidget::frameSwapped, [this] { ++m_frames; });
-        m_graph.SetFrameBudget(0.001); // every table above kAlwaysWhole exceeds it
+        m_probe.SetFrameBudget(0.001); // every table above kAlwaysWhole exceeds it
         m_graph.resize(kWidth, kHeight);
         m_graph.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_graph));
@@ -113,35 +114,36 @@ protected:
     }
     bool WaitComplete()
     {
-        return QTest::qWaitFor([this] { return m_graph.PictureComplete(); }, 60000);
+        return QTest::qWaitFor([this] { return m_probe.PictureComplete(); }, 60000);
     }
 
     std::vector<PlotPoint> m_points;
     std::vector<COLORREF> m_colours;
     int m_frames = 0;
     CGLSelectableScatterGraph m_graph;
+    LevelOfDetailProbe m_probe{m_graph};
 };
 
 TEST_F(LevelOfDetailTest, MovingViewShowsAPartAndTheRestingViewEveryPointInSteps)
 {
     Turn(20.0f, 30.0f);
     const Picture whole = PaintWhole();
-    ASSERT_EQ(m_graph.LastDetail(), Detail::Whole);
-    ASSERT_EQ(m_graph.LastPaintPoints(), std::size_t(kPoints));
+    ASSERT_EQ(m_probe.LastDetail(), Detail::Whole);
+    ASSERT_EQ(m_probe.LastPaintPoints(), std::size_t(kPoints));
 
     // The view turns: a part, far fewer dots than the whole picture.
     Turn(25.0f, 30.0f);
     PaintOnScreen();
     Turn(20.0f, 30.0f);
     const Picture part = PaintOnScreen();
-    EXPECT_EQ(m_graph.LastDetail(), Detail::Part);
-    EXPECT_GE(m_graph.LastPaintPoints(), std::size_t(500));
-    EXPECT_LE(m_graph.LastPaintPoints(), std::size_t(3000));
+    EXPECT_EQ(m_probe.LastDetail(), Detail::Part);
+    EXPECT_GE(m_probe.LastPaintPoints(), std::size_t(500));
+    EXPECT_LE(m_probe.LastPaintPoints(), std::size_t(3000));
     EXPECT_GT(part.Lit(), 0);
     EXPECT_LT(part.Lit(), whole.Lit() / 4);
 
     // At rest the picture grows in shown steps and ends as the whole one.
-    ASSERT_TRUE(QTest::qWaitFor([this] { return m_graph.LastDetail() == Detail::Step; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_probe.LastDetail() == Detail::Step; }, 10000));
     const Picture step = Capture();
     EXPECT_LT(step.Lit(), whole.Lit());
     ASSERT_TRUE(WaitComplete());
@@ -154,12 +156,12 @@ TEST_F(LevelOfDetailTest, PartIsTheSameFromFrameToFrame)
     PaintOnScreen();
     Turn(10.0f, -40.0f);
     const Picture first = PaintOnScreen();
-    ASSERT_EQ(m_graph.LastDetail(), Detail::Part);
+    ASSERT_EQ(m_probe.LastDetail(), Detail::Part);
     Turn(11.0f, -40.0f);
     PaintOnScreen();
     Turn(10.0f, -40.0f);
     const Picture second = PaintOnScreen();
-    ASSERT_EQ(m_graph.LastDetail(), Detail::Part);
+    ASSERT_EQ(m_probe.LastDetail(), Detail::Part);
     EXPECT_TRUE(first == second) << "the part flickers";
 }
 
@@ -172,7 +174,7 @@ TEST_F(LevelOfDetailTest, PointsOutsideTheRangesOrNotANumberNeverShow)
     PaintOnScreen();
     Turn(0.0f, 0.0f);
     const Picture part = PaintOnScreen();
-    ASSERT_EQ(m_graph.LastDetail(), Detail::Part);
+    ASSERT_EQ(m_probe.LastDetail(), Detail::Part);
     EXPECT_EQ(part.Bluish(), 0);
     // The same table with the X range widened shows them, part and whole.
     m_graph.SetRangeEnd(0, true, 1.2f);
@@ -194,7 +196,7 @@ TEST_F(LevelOfDetailTest, ColourChangeShowsInThePart)
     m_graph.PointsChanged();
     Turn(0.0f, 0.0f);
     const Picture part = PaintOnScreen();
-    ASSERT_EQ(m_graph.LastDetail(), Detail::Part);
+    ASSERT_EQ(m_probe.LastDetail(), Detail::Part);
     EXPECT_GT(part.Bluish(), 100);
 }
 
@@ -210,8 +212,8 @@ TEST_F(LevelOfDetailTest, LassoLiesOverTheKeptPicture)
     m_graph.OnMouseMove(QPoint(300, 100));
     m_graph.OnMouseMove(QPoint(300, 200));
     const Picture lasso = PaintOnScreen();
-    EXPECT_EQ(m_graph.LastDetail(), Detail::Kept);
-    EXPECT_EQ(m_graph.LastPaintPoints(), 0u);
+    EXPECT_EQ(m_probe.LastDetail(), Detail::Kept);
+    EXPECT_EQ(m_probe.LastPaintPoints(), 0u);
     // Away from the lasso's lines the picture is the finished one; on its
     // first edge (row 100 from the top) it is white.
     int same = 0, differ = 0;
@@ -241,7 +243,7 @@ TEST_F(LevelOfDetailTest, LassoLiesOverTheKeptPicture)
     // A longer lasso: still over the same picture, the points not drawn again.
     m_graph.OnMouseMove(QPoint(120, 220));
     PaintOnScreen();
-    EXPECT_EQ(m_graph.LastDetail(), Detail::Kept);
+    EXPECT_EQ(m_probe.LastDetail(), Detail::Kept);
     m_graph.EndSelection();
 }
 
@@ -253,17 +255,17 @@ TEST_F(LevelOfDetailTest, TablesWithinTheBudgetAreAlwaysWhole)
     PaintOnScreen();
     Turn(2.0f, 2.0f);
     PaintOnScreen();
-    EXPECT_EQ(m_graph.LastDetail(), Detail::Whole);
-    EXPECT_EQ(m_graph.LastPaintPoints(), CGLScatterGraph::kAlwaysWhole);
+    EXPECT_EQ(m_probe.LastDetail(), Detail::Whole);
+    EXPECT_EQ(m_probe.LastPaintPoints(), CGLScatterGraph::kAlwaysWhole);
 
     // A generous budget draws the large table whole too, once a frame showed its cost.
     m_graph.SetPoints(m_points, m_colours);
-    m_graph.SetFrameBudget(1e9);
+    m_probe.SetFrameBudget(1e9);
     PaintWhole();
     Turn(3.0f, 2.0f);
     PaintOnScreen();
-    EXPECT_EQ(m_graph.LastDetail(), Detail::Whole);
-    EXPECT_EQ(m_graph.LastPaintPoints(), std::size_t(kPoints));
+    EXPECT_EQ(m_probe.LastDetail(), Detail::Whole);
+    EXPECT_EQ(m_probe.LastPaintPoints(), std::size_t(kPoints));
 }
 
 } // namespace
