@@ -99,9 +99,8 @@ int main(int argc, char** argv)
         return 1;
     }
     graph.SetPoints(points, colours);
-    graph.SetScaling(0, AxisScaling::Fixed);
-    graph.SetScaling(1, AxisScaling::Fixed);
-    graph.SetScaling(2, AxisScaling::Fixed);
+    for (int axis = 0; axis < 3; ++axis)
+        graph.SetScaling(axis, AxisScaling::Fixed);
     graph.PaintNow(); // builds the colour batches once
 
     const std::vector<QPoint> lasso = Circle(QPoint(300, 300), 150, 400);

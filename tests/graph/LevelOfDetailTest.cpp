@@ -76,15 +76,10 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_graph));
         ASSERT_TRUE(m_graph.HasContext());
         m_graph.SetPoints(m_points, m_colours);
-        m_graph.SetScaling(0, AxisScaling::Fixed);
-        m_graph.SetScaling(1, AxisScaling::Fixed);
-        m_graph.SetScaling(2, AxisScaling::Fixed);
-        m_graph.SetRangeEnd(0, false, 0.0f);
-        m_graph.SetRangeEnd(1, false, 0.0f);
-        m_graph.SetRangeEnd(2, false, 0.0f);
-        m_graph.SetRangeEnd(0, true, 1.0f);
-        m_graph.SetRangeEnd(1, true, 1.0f);
-        m_graph.SetRangeEnd(2, true, 1.0f);
+        for (int axis = 0; axis < 3; ++axis) {
+            m_graph.SetScaling(axis, AxisScaling::Fixed);
+            m_graph.SetRange(axis, 0.0f, 1.0f);
+        }
         // The paints that showing the window asked for come first, so that
         // the repaints below are the ones measured.
         m_graph.PaintNow();

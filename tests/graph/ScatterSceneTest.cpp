@@ -186,11 +186,9 @@ TEST_F(ScatterSceneTest, PointsOutsideATypedRangeAreNotDrawn)
 {
     UseDefaultData();
     m_graph.SetScaling(0, AxisScaling::Fixed);
-    m_graph.SetRangeEnd(0, false, 0.0f);
-    m_graph.SetRangeEnd(0, true,
-                        0.5f); // the yellow point (x = 1) is outside, the magenta one (x = 0.5) on the end
-    m_graph.SetRangeEnd(1, false, 0.0f);
-    m_graph.SetRangeEnd(1, true, 0.9999f); // and the cyan one (y = 1) outside Y
+    m_graph.SetRange(0, 0.0f,
+                     0.5f); // the yellow point (x = 1) is outside, the magenta one (x = 0.5) on the end
+    m_graph.SetRange(1, 0.0f, 0.9999f); // and the cyan one (y = 1) outside Y
     const Picture picture = Render();
     EXPECT_FALSE(Centroid(picture, ToPixel(g_defaultColours[1])).has_value()) << "yellow";
     EXPECT_FALSE(Centroid(picture, ToPixel(g_defaultColours[2])).has_value()) << "cyan";
@@ -204,12 +202,8 @@ TEST_F(ScatterSceneTest, OrthographicStretchesAndPerspectiveKeepsProportions)
     m_points = {{0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 0.0f}};
     m_colours = {RGB(255, 0, 0), RGB(0, 255, 0)};
     UseDefaultData();
-    m_graph.SetRangeEnd(0, false, 0.0f);
-    m_graph.SetRangeEnd(1, false, 0.0f);
-    m_graph.SetRangeEnd(2, false, 0.0f);
-    m_graph.SetRangeEnd(0, true, 1.0f);
-    m_graph.SetRangeEnd(1, true, 1.0f);
-    m_graph.SetRangeEnd(2, true, 1.0f);
+    for (int axis = 0; axis < 3; ++axis)
+        m_graph.SetRange(axis, 0.0f, 1.0f);
     m_graph.SetAngles(0.0f, 0.0f);
 
     m_graph.SetProjection(0);

@@ -45,15 +45,10 @@ protected:
     }
     void SetRanges(float lo, float hi)
     {
-        graph->SetRangeEnd(0, false, lo);
-        graph->SetRangeEnd(1, false, lo);
-        graph->SetRangeEnd(2, false, lo);
-        graph->SetRangeEnd(0, true, hi);
-        graph->SetRangeEnd(1, true, hi);
-        graph->SetRangeEnd(2, true, hi);
-        graph->SetScaling(0, AxisScaling::Fixed);
-        graph->SetScaling(1, AxisScaling::Fixed);
-        graph->SetScaling(2, AxisScaling::Fixed);
+        for (int axis = 0; axis < 3; ++axis) {
+            graph->SetRange(axis, lo, hi);
+            graph->SetScaling(axis, AxisScaling::Fixed);
+        }
     }
     void Resize(int w, int h)
     {
@@ -294,9 +289,8 @@ TEST_F(SelectableGraph, ZoomSetsRangesFromTheSelection)
 
 TEST_F(SelectableGraph, ZoomWithNothingInsideKeepsRanges)
 {
-    graph->SetScaling(0, AxisScaling::Auto);
-    graph->SetScaling(1, AxisScaling::Auto);
-    graph->SetScaling(2, AxisScaling::Auto);
+    for (int axis = 0; axis < 3; ++axis)
+        graph->SetScaling(axis, AxisScaling::Auto);
     graph->StartSelection();
     graph->m_lasso = {{1, 1}, {6, 1}, {6, 6}, {1, 6}}; // a corner holding no point
     EXPECT_EQ(graph->ZoomToSelection(), 1);
