@@ -4,31 +4,19 @@
 #include "app/CKordaneApp.h"
 #include "app/CKordaneArt.h"
 #include "app/CKordaneDlgAutoProxy.h"
+#include "app/COutputList.h"
 #include "app/DialogTemplates.h"
 #include "app/HelpTexts.h"
-#include "data/COutputList.h"
-#include "data/ClipboardImporter.h"
-#include "data/ColourLegend.h"
 #include "data/ColourList.h"
-#include "data/ColumnNames.h"
-#include "data/DibBlock.h"
-#include "data/FeatureFileReader.h"
-#include "data/TableCsvWriter.h"
 #include "graph/CGLSelectableScatterGraph.h"
 #include "movie/CVideoProps.h"
 #include "platform/CDataExchange.h"
-#include "platform/CDelayedProgress.h"
 #include "platform/CPlatform.h"
-#include "platform/DibImage.h"
-#include "view/PictureFile.h"
 
-#include <QAction>
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
 #include <QGuiApplication>
-#include <QImage>
 #include <QMenu>
 #include <QMimeData>
 #include <QOpenGLContext>
@@ -38,42 +26,20 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <charconv>
-#include <filesystem>
-#include <new>
+#include <iterator>
 #include <string>
-#include <system_error>
-
-namespace {
-
-// The three axes, in the graph's order X, Y, Z: the ids of their edits and
-// box, and the dialog's fields that show the graph's ends and flag.
-struct Axis {
-    int minId, maxId, autoId;
-    float CKordaneDlg::*min;
-    float CKordaneDlg::*max;
-    int CKordaneDlg::*autoFlag;
-};
-
-constexpr Axis kAxes[] = {
-    {CKordaneDlg::IDC_MINX, CKordaneDlg::IDC_MAXX, CKordaneDlg::IDC_AUTOX, &CKordaneDlg::m_minX,
-     &CKordaneDlg::m_maxX, &CKordaneDlg::m_autoX},
-    {CKordaneDlg::IDC_MINY, CKordaneDlg::IDC_MAXY, CKordaneDlg::IDC_AUTOY, &CKordaneDlg::m_minY,
-     &CKordaneDlg::m_maxY, &CKordaneDlg::m_autoY},
-    {CKordaneDlg::IDC_MINZ, CKordaneDlg::IDC_MAXZ, CKordaneDlg::IDC_AUTOZ, &CKordaneDlg::m_minZ,
-     &CKordaneDlg::m_maxZ, &CKordaneDlg::m_autoZ},
-};
-
-} // namespace
 
 CKordaneDlg::CKordaneDlg(QWidget* parent)
     : CExTooltipDialog(DialogTemplates::MainDialog(), parent), m_icon(CKordaneArt::AppIcon())
 {
     MapClicked(ID_HELP, [this] { CKordaneApp::OnHelp(this); });
-    for (int axis = 0; axis < int(std::size(kAxes)); ++axis) {
-        MapClicked(kAxes[axis].autoId, [this] { OnAutoscale(); });
-        MapKillFocus(kAxes[axis].minId, [this, axis] { OnKillFocusRange(axis, false); });
-        MapKillFocus(kAxes[axis].maxId, [this, axis] { OnKillFocusRange(axis, true); });
+    // The three axes, in the graph's order X, Y, Z: autoscale box, minimum and maximum edits.
+    static constexpr int kAxisIds[3][3] = {
+        {IDC_AUTOX, IDC_MINX, IDC_MAXX}, {IDC_AUTOY, IDC_MINY, IDC_MAXY}, {IDC_AUTOZ, IDC_MINZ, IDC_MAXZ}};
+    for (int axis = 0; axis < int(std::size(kAxisIds)); ++axis) {
+        MapClicked(kAxisIds[axis][0], [this] { OnAutoscale(); });
+        MapKillFocus(kAxisIds[axis][1], [this, axis] { OnKillFocusRange(axis, false); });
+        MapKillFocus(kAxisIds[axis][2], [this, axis] { OnKillFocusRange(axis, true); });
     }
     MapClicked(IDC_ORTHO, [this] { OnProjection(); });
     MapClicked(IDC_PERSPECTIVE, [this] { OnProjection(); });
@@ -99,24 +65,7 @@ CKordaneDlg::CKordaneDlg(QWidget* parent)
     MapSelEndOk(IDC_ONCLICK, [this] { OnClickActionChanged(); });
     MapClicked(IDC_MAKEAVI, [this] { OnMakeAvi(); });
 
-    m_undoAction = AddCommand("Ctrl+Z", &CKordaneDlg::OnUndo);
-    m_redoAction = AddCommand("Ctrl+Shift+Z", &CKordaneDlg::OnRedo);
-    m_savePictureAction = AddCommand("Ctrl+S", &CKordaneDlg::OnSavePicture);
-    m_savePictureAction->setText("Save &picture as...");
-    m_saveTableAction = AddCommand("Ctrl+Shift+S", &CKordaneDlg::OnSaveTable);
-    m_saveTableAction->setText("Save &table as...");
-    ShowUndoSteps();
-}
-
-QAction* CKordaneDlg::AddCommand(const QString& keys, void (CKordaneDlg::*handler)())
-{
-    auto* action = new QAction(this);
-    action->setShortcut(QKeySequence(keys));
-    // A focused edit takes its own keys (Ctrl+Z undoes its typing) before the window's.
-    action->setShortcutContext(Qt::WindowShortcut);
-    connect(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
-    addAction(action);
-    return action;
+    m_binding.m_historyChanged = [this] { m_commands.ShowUndoSteps(); };
 }
 
 CKordaneDlg::~CKordaneDlg()
@@ -229,259 +178,18 @@ bool CKordaneDlg::CanMakeGLContext()
     return probe.create();
 }
 
-// ---- Data operations -------------------------------------------------------
-
-void CKordaneDlg::ReleaseData()
-{
-    m_data.Release();
-    ShowPoints();
-}
-
-void CKordaneDlg::ShowPoints()
-{
-    // Empty spans once the data have gone: the graph never holds a view of
-    // arrays that are no longer there.
-    if (m_graph)
-        m_graph->SetPoints(m_data.Points(), m_data.Colours());
-}
-
-void CKordaneDlg::SetDefaultData()
-{
-    ReleaseData();
-    if (m_data.SetDefault() == PlotData::Status::Ok)
-        ShowData();
-    // Out of memory: the graph shows no points rather than half a table.
-}
-
-bool CKordaneDlg::ReadFeatureFile(const std::string& path)
-{
-    FeatureFileReader reader;
-    FeatureFileReader::Result result = reader.Open(path);
-    // The recent files name a file by its whole path, wherever the program started.
-    std::error_code ec;
-    const std::string whole = std::filesystem::absolute(path, ec).lexically_normal().string();
-    if (!result.Ok()) {
-        // Not even opened: the data held so far stay.
-        CPlatform::Get().MessageBox(result.message, result.icon);
-        if (!ec && std::find(m_settings.m_recentFiles.begin(), m_settings.m_recentFiles.end(), whole) !=
-                       m_settings.m_recentFiles.end()) {
-            m_settings.RemoveRecentFile(whole);
-            SaveSettings();
-        }
-        return false;
-    }
-    // Read beside the data held, which stay whole and shown until the new
-    // table is complete, so that Cancel loses nothing.
-    FeatureTable table;
-    {
-        const std::string name = std::filesystem::path(path).filename().string();
-        CDelayedProgress progress("Load", "Reading " + name, m_loadProgressDelay);
-        FeatureFileReader::Options options = m_readerOptions;
-        options.progress = [&progress](std::int64_t done, std::int64_t total) {
-            return progress.Step(done, total);
-        };
-        result = reader.Read(table, options);
-    }
-    if (result.status == FeatureFileReader::Status::Cancelled)
-        return false; // as the user asked: nothing changed, nothing to say
-    const bool loaded =
-        TakeLoaded(std::move(table), result.Ok(), result.message, result.icon, result.headerLine);
-    if (loaded && !ec) {
-        m_settings.AddRecentFile(whole);
-        SaveSettings();
-    }
-    return loaded;
-}
-
-bool CKordaneDlg::TakeLoaded(FeatureTable&& table, bool loaded, std::string message, MessageIcon icon,
-                             std::string_view headerLine)
-{
-    ReleaseData();
-    if (loaded && m_data.Take(std::move(table), headerLine) != PlotData::Status::Ok) {
-        loaded = false;
-        message = PlotData::kOutOfMemory;
-        icon = MessageIcon::Error;
-    }
-    return ShowLoaded(loaded, message, icon);
-}
-
-bool CKordaneDlg::ShowLoaded(bool loaded, const std::string& message, MessageIcon icon)
-{
-    if (loaded) {
-        ShowData();
-        return true;
-    }
-    // The graph holds no points while the message is open.
-    CPlatform::Get().MessageBox(message, icon);
-    SetDefaultData();
-    return false;
-}
-
-void CKordaneDlg::ShowData()
-{
-    const PlotData::Dimensions& chosen = m_data.Chosen();
-    const int dims = m_data.Table().dimCount;
-    m_spinX.SetRange(1, dims);
-    m_spinY.SetRange(1, dims);
-    m_spinZ.SetRange(1, dims);
-    m_spinColour.SetRange(0, dims);
-    m_spinX.SetPos(chosen.x);
-    m_spinY.SetPos(chosen.y);
-    m_spinZ.SetPos(chosen.z);
-    m_spinColour.SetPos(chosen.colour);
-    ShowPoints();
-    ShowDimensionTips();
-    ShowNamesAndLegend();
-    ShowUndoSteps();
-    // The fields are what the controls show: nothing to read back first.
-    AutoscaleAll();
-    ShowRanges();
-}
-
-void CKordaneDlg::UpdatePlotPoints(int x, int y, int z)
-{
-    if (m_data.ChooseAxes(x, y, z) != PlotData::Status::Ok)
-        return;
-    if (m_graph)
-        m_graph->PointsChanged();
-    OnAutoscale();
-}
-
-void CKordaneDlg::UpdatePointColours(int c)
-{
-    if (m_data.ColourBy(c) != PlotData::Status::Ok)
-        return;
-    ShowColours();
-}
-
-void CKordaneDlg::ShowColours()
-{
-    if (m_graph) {
-        m_graph->PointsChanged();
-        m_graph->Invalidate();
-    }
-    // An undone or redone change of the colour index brings its index back:
-    // the Col field, its tip, the legend and the points all follow m_data.
-    m_spinColour.SetPos(m_data.Chosen().colour);
-    ShowDimensionTips();
-    ShowNamesAndLegend();
-    ShowUndoSteps();
-}
-
-void CKordaneDlg::ShowUndoSteps()
-{
-    // The steps are named as the history names them ("Undo Colour sel").
-    const ColourHistory& history = m_data.History();
-    m_undoAction->setText(
-        QString::fromStdString(history.CanUndo() ? "&Undo " + history.UndoName() : "&Undo"));
-    m_undoAction->setEnabled(history.CanUndo());
-    m_redoAction->setText(
-        QString::fromStdString(history.CanRedo() ? "&Redo " + history.RedoName() : "&Redo"));
-    m_redoAction->setEnabled(history.CanRedo());
-}
-
-void CKordaneDlg::ShowNamesAndLegend()
-{
-    if (!m_graph)
-        return;
-    const PlotData::Dimensions& chosen = m_data.Chosen();
-    const int shown[3] = {chosen.x, chosen.y, chosen.z};
-    const int dims = m_data.Table().dimCount;
-    std::string names[3];
-    for (int axis = 0; axis < 3; ++axis)
-        if (m_settings.m_showColumnNames && m_data.HasData() && shown[axis] >= 1 && shown[axis] <= dims)
-            names[axis] = ColumnNames::NameOf(m_data.Names(), std::size_t(shown[axis] - 1));
-    m_graph->SetAxisNames(names);
-    m_graph->SetLegend(m_settings.m_showColourLegend
-                           ? ColourLegend::Of(m_data.Table(), chosen.colour, m_data.Names())
-                           : ColourLegend());
-}
-
-void CKordaneDlg::ShowDimensionTips()
-{
-    struct Spin {
-        int id;
-        int PlotData::Dimensions::*dimension;
-    };
-    static constexpr Spin kSpins[] = {{IDC_SPINX, &PlotData::Dimensions::x},
-                                      {IDC_SPINY, &PlotData::Dimensions::y},
-                                      {IDC_SPINZ, &PlotData::Dimensions::z},
-                                      {IDC_SPINCOL, &PlotData::Dimensions::colour}};
-    const PlotData::Dimensions& chosen = m_data.Chosen();
-    for (const Spin& spin : kSpins) {
-        QWidget* control = GetDlgItem(spin.id);
-        const char* help = HelpTexts::ForControl(spin.id);
-        if (control == nullptr || help == nullptr)
-            continue;
-        std::string text = help;
-        const int d = chosen.*spin.dimension;
-        if (m_settings.m_showColumnNames && d >= 1 && d <= m_data.Table().dimCount)
-            text += "\nDimension " + std::to_string(d) + ": " +
-                    ColumnNames::NameOf(m_data.Names(), std::size_t(d - 1));
-        m_tooltip.AddTool(control, text);
-    }
-}
-
-// ---- Autoscale actions -----------------------------------------------------
-
-void CKordaneDlg::OnAutoscale()
-{
-    // A refused text has had the framework's message and left its field, and
-    // the ones after it, as they were; the action goes on with the fields as
-    // they are, and ShowRanges puts them all back on screen, the boxes with
-    // them, so boxes and graph agree.
-    static_cast<void>(UpdateData(true));
-    AutoscaleAll();
-    ShowRanges();
-}
-
-void CKordaneDlg::AutoscaleAll()
-{
-    if (!m_graph)
-        return;
-    for (int axis = 0; axis < 3; ++axis)
-        m_graph->SetScaling(axis, this->*kAxes[axis].autoFlag ? AxisScaling::Auto : AxisScaling::Fixed);
-    m_graph->AutoScale(); // one scan of the points for all three axes
-}
-
-void CKordaneDlg::ShowRanges()
-{
-    if (m_graph)
-        for (int axis = 0; axis < 3; ++axis) {
-            this->*kAxes[axis].min = m_graph->Scene().Min(axis);
-            this->*kAxes[axis].max = m_graph->Scene().Max(axis);
-        }
-    UpdateData(false);
-    for (const Axis& axis : kAxes) {
-        SetReadOnly(axis.minId, this->*axis.autoFlag != 0);
-        SetReadOnly(axis.maxId, this->*axis.autoFlag != 0);
-    }
-}
-
 // ---- Display, axis and rotation controls -----------------------------------
 
 void CKordaneDlg::OnVScroll(int spinId)
 {
-    // The spin moved is the one dimension chosen anew; the others stay as m_data has them.
-    const PlotData::Dimensions chosen = m_data.Chosen();
-    switch (spinId) {
-    case IDC_SPINX:
-        UpdatePlotPoints(m_spinX.GetPos(), chosen.y, chosen.z);
-        break;
-    case IDC_SPINY:
-        UpdatePlotPoints(chosen.x, m_spinY.GetPos(), chosen.z);
-        break;
-    case IDC_SPINZ:
-        UpdatePlotPoints(chosen.x, chosen.y, m_spinZ.GetPos());
-        break;
-    case IDC_SPINCOL:
-        UpdatePointColours(m_spinColour.GetPos());
-        break;
-    default:
-        break;
-    }
-    ShowDimensionTips();
-    ShowNamesAndLegend();
+    // The spin moved is the one dimension chosen anew.
+    const CSpinButtonCtrl* spin = spinId == IDC_SPINX     ? &m_spinX
+                                  : spinId == IDC_SPINY   ? &m_spinY
+                                  : spinId == IDC_SPINZ   ? &m_spinZ
+                                  : spinId == IDC_SPINCOL ? &m_spinColour
+                                                          : nullptr;
+    if (spin)
+        m_binding.ChooseDimension(spinId, spin->GetPos());
     CExTooltipDialog::OnVScroll(spinId);
 }
 
@@ -491,11 +199,7 @@ void CKordaneDlg::OnKillFocusRange(int axis, bool maximum)
     // keep what they held from there on, and the end goes to the graph as the
     // field holds it.
     static_cast<void>(UpdateData(true));
-    if (!m_graph)
-        return;
-    // As typed: no autoscale, no test of minimum against maximum.
-    const Axis& a = kAxes[axis];
-    m_graph->SetRangeEnd(axis, maximum, maximum ? this->*a.max : this->*a.min);
+    m_binding.SetRangeEnd(axis, maximum);
 }
 
 void CKordaneDlg::OnProjection()
@@ -549,6 +253,11 @@ void CKordaneDlg::OnRotationNone()
 void CKordaneDlg::OnRotationMouse()
 {
     SetRotation(RotationMode::Mouse);
+    ClearClickedPoint();
+}
+
+void CKordaneDlg::ClearClickedPoint()
+{
     SetDlgItemText(IDC_CLICKX, "");
     SetDlgItemText(IDC_CLICKY, "");
     SetDlgItemText(IDC_CLICKZ, "");
@@ -596,27 +305,6 @@ void CKordaneDlg::OnViewTop()
     SetView(90.0f, 0.0f);
 }
 
-void CKordaneDlg::OnLoad()
-{
-    std::string path;
-    if (AskOpenFile("load", path))
-        ReadFeatureFile(path);
-}
-
-void CKordaneDlg::OnDropFile(const QUrl& url)
-{
-    // A file URL naming another host is no local file, although Qt would
-    // turn it into a path ("//host/x" reads as the local "/host/x").
-    const bool local = url.isLocalFile() && (url.host().isEmpty() || url.host() == "localhost");
-    if (!local) {
-        CPlatform::Get().MessageBox("Couldn't open file", MessageIcon::Warning);
-        return;
-    }
-    // The path is taken whole, however long, so it can never name another file.
-    const QByteArray path = QFile::encodeName(url.toLocalFile());
-    ReadFeatureFile(std::string(path.constData(), std::size_t(path.size())));
-}
-
 void CKordaneDlg::dragEnterEvent(QDragEnterEvent* event)
 {
     if (event->mimeData()->hasUrls())
@@ -636,35 +324,7 @@ void CKordaneDlg::dropEvent(QDropEvent* event)
     OnDropFile(urls.first()); // further files of the same drop are ignored
 }
 
-// ---- Handlers filled in by the data, selection, picking and movie code ------
-
-void CKordaneDlg::OnPaste()
-{
-    CPlatform& platform = CPlatform::Get();
-    ClipboardText clipboard = platform.GetClipboardText();
-    if (clipboard.status == ClipboardText::Status::CannotAttach) {
-        platform.MessageBox("Couldn't attach clipboard");
-        return; // the data held so far stay
-    }
-    if (clipboard.status == ClipboardText::Status::GetFailed)
-        platform.MessageBox("COleDataObject::GetData failed in Paste operation");
-    else if (clipboard.status == ClipboardText::Status::Unrecognised)
-        platform.MessageBox("Unrecognised format in Paste operation");
-    if (clipboard.status != ClipboardText::Status::Ok)
-        clipboard.text.clear(); // goes on with no text, to the "less than 4" message
-
-    FeatureTable table;
-    ClipboardImporter::Result result;
-    {
-        CDelayedProgress progress("Paste", "Reading the pasted table", m_loadProgressDelay);
-        result = ClipboardImporter::Import(
-            clipboard.text, table,
-            [&progress](std::int64_t done, std::int64_t total) { return progress.Step(done, total); });
-    }
-    if (result.status == ClipboardImporter::Status::Cancelled)
-        return; // the data held so far stay, without a word
-    TakeLoaded(std::move(table), result.Ok(), result.message, MessageIcon::None, result.headerLine);
-}
+// ---- Picture, colour list, selection colour and movie ----------------------
 
 void CKordaneDlg::OnCopy()
 {
@@ -681,99 +341,6 @@ void CKordaneDlg::OnListCols()
     dialog.DoModal();
 }
 
-namespace {
-
-const char kNothingSelected[] = "No data points are selected for colouring. Use Make.";
-const char kSwapQuestion[] =
-    "Are you sure you want to change all points with this colour into the selected coour?";
-
-// A value as "%f" writes it (six decimals), but always with a decimal point:
-// the process locale may ask for a comma.
-std::string Fixed6(double value)
-{
-    char text[400];
-    const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6);
-    return result.ec == std::errc() ? std::string(text, result.ptr) : std::string();
-}
-
-} // namespace
-
-bool CKordaneDlg::Selecting() const
-{
-    return m_graph && m_graph->IsSelectionOpen();
-}
-
-void CKordaneDlg::ShowSelectionState()
-{
-    static constexpr int kRotationRadios[] = {IDC_ROT_NONE, IDC_ROT_MOUSE, IDC_ROT_AUTOY, IDC_ROT_AUTOX};
-    const bool open = Selecting();
-    m_rotation = open ? int(RotationMode::None) : m_savedRotation;
-    UpdateData(false);
-    for (const int id : kRotationRadios)
-        EnableItem(id, !open);
-    SetDlgItemText(IDC_MAKE, open ? "Cancel" : "Make");
-}
-
-void CKordaneDlg::OnMake()
-{
-    if (!m_graph)
-        return;
-    if (m_graph->IsSelectionOpen()) {
-        m_graph->EndSelection();
-    } else {
-        m_savedRotation = m_rotation;
-        m_graph->StartSelection();
-    }
-    ShowSelectionState();
-}
-
-void CKordaneDlg::OnZoom()
-{
-    // With no selection open there is nothing to zoom to. Going on would give
-    // the graph an old saved rotation and open selection mode while the radios
-    // still show the rotation chosen.
-    if (!Selecting())
-        return;
-    m_graph->ZoomToSelection(); // ends the selection
-    // Also when the lasso was too short for the graph to act: the boxes and
-    // the graph must not disagree about autoscaling.
-    for (int axis = 0; axis < 3; ++axis) {
-        m_graph->SetScaling(axis, AxisScaling::Fixed);
-        this->*kAxes[axis].autoFlag = 0;
-    }
-    ShowSelectionState();
-    ShowRanges();
-}
-
-void CKordaneDlg::OnColourSel()
-{
-    // Without an open selection only the warning: the rotation stays as shown.
-    if (!Selecting()) {
-        CPlatform::Get().MessageBox(kNothingSelected, MessageIcon::Warning);
-        return;
-    }
-    const std::size_t n = m_graph->Scene().PointCount();
-    std::vector<int> flags;
-    try {
-        flags.assign(n, 0);
-    } catch (const std::bad_alloc&) {
-        return; // nothing has been changed; the selection stays open for another try
-    }
-    if (m_graph->GetSelection(flags.data()) == 0) {
-        CPlatform::Get().MessageBox(kNothingSelected, MessageIcon::Warning);
-        // A lasso of fewer than three vertices has ended the selection and given
-        // the rotation back, so the radios must show what a drag does now. A real
-        // lasso with nothing inside stays open.
-        if (!m_graph->IsSelectionOpen())
-            ShowSelectionState();
-        return;
-    }
-    m_data.ColourSelection(flags, m_selColour);
-    ShowColours();
-    m_graph->EndSelection();
-    ShowSelectionState();
-}
-
 void CKordaneDlg::OnSelColour()
 {
     COLORREF chosen = 0;
@@ -783,80 +350,15 @@ void CKordaneDlg::OnSelColour()
     m_selColourButton.SetColour(m_selColour);
 }
 
-void CKordaneDlg::OnPointClicked(int index)
-{
-    UpdateData(true);
-    // A click that raced a change of the data names no point of the arrays held now.
-    if (index < 0 || index >= m_data.PointCount())
-        return;
-    const std::size_t i = std::size_t(index);
-    switch (ClickAction(m_onClick)) {
-    case ClickAction::ShowDim: {
-        const PlotPoint& point = m_data.Points()[i];
-        SetDlgItemText(IDC_CLICKX, Fixed6(point.x));
-        SetDlgItemText(IDC_CLICKY, Fixed6(point.y));
-        SetDlgItemText(IDC_CLICKZ, Fixed6(point.z));
-        // The colour-index value; none while the points are coloured red (index 0).
-        const int k = m_data.Chosen().colour;
-        SetDlgItemText(IDC_CLICKCOL, k > 0 ? Fixed6(m_data.Table().columns[std::size_t(k - 1)][i]) : "");
-        SetDlgItemText(IDC_CLICKID, std::to_string(unsigned(index) + 1u));
-        break;
-    }
-    case ClickAction::PickCol:
-        m_selColour = m_data.Colours()[i];
-        m_selColourButton.SetColour(m_selColour);
-        m_onClick = int(ClickAction::Ignore);
-        UpdateData(false);
-        break;
-    case ClickAction::SwapCol: {
-        const COLORREF clicked = m_data.Colours()[i];
-        if (CPlatform::Get().MessageBox(kSwapQuestion, MessageIcon::Question, MessageButtons::YesNo) ==
-            MessageAnswer::Yes) {
-            m_data.SwapColour(clicked, m_selColour);
-            ShowColours();
-        }
-        m_onClick = int(ClickAction::Ignore);
-        UpdateData(false);
-        break;
-    }
-    case ClickAction::Ignore:
-        break;
-    }
-}
-
-void CKordaneDlg::OnClickActionChanged()
-{
-    UpdateData(true);
-    // While a selection is open the rotation is the selection's: it was saved
-    // by Make and comes back with its end. Taking it here as well would let a
-    // lasso drag turn the plot, or bring back None when the selection ends.
-    if (!Selecting()) {
-        if (ClickAction(m_onClick) != ClickAction::Ignore) {
-            m_savedRotation = m_rotation;
-            m_rotation = int(RotationMode::None);
-            if (m_graph)
-                m_graph->SetRotationMode(RotationMode::None);
-        } else {
-            m_rotation = m_savedRotation;
-            if (m_graph)
-                m_graph->SetRotationMode(RotationMode(m_rotation));
-        }
-    }
-    UpdateData(false);
-    SetDlgItemText(IDC_CLICKX, "");
-    SetDlgItemText(IDC_CLICKY, "");
-    SetDlgItemText(IDC_CLICKZ, "");
-}
-
 void CKordaneDlg::OnMakeAvi()
 {
     CVideoProps props(this);
     if (props.DoModal() != IDOK || !m_graph)
         return;
-    const std::string file =
-        m_graph->MakeMovie(props.m_nFrameRate, props.m_nFramesPer360, props.Axis(), LastFolder("saveMovie"));
+    const std::string file = m_graph->MakeMovie(props.m_nFrameRate, props.m_nFramesPer360, props.Axis(),
+                                                m_files.LastFolder("saveMovie"));
     if (!file.empty())
-        RememberFolder("saveMovie", file);
+        m_files.Remember("saveMovie", file);
 }
 
 // ---- Window services ---------------------------------------------------------
@@ -894,133 +396,10 @@ QMenu* CKordaneDlg::CreateSystemMenu(QWidget* parent)
     menu->addAction("&Close", this, [this] { OnClose(); });
     menu->addSeparator();
 
-    ShowUndoSteps();
-    menu->addAction(m_undoAction);
-    menu->addAction(m_redoAction);
-    menu->addSeparator();
-
-    menu->addAction(m_savePictureAction);
-    menu->addAction(m_saveTableAction);
-    QMenu* recent = menu->addMenu("Recent &files");
-    for (const std::string& path : m_settings.m_recentFiles)
-        // Shown as text only; the path is kept as bytes for the reader.
-        recent->addAction(QFile::decodeName(path.c_str()), this, [this, path] { OnRecentFile(path); });
-    recent->setEnabled(!m_settings.m_recentFiles.empty());
-    menu->addSeparator();
-
-    QAction* names = menu->addAction("Show column &names");
-    names->setCheckable(true);
-    names->setChecked(m_settings.m_showColumnNames);
-    connect(names, &QAction::toggled, this, [this](bool on) { OnShowColumnNames(on); });
-    QAction* legend = menu->addAction("Show colour &legend");
-    legend->setCheckable(true);
-    legend->setChecked(m_settings.m_showColourLegend);
-    connect(legend, &QAction::toggled, this, [this](bool on) { OnShowColourLegend(on); });
-
+    m_commands.AddTo(*menu);
     menu->addSeparator();
     menu->addAction("&About Kordane...", this, [this] { OnSysCommand(IDM_ABOUTBOX); });
     return menu;
-}
-
-// ---- Commands of the context menu ------------------------------------------
-
-void CKordaneDlg::OnUndo()
-{
-    if (m_data.Undo())
-        ShowColours();
-}
-
-void CKordaneDlg::OnRedo()
-{
-    if (m_data.Redo())
-        ShowColours();
-}
-
-void CKordaneDlg::OnSavePicture()
-{
-    if (!m_graph)
-        return;
-    std::string path;
-    if (!AskSaveFile("savePicture", "PNG Files (*.png)|*.png||", ".png", path))
-        return;
-    // The picture Copy takes, painted afresh the same way.
-    const std::vector<std::uint8_t> dib = m_graph->CaptureDib();
-    const QSize size = m_graph->ClientSize();
-    const QImage image = dib.empty()
-                             ? QImage()
-                             : DibImage::FromBottomUpBgr(DibBlock::Pixels(dib),
-                                                         DibBlock::CaptureWidth(size.width()), size.height());
-    std::string error = "there is no picture to save";
-    if (image.isNull() || !PictureFile::SavePng(image, QFile::decodeName(path.c_str()), error))
-        CPlatform::Get().MessageBox("Couldn't save the picture to " + path + ": " + error,
-                                    MessageIcon::Warning);
-}
-
-void CKordaneDlg::OnSaveTable()
-{
-    std::string path;
-    if (!AskSaveFile("saveTable", "CSV Files (*.csv)|*.csv|All Files (*)|*||", ".csv", path))
-        return;
-    const TableCsvWriter::Result result =
-        TableCsvWriter::Save(path, m_data.Table(), m_data.Names(), m_data.Colours());
-    if (!result.ok)
-        CPlatform::Get().MessageBox("Couldn't save the table to " + path + ": " + result.message,
-                                    MessageIcon::Warning);
-}
-
-void CKordaneDlg::OnShowColumnNames(bool on)
-{
-    m_settings.m_showColumnNames = on;
-    SaveSettings();
-    ShowDimensionTips();
-    ShowNamesAndLegend();
-}
-
-void CKordaneDlg::OnShowColourLegend(bool on)
-{
-    m_settings.m_showColourLegend = on;
-    SaveSettings();
-    ShowNamesAndLegend();
-}
-
-void CKordaneDlg::OnRecentFile(const std::string& path)
-{
-    ReadFeatureFile(path); // takes the file first in the list, or drops one that cannot be opened
-}
-
-std::string CKordaneDlg::LastFolder(const std::string& key) const
-{
-    const auto folder = m_settings.m_lastFolders.find(key);
-    return folder != m_settings.m_lastFolders.end() ? folder->second : std::string();
-}
-
-bool CKordaneDlg::AskOpenFile(const std::string& key, std::string& path)
-{
-    path = LastFolder(key);
-    if (!CPlatform::Get().GetOpenFileName(path))
-        return false;
-    RememberFolder(key, path);
-    return true;
-}
-
-bool CKordaneDlg::AskSaveFile(const std::string& key, const std::string& filter, const std::string& extension,
-                              std::string& path)
-{
-    path = LastFolder(key);
-    if (!CPlatform::Get().GetSaveFileName(filter, extension, path))
-        return false;
-    RememberFolder(key, path);
-    return true;
-}
-
-void CKordaneDlg::RememberFolder(const std::string& key, const std::string& path)
-{
-    std::error_code ec;
-    const std::filesystem::path folder = std::filesystem::absolute(path, ec).lexically_normal().parent_path();
-    if (ec || folder.empty())
-        return;
-    m_settings.m_lastFolders[key] = folder.string();
-    SaveSettings();
 }
 
 bool CKordaneDlg::RestoreWindowPlace()
@@ -1039,12 +418,6 @@ bool CKordaneDlg::RestoreWindowPlace()
     const QSize startSize = geometry().adjusted(-1, -1, 1, 1).size();
     setGeometry(CSettings::FitWindowPlace(place, screen->availableGeometry(), startSize));
     return true;
-}
-
-void CKordaneDlg::SaveSettings()
-{
-    // A settings file that cannot be written costs only what the next start remembers.
-    static_cast<void>(m_settings.Save());
 }
 
 void CKordaneDlg::contextMenuEvent(QContextMenuEvent* event)
@@ -1067,7 +440,7 @@ void CKordaneDlg::CloseDialog()
     if (!UpdateData(true))
         return; // the message has been shown; the dialog stays with its data
     m_settings.m_windowGeometry = geometry();
-    SaveSettings();
+    m_settings.SaveIfPossible();
     ReleaseData();
     EndDialog(IDOK);
 }

@@ -1,34 +1,37 @@
 #pragma once
 
 #include "app/CSettings.h"
+#include "app/ContextCommands.h"
+#include "app/FileDialogs.h"
+#include "app/LoadFlow.h"
+#include "app/PlotBinding.h"
+#include "app/SelectionActions.h"
 #include "controls/CClrButton.h"
 #include "data/Colour.h"
 #include "data/PlotData.h"
-#include "platform/CDelayedProgress.h"
 #include "platform/CExTooltipDialog.h"
-#include "platform/CPlatform.h"
 #include "platform/CSpinButtonCtrl.h"
 #include "view/ScatterScene.h"
 
 #include <QIcon>
 
 #include <string>
-#include <string_view>
-#include <vector>
 
 class CGLSelectableScatterGraph;
 enum class RotationMode;
 class CKordaneDlgAutoProxy;
-class QAction;
 class QMenu;
 
 // What a left click on the plot does while the rotation is None; the values
 // are the entries of the "On click" list.
 enum class ClickAction { Ignore = 0, ShowDim = 1, PickCol = 2, SwapCol = 3 };
 
-// The main window: owns the point data and the graph window, and every control
-// of the program. Handlers follow one pattern: read the controls into the
-// fields (UpdateData(true)), act on the graph, write the fields back.
+// The main window: owns the point data, the graph window and every control of
+// the program. Handlers follow one pattern: read the controls into the fields
+// (UpdateData(true)), act on the graph, write the fields back. The display and
+// rotation controls are handled here; the flows of their own live in the parts
+// below, each holding only what it works on, and the handlers of their
+// controls forward to them.
 class CKordaneDlg : public CExTooltipDialog {
     Q_OBJECT
 
@@ -109,29 +112,34 @@ public:
     CClrButton m_backColourButton, m_selColourButton;
     CKordaneDlgAutoProxy* m_autoProxy = nullptr; // not owned
     QIcon m_icon;
-    int m_savedRotation = 1;
+    int m_savedRotation = 1; // the rotation a selection or a click action gives back
     bool m_layoutReady = false;
-    // A load or paste that runs longer than this (seconds) shows its progress
-    // with Cancel; files are read with these options (their progress hook is
-    // the dialog's own).
-    double m_loadProgressDelay = CDelayedProgress::kDefaultDelay;
-    FeatureFileReader::Options m_readerOptions;
+    // What is remembered between runs (the window's place, the folders of the
+    // file dialogs, the recent files, the two toggles); read in OnInitDialog.
+    CSettings m_settings;
+
+    // The parts of the window, each one flow (declared after what they hold).
+    FileDialogs m_files{m_settings};
+    PlotBinding m_binding{*this, m_data, m_graph, m_settings};
+    LoadFlow m_load{m_data, m_binding, m_settings, m_files};
+    SelectionActions m_selection{*this, m_data, m_graph, m_binding};
+    ContextCommands m_commands{*this, m_data, m_graph, m_binding, m_settings, m_files, m_load};
 
     // Data operations. The graph only ever sees arrays that are whole.
-    void ReleaseData();
-    void SetDefaultData();
+    void ReleaseData() { m_binding.ReleaseData(); }
+    void SetDefaultData() { m_binding.SetDefaultData(); }
     // Shows dimensions x, y, z on the axes and autoscales; colours stay.
-    void UpdatePlotPoints(int x, int y, int z);
+    void UpdatePlotPoints(int x, int y, int z) { m_binding.UpdatePlotPoints(x, y, z); }
     // Colours the points from dimension c (0: all red).
-    void UpdatePointColours(int c);
+    void UpdatePointColours(int c) { m_binding.UpdatePointColours(c); }
     // Loads a feature file; on failure shows the reader's message and, unless
     // the file could not even be opened, falls back to the default data.
-    bool ReadFeatureFile(const std::string& path);
+    bool ReadFeatureFile(const std::string& path) { return m_load.ReadFeatureFile(path); }
 
     // The autoscale action of the three boxes (and of a change of the axes'
     // dimensions): take the boxes into the graph, rescale, copy the ranges into
     // the edits and lock or unlock them.
-    void OnAutoscale();
+    void OnAutoscale() { m_binding.Autoscale(); }
 
     // Display, axis and rotation controls. A range edit left: its end goes to
     // the graph as typed (axis 0..2 for X, Y, Z).
@@ -148,36 +156,38 @@ public:
     void OnViewFront();
     void OnViewSide();
     void OnViewTop();
-    void OnLoad();
+
+    // The load flow.
+    void OnLoad() { m_load.OnLoad(); }
     // A dropped file (the first of a drop); a non-local URL is refused.
-    void OnDropFile(const QUrl& url);
-
-    // Handlers of the data, selection, picking and movie controls.
-    void OnPaste();
-    void OnCopy();
-    void OnListCols();
-    void OnMake();
-    void OnZoom();
-    void OnColourSel();
-    void OnSelColour();
-    void OnPointClicked(int index);
-    void OnClickActionChanged();
-    void OnMakeAvi();
-
-    // Commands of the context menu beyond the dialog's controls, with their keys.
-    void OnSavePicture(); // Ctrl+S: the picture Copy takes, as a PNG file
-    void OnSaveTable();   // Ctrl+Shift+S: the table with its colours, as a feature file
-    void OnUndo();        // Ctrl+Z, unless an edit has the focus
-    void OnRedo();        // Ctrl+Shift+Z, likewise
-    void OnShowColumnNames(bool on);
-    void OnShowColourLegend(bool on);
+    void OnDropFile(const QUrl& url) { m_load.OnDropFile(url); }
+    void OnPaste() { m_load.OnPaste(); }
     // Loads a file of the "Recent files" list; one that cannot be opened is
     // dropped from the list after the reader's message.
-    void OnRecentFile(const std::string& path);
+    void OnRecentFile(const std::string& path) { m_load.ReadFeatureFile(path); }
 
-    // What is remembered between runs (the window's place, the folders of the
-    // file dialogs, the recent files, the two toggles); read in OnInitDialog.
-    CSettings m_settings;
+    // Picture, colour list and movie.
+    void OnCopy();
+    void OnListCols();
+    void OnMakeAvi();
+
+    // The Selection group.
+    void OnMake() { m_selection.OnMake(); }
+    void OnZoom() { m_selection.OnZoom(); }
+    void OnColourSel() { m_selection.OnColourSel(); }
+    void OnSelColour();
+    void OnPointClicked(int index) { m_selection.OnPointClicked(index); }
+    void OnClickActionChanged() { m_selection.OnClickActionChanged(); }
+    // Empties the clicked point's X, Y and Z edits.
+    void ClearClickedPoint();
+
+    // Commands of the context menu beyond the dialog's controls, with their keys.
+    void OnSavePicture() { m_commands.OnSavePicture(); } // Ctrl+S
+    void OnSaveTable() { m_commands.OnSaveTable(); }     // Ctrl+Shift+S
+    void OnUndo() { m_commands.OnUndo(); }               // Ctrl+Z, unless an edit has the focus
+    void OnRedo() { m_commands.OnRedo(); }               // Ctrl+Shift+Z, likewise
+    void OnShowColumnNames(bool on) { m_commands.OnShowColumnNames(on); }
+    void OnShowColourLegend(bool on) { m_commands.OnShowColourLegend(on); }
 
     // Window services.
     void OnSize(int cx, int cy);
@@ -209,61 +219,9 @@ private:
     void CloseDialog();
     void SetRotation(RotationMode mode);
     void SetView(float angleX, float angleY);
-    // The graph owns the selection; true while one is open.
-    bool Selecting() const;
-    // The Selection group and the rotation radios follow the graph's selection:
-    // "Cancel" and no rotation while one is open, "Make" and the rotation chosen
-    // before it once it has ended. Called after each start or end of one.
-    void ShowSelectionState();
-    // The end of every load: a table that came in is shown; for one that did
-    // not, its message, then the default data.
-    bool ShowLoaded(bool loaded, const std::string& message, MessageIcon icon);
-    // A load or paste that ran to its end (not cancelled): the data held go,
-    // then table (when loaded) is shown, with the names of a file's last
-    // header line, or the message and the default data.
-    bool TakeLoaded(FeatureTable&& table, bool loaded, std::string message, MessageIcon icon,
-                    std::string_view headerLine = {});
-    // Hands the graph views of m_data's points and colours (empty ones while
-    // no data are held): the one place the graph learns of them.
-    void ShowPoints();
-    // Hands m_data's arrays to the graph, shows its counts and dimensions and
-    // autoscales: one exchange, one scan of the points.
-    void ShowData();
-    // Copies every autoscale box into the graph and rescales once.
-    void AutoscaleAll();
-    // After a change of the points' colours: the graph shows them.
-    void ShowColours();
-    // The Undo and Redo commands name their steps, and work only when there is one.
-    void ShowUndoSteps();
-    // The names beside the axis letters and the colour legend, each only
-    // while its toggle is on.
-    void ShowNamesAndLegend();
-    // The help tips of the four dimension spins, with the names of the
-    // dimensions they point at while column names are shown.
-    void ShowDimensionTips();
-    // The platform's file dialogs, starting in the folder the dialog named key
-    // used last; the folder of a file chosen is remembered.
-    bool AskOpenFile(const std::string& key, std::string& path);
-    bool AskSaveFile(const std::string& key, const std::string& filter, const std::string& extension,
-                     std::string& path);
-    // The folder of the file last chosen in the dialog named key; empty when none.
-    std::string LastFolder(const std::string& key) const;
-    // Keeps the folder of path (a file chosen) for the dialog named key and saves the settings.
-    void RememberFolder(const std::string& key, const std::string& path);
     // The saved window place, when it is on a screen, in place of the
     // start-up's own; false when there is none to use.
     bool RestoreWindowPlace();
-    void SaveSettings();
-    QAction* AddCommand(const QString& keys, void (CKordaneDlg::*handler)());
-    // The graph's six range ends into the edits, each pair locked while its
-    // axis is autoscaled.
-    void ShowRanges();
 
     bool m_hiddenByClose = false;
-    // The commands with keys live as long as the dialog, so the keys work
-    // without a menu; the context menu shows them with their keys.
-    QAction* m_undoAction = nullptr;
-    QAction* m_redoAction = nullptr;
-    QAction* m_savePictureAction = nullptr;
-    QAction* m_saveTableAction = nullptr;
 };

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include <sys/stat.h>
 
@@ -205,4 +207,20 @@ void CSettings::AddRecentFile(const std::string& path)
 void CSettings::RemoveRecentFile(const std::string& path)
 {
     m_recentFiles.erase(std::remove(m_recentFiles.begin(), m_recentFiles.end(), path), m_recentFiles.end());
+}
+
+std::string CSettings::LastFolder(const std::string& key) const
+{
+    const auto folder = m_lastFolders.find(key);
+    return folder != m_lastFolders.end() ? folder->second : std::string();
+}
+
+bool CSettings::RememberFolder(const std::string& key, const std::string& path)
+{
+    std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::absolute(path, ec).lexically_normal().parent_path();
+    if (ec || folder.empty())
+        return false;
+    m_lastFolders[key] = folder.string();
+    return true;
 }

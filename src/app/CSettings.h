@@ -52,6 +52,15 @@ public:
     void AddRecentFile(const std::string& path);
     void RemoveRecentFile(const std::string& path);
 
+    // The folder of the file last chosen in the file dialog named key; empty when none.
+    std::string LastFolder(const std::string& key) const;
+    // Keeps the folder of path (a file chosen, made whole against the current
+    // folder) as key's; false, keeping what was there, when path names no folder.
+    bool RememberFolder(const std::string& key, const std::string& path);
+    // Save, for callers to whom a file that cannot be written costs only what
+    // the next start remembers.
+    void SaveIfPossible() const { static_cast<void>(Save()); }
+
     const std::string& Path() const { return m_path; }
 
     // Settings files are small; a larger one is not read (no allocation driven by it).

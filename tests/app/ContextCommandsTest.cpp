@@ -171,11 +171,24 @@ TEST_F(ContextCommandsTest, ASaveThatFailsSaysSoAndLeavesNoFile)
     EXPECT_EQ(P().messages.size(), 2u);
 }
 
-TEST_F(ContextCommandsTest, SavePictureWritesCopysPixels)
+// Save picture keeps the plot's whole width; Copy's bitmap keeps its rows a
+// multiple of 4 pixels wide. Both show what the screen shows.
+TEST_F(ContextCommandsTest, SavePictureKeepsTheFullWidthCopyItsMultipleOf4)
 {
+    // A plot width that is no multiple of 4, so the two widths differ.
+    for (int grow = 0; grow < 4 && Graph().ClientSize().width() % 4 == 0; ++grow) {
+        m_dlg->resize(m_dlg->width() + 1, m_dlg->height());
+        QCoreApplication::processEvents();
+    }
+    const int width = Graph().ClientSize().width();
+    const int height = Graph().ClientSize().height();
+    ASSERT_NE(width % 4, 0);
+    const int copyWidth = DibBlock::CaptureWidth(width);
+
     Click(D::IDC_COPY);
     ASSERT_TRUE(P().clipboardDibOut.has_value());
     const std::vector<std::uint8_t> dib = *P().clipboardDibOut;
+    ASSERT_EQ(dib.size(), DibBlock::kHeaderSize + std::size_t(copyWidth) * std::size_t(height) * 3);
     const std::string path = (m_dir / "plot.png").string();
     P().saveFiles.push_back(path);
     Key(Qt::Key_S, Qt::ControlModifier);
@@ -184,20 +197,26 @@ TEST_F(ContextCommandsTest, SavePictureWritesCopysPixels)
 
     QImage image;
     ASSERT_TRUE(image.load(QString::fromStdString(path), "PNG"));
-    const int width = DibBlock::CaptureWidth(Graph().ClientSize().width());
-    const int height = Graph().ClientSize().height();
     ASSERT_EQ(image.size(), QSize(width, height));
     image = image.convertToFormat(QImage::Format_RGB888);
-    int different = 0;
+    const QImage screen = Graph().grabFramebuffer().convertToFormat(QImage::Format_RGB888);
+    ASSERT_EQ(screen.size(), image.size());
+    int differentFromScreen = 0;
+    int differentFromCopy = 0;
     bool drawn = false;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            const std::uint8_t* bgr = DibBlock::Pixels(dib) + (std::size_t(height - 1 - y) * width + x) * 3;
             const std::uint8_t* rgb = image.constScanLine(y) + std::size_t(x) * 3;
-            different += rgb[0] != bgr[2] || rgb[1] != bgr[1] || rgb[2] != bgr[0];
+            differentFromScreen += std::memcmp(rgb, screen.constScanLine(y) + std::size_t(x) * 3, 3) != 0;
             drawn = drawn || rgb[0] != 0 || rgb[1] != 0 || rgb[2] != 0;
+            if (x >= copyWidth)
+                continue;
+            const std::uint8_t* bgr =
+                DibBlock::Pixels(dib) + (std::size_t(height - 1 - y) * copyWidth + x) * 3;
+            differentFromCopy += rgb[0] != bgr[2] || rgb[1] != bgr[1] || rgb[2] != bgr[0];
         }
-    EXPECT_EQ(different, 0);
+    EXPECT_EQ(differentFromScreen, 0);
+    EXPECT_EQ(differentFromCopy, 0);
     EXPECT_TRUE(drawn) << "the picture holds the box and the points";
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/CKordaneDlg.h"
-#include "data/COutputList.h"
+#include "app/COutputList.h"
 #include "graph/CGLSelectableScatterGraph.h"
 #include "support/GuiTestEnvironment.h"
 

@@ -113,9 +113,9 @@ protected:
 
     void ShowProgressAtOnce()
     {
-        m_dlg->m_loadProgressDelay = 0;
-        m_dlg->m_readerOptions.blockSize = 256;
-        m_dlg->m_readerOptions.threads = 2;
+        m_dlg->m_load.m_progressDelay = 0;
+        m_dlg->m_load.m_readerOptions.blockSize = 256;
+        m_dlg->m_load.m_readerOptions.threads = 2;
     }
 };
 
@@ -203,8 +203,8 @@ TEST_F(LoadProgressTest, QuickLoadShowsNoProgress)
     EXPECT_TRUE(P().progress.empty());
     EXPECT_EQ(Text(CKordaneDlg::IDC_NUMPOINTS), "2");
     // Many steps, all inside a long delay, show nothing either.
-    m_dlg->m_loadProgressDelay = 3600;
-    m_dlg->m_readerOptions.blockSize = 256;
+    m_dlg->m_load.m_progressDelay = 3600;
+    m_dlg->m_load.m_readerOptions.blockSize = 256;
     EXPECT_TRUE(m_dlg->ReadFeatureFile(LargerFile()));
     EXPECT_TRUE(P().progress.empty());
     EXPECT_EQ(Text(CKordaneDlg::IDC_NUMPOINTS), "3000");

@@ -2,7 +2,7 @@
 // and through the real clipboard of the (virtual) X server.
 #include "KordaneDlgFixture.h"
 
-#include "data/COutputList.h"
+#include "app/COutputList.h"
 #include "data/PlotArrays.h"
 #include "platform/CQtPlatform.h"
 

@@ -2,7 +2,7 @@
 // driven with synthetic mouse and key events on the real graph under Xvfb.
 #include "KordaneDlgFixture.h"
 
-#include "data/COutputList.h"
+#include "app/COutputList.h"
 #include "data/ColourLegend.h"
 #include "data/ColourList.h"
 #include "data/PlotArrays.h"

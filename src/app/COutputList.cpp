@@ -1,4 +1,4 @@
-#include "data/COutputList.h"
+#include "app/COutputList.h"
 
 #include "platform/CDataExchange.h"
 #include "platform/CPlatform.h"
