@@ -136,7 +136,8 @@ TEST_F(MovieCommandTest, AnOutputThatCannotBeCreatedFailsWithTheWritersMessage)
     std::filesystem::create_directory(folder);
     std::ostringstream err;
     EXPECT_EQ(CMovieCommand::Run({folder.string(), "--frames", "10"}, err), 1);
-    EXPECT_EQ(err.str(), "kordane: " + folder.string() + ": Got an error in ConstructVideo::Create\n");
+    EXPECT_EQ(err.str(),
+              "kordane: " + folder.string() + ": Got an error in ConstructVideo::Create: Is a directory\n");
 }
 
 // The output is named *.avi in any case, or is a device or a pipe: a table
@@ -183,8 +184,8 @@ TEST_F(MovieCommandTest, NamesThatWouldBreakTheLineAreQuoted)
     std::filesystem::create_directory(folder);
     std::ostringstream err;
     EXPECT_EQ(CMovieCommand::Run({folder.string(), "--frames", "10"}, err), 1);
-    EXPECT_EQ(err.str(),
-              "kordane: '" + m_dir.Path().string() + "/a\\nb.avi': Got an error in ConstructVideo::Create\n");
+    EXPECT_EQ(err.str(), "kordane: '" + m_dir.Path().string() +
+                             "/a\\nb.avi': Got an error in ConstructVideo::Create: Is a directory\n");
 
     std::ostringstream missing;
     EXPECT_EQ(CMovieCommand::Run({m_out, "--frames", "10", "it's\tno.csv"}, missing), 1);

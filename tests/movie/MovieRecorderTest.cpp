@@ -317,7 +317,7 @@ TEST_F(MovieRecorderTest, AGivenFileAndCompressorAreNotAskedFor)
         {"a folder",
          m_dir.Path().string(),
          CMovieRecorder::Outcome::NotCreated,
-         {"Got an error in ConstructVideo::Create"}},
+         {"Got an error in ConstructVideo::Create: Is a directory"}},
     };
     MovieSceneData data = MovieSceneData::Default();
     data.AttachTo(m_graph);
