@@ -243,18 +243,23 @@ bool OffscreenGL::Create(int width, int height, std::string& error)
     const bool headless = QGuiApplication::platformName() == QLatin1String("offscreen") ||
                           QGuiApplication::platformName() == QLatin1String("minimal");
     bool ok = false;
+    bool started = false;
     if (headless) {
-        ok = m->CreateEglContext(error) && m->CreateFramebuffer(ResolveEgl, error);
+        started = m->CreateEglContext(error);
+        ok = started && m->CreateFramebuffer(ResolveEgl, error);
     } else if (m->CreateQtContext(error)) {
+        started = true;
         g_resolvingContext = m->context.get();
         ok = m->CreateFramebuffer(ResolveQt, error);
         g_resolvingContext = nullptr;
     }
     if (!ok) {
         m->Destroy();
+        // A driver may refuse storage it cannot allocate without saying
+        // GL_OUT_OF_MEMORY (the framebuffer is then just incomplete).
         if (m->failure == Failure::None && !AddressSpaceLeft()) {
-            m->failure = Failure::NoMemoryForOpenGL;
-            error = "not enough memory to start OpenGL";
+            m->failure = started ? Failure::NoMemoryForPicture : Failure::NoMemoryForOpenGL;
+            error = started ? NoMemoryFor(width, height) : "not enough memory to start OpenGL";
         } else if (m->failure == Failure::None) {
             m->failure = Failure::NoOpenGL;
         }
