@@ -260,34 +260,40 @@ TEST_F(MovieCommandTest, ConcurrentRunsIntoOneFileLeaveOneWholeMovie)
     {
         std::ofstream(m_out, std::ios::binary) << "an old movie that is not one";
     }
-    const int kRuns = 4;
-    std::vector<std::unique_ptr<QProcess>> runs;
+    // Sizes and frame counts of their own, to tell whose movie is left, and
+    // run-length encoded, so that each run's headers and frames differ.
+    const std::vector<std::pair<QString, int>> runsAsked = {
+        {"320x240", 400}, {"160x120", 500}, {"256x192", 450}, {"320x200", 420}};
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     NoDisplay(env);
-    for (int i = 0; i < kRuns; ++i) {
-        auto run = std::make_unique<QProcess>();
-        run->setProcessEnvironment(env);
-        // Frame counts of their own, to tell whose movie is left.
-        run->start(KORDANE_BINARY_PATH, {"--movie", Q(m_out), "--size", "320x240", "--codec", "raw",
-                                         "--frames", QString::number(10 + i)});
-        runs.push_back(std::move(run));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<std::unique_ptr<QProcess>> runs;
+        for (const auto& [size, frames] : runsAsked) {
+            auto run = std::make_unique<QProcess>();
+            run->setProcessEnvironment(env);
+            run->start(KORDANE_BINARY_PATH,
+                       {"--movie", Q(m_out), "--size", size, "--frames", QString::number(frames)});
+            runs.push_back(std::move(run));
+        }
+        std::set<std::string> sizes;
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            SCOPED_TRACE(i);
+            ASSERT_TRUE(runs[i]->waitForFinished(120000));
+            EXPECT_EQ(runs[i]->exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(runs[i]->exitCode(), 0);
+            EXPECT_EQ(runs[i]->readAllStandardError().toStdString(), "");
+            sizes.insert(runsAsked[i].first.toStdString() + " " + std::to_string(runsAsked[i].second));
+        }
+        auto probe = Check::Probe(m_out);
+        EXPECT_EQ(probe["error"], "");
+        EXPECT_EQ(probe["codec_name"], "msrle");
+        const std::string left = probe["width"] + "x" + probe["height"] + " " + probe["nb_read_frames"];
+        EXPECT_EQ(sizes.count(left), 1u) << left;
+        std::string errors;
+        EXPECT_TRUE(Check::DecodesCleanly(m_out, errors)) << errors;
+        EXPECT_EQ(FilesIn(m_dir.Path()), std::vector<std::string>{"out.avi"});
     }
-    std::set<std::string> counts;
-    for (int i = 0; i < kRuns; ++i) {
-        SCOPED_TRACE(i);
-        ASSERT_TRUE(runs[std::size_t(i)]->waitForFinished(120000));
-        EXPECT_EQ(runs[std::size_t(i)]->exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(runs[std::size_t(i)]->exitCode(), 0);
-        EXPECT_EQ(runs[std::size_t(i)]->readAllStandardError().toStdString(), "");
-        counts.insert(std::to_string(10 + i));
-    }
-    auto probe = Check::Probe(m_out);
-    EXPECT_EQ(probe["error"], "");
-    EXPECT_EQ(probe["codec_name"], "rawvideo");
-    EXPECT_EQ(counts.count(probe["nb_read_frames"]), 1u) << probe["nb_read_frames"];
-    std::string errors;
-    EXPECT_TRUE(Check::DecodesCleanly(m_out, errors)) << errors;
-    EXPECT_EQ(FilesIn(m_dir.Path()), std::vector<std::string>{"out.avi"});
 }
 
 // Memory that runs out, under a limit of the process's address space, ends the
