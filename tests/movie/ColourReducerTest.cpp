@@ -212,13 +212,18 @@ TEST(ColourReducer, BuildWithoutMemoryKeepsTheTableAndSaysSo)
         limit.rlim_cur = rlim_t(AddressSpaceBytes() + (std::uint64_t(16) << 20));
         if (::setrlimit(RLIMIT_AS, &limit) != 0)
             ::_exit(11);
-        if (reducer.Build(large.data(), std::size_t(width) * height))
-            ::_exit(12);
-        if (std::memcmp(reducer.Palette().data(), table.data(), sizeof table) != 0)
-            ::_exit(13);
-        std::vector<std::uint8_t> indices(64);
-        reducer.Map(small.data(), 64, indices.data());
-        ::_exit(indices == expected ? 0 : 14);
+        // An exception must not reach the test framework of the child.
+        try {
+            if (reducer.Build(large.data(), std::size_t(width) * height))
+                ::_exit(12);
+            if (std::memcmp(reducer.Palette().data(), table.data(), sizeof table) != 0)
+                ::_exit(13);
+            std::vector<std::uint8_t> indices(64);
+            reducer.Map(small.data(), 64, indices.data());
+            ::_exit(indices == expected ? 0 : 14);
+        } catch (...) {
+            ::_exit(15);
+        }
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
