@@ -30,7 +30,11 @@ public:
     enum class Writing {
         // The file itself, emptied at once and held under an exclusive
         // advisory lock until it is closed: a failure keeps the frames so far
-        // in a complete file (Make AVI).
+        // in a complete file (Make AVI). In place rather than through a
+        // temporary file, because the chosen file must exist (without frames)
+        // as soon as creating it fails late, and keep the frames written
+        // before a failed write, which a rename at the end cannot give; the
+        // lock instead keeps every other writer's bytes out of it.
         InPlace,
         // A temporary file beside it (SafeFileWriter), put in its place by
         // Commit only: a failure leaves the old file as it was and no
