@@ -25,6 +25,8 @@
 #include <set>
 #include <sstream>
 
+#include <unistd.h>
+
 namespace {
 
 using Check = MovieFileCheck;
@@ -294,6 +296,45 @@ TEST_F(MovieCommandTest, ConcurrentRunsIntoOneFileLeaveOneWholeMovie)
         EXPECT_TRUE(Check::DecodesCleanly(m_out, errors)) << errors;
         EXPECT_EQ(FilesIn(m_dir.Path()), std::vector<std::string>{"out.avi"});
     }
+}
+
+// A folder that may not be written holding a movie that may: the movie is
+// written in place (no temporary file can be made beside it) and cut to the new
+// movie's length. Run as an ordinary user, whom folder permissions hold back.
+TEST_F(MovieCommandTest, AMovieInALockedFolderIsWrittenInPlace)
+{
+    int code = 0;
+    Check::Run("setpriv --version", code);
+    if (code != 0 || ::geteuid() != 0)
+        GTEST_SKIP() << "no way to run the program as another user here";
+    const std::filesystem::path folder = m_dir.Path() / "locked";
+    std::filesystem::create_directory(folder);
+    const std::string movie = (folder / "turn.avi").string();
+    {
+        std::ofstream(movie, std::ios::binary) << std::string(1 << 20, 'o'); // longer than the new movie
+    }
+    namespace fs = std::filesystem;
+    fs::permissions(m_dir.Path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                      fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(movie, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                               fs::perms::group_write | fs::perms::others_read | fs::perms::others_write);
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    const std::string text =
+        Check::Run("exec setpriv --reuid=65534 --regid=65534 --clear-groups env -u DISPLAY "
+                   "-u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " KORDANE_BINARY_PATH " --movie '" +
+                       movie + "' --size 64x48 --frames 10",
+                   code);
+    fs::permissions(folder, fs::perms::owner_all);
+    EXPECT_EQ(code, 0) << text;
+    EXPECT_EQ(text, "");
+    auto probe = Check::Probe(movie);
+    EXPECT_EQ(probe["error"], "");
+    EXPECT_EQ(probe["nb_read_frames"], "10");
+    std::string errors;
+    EXPECT_TRUE(Check::DecodesCleanly(movie, errors)) << errors;
+    EXPECT_LT(fs::file_size(movie), std::uintmax_t(1) << 20);
+    EXPECT_EQ(FilesIn(folder), std::vector<std::string>{"turn.avi"});
 }
 
 // Memory that runs out, under a limit of the process's address space, ends the
