@@ -10,8 +10,15 @@
 
 #include <iostream>
 #include <memory>
+#include <new>
 
 namespace {
+
+std::string NoMemoryFor(const MovieOptions& options)
+{
+    return "not enough memory for a " + std::to_string(options.render.width) + "x" +
+           std::to_string(options.render.height) + " movie frame";
+}
 
 } // namespace
 
@@ -38,6 +45,19 @@ int CMovieCommand::Run(const std::vector<std::string>& args, std::ostream& err)
         err << error << '\n';
         return CommandLineOptions::kExitBadUsage;
     }
+    // Memory the checked allocations did not cover (the toolkit's, the
+    // table's) ends the run the same way: the unwinding drops the temporary
+    // file, and the old movie stays.
+    try {
+        return Record(output, options, err);
+    } catch (const std::bad_alloc&) {
+        err << "kordane: " << QuotedText::Name(output) << ": " << NoMemoryFor(options) << '\n';
+        return 1;
+    }
+}
+
+int CMovieCommand::Record(const std::string& output, MovieOptions& options, std::ostream& err)
+{
     CBatchScene scene;
     if (const int code = scene.Load(options.render, err); code != 0)
         return code;
@@ -46,12 +66,23 @@ int CMovieCommand::Run(const std::vector<std::string>& args, std::ostream& err)
     CBatchScene::StartApplication(app);
     // The OpenGL first: without it the movie cannot be drawn, and no file is begun.
     OffscreenSceneView view(scene, options.render);
+    std::string error;
     if (!view.Create(error)) {
-        err << "kordane: " << error << '\n';
+        switch (view.LastFailure()) {
+        case OffscreenGL::Failure::NoMemoryForPicture:
+            err << "kordane: " << QuotedText::Name(output) << ": " << NoMemoryFor(options) << '\n';
+            break;
+        case OffscreenGL::Failure::NoMemoryForOpenGL:
+            err << "kordane: " << QuotedText::Name(output) << ": " << error << '\n';
+            break;
+        default:
+            err << "kordane: " << error << '\n';
+        }
         return 1;
     }
     // The file and the compressor are given, so nothing is asked; the
-    // recording's messages are printed, and no platform is needed.
+    // recording's messages are printed, and no platform is needed. The movie
+    // replaces the file only when it is whole.
     CMovieRecorder recorder(view);
     recorder.m_bShowProgress = false;
     recorder.m_target = CMovieRecorder::Target{output, options.codec};

@@ -16,6 +16,8 @@
 #include <cstring>
 #include <vector>
 
+#include <sys/mman.h>
+
 namespace {
 
 bool HasWord(const char* list, const char* word)
@@ -27,6 +29,24 @@ bool HasWord(const char* list, const char* word)
         if ((p == list || p[-1] == ' ') && (p[n] == ' ' || p[n] == '\0'))
             return true;
     return false;
+}
+
+// Whether the process could still map a driver: a reservation of address
+// space that the smallest OpenGL implementation here needs, made and undone.
+// It costs no memory (nothing is touched) but counts against RLIMIT_AS.
+bool AddressSpaceLeft()
+{
+    constexpr std::size_t kDriverBytes = std::size_t(256) << 20;
+    void* p = ::mmap(nullptr, kDriverBytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p == MAP_FAILED)
+        return false;
+    ::munmap(p, kDriverBytes);
+    return true;
+}
+
+std::string NoMemoryFor(int width, int height)
+{
+    return "not enough memory for a " + std::to_string(width) + "x" + std::to_string(height) + " picture";
 }
 
 } // namespace
@@ -41,6 +61,7 @@ struct OffscreenGL::Impl {
 
     int width = 0;
     int height = 0;
+    Failure failure = Failure::None;
     GLuint framebuffer = 0;
     GLuint renderbuffers[2] = {0, 0};
     PFNGLDELETEFRAMEBUFFERSPROC deleteFramebuffers = nullptr;
@@ -68,6 +89,10 @@ bool OffscreenGL::Impl::CreateQtContext(std::string& error)
 
 bool OffscreenGL::Impl::CreateEglContext(std::string& error)
 {
+    // Mesa's loader would print its own warnings beside the one line that
+    // says what failed; a level asked for by the user is kept.
+    if (!qEnvironmentVariableIsSet("EGL_LOG_LEVEL"))
+        qputenv("EGL_LOG_LEVEL", "fatal");
     // The surfaceless platform is a client extension: asked of no display.
     if (!HasWord(eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS), "EGL_MESA_platform_surfaceless")) {
         error = "no headless OpenGL (EGL without the surfaceless platform)";
@@ -145,6 +170,16 @@ bool OffscreenGL::Impl::CreateFramebuffer(void (*(*resolve)(const char*))(), std
     storage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
     attach(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, renderbuffers[1]);
     attach(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, renderbuffers[1]);
+    // Storage the driver could not allocate leaves an incomplete framebuffer:
+    // that is memory, not a missing OpenGL feature.
+    bool outOfMemory = false;
+    for (GLenum e = glGetError(); e != GL_NO_ERROR; e = glGetError())
+        outOfMemory = outOfMemory || e == GL_OUT_OF_MEMORY;
+    if (outOfMemory) {
+        failure = Failure::NoMemoryForPicture;
+        error = NoMemoryFor(width, height);
+        return false;
+    }
     if (status(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
         error = "no OpenGL framebuffer of " + std::to_string(width) + "x" + std::to_string(height) +
                 " pixels for the picture";
@@ -205,20 +240,38 @@ bool OffscreenGL::Create(int width, int height, std::string& error)
 {
     m->width = width;
     m->height = height;
+    m->failure = Failure::None;
     // Qt's offscreen platform has no OpenGL of its own: EGL draws there.
     const bool headless = QGuiApplication::platformName() == QLatin1String("offscreen") ||
                           QGuiApplication::platformName() == QLatin1String("minimal");
     bool ok = false;
+    bool started = false;
     if (headless) {
-        ok = m->CreateEglContext(error) && m->CreateFramebuffer(ResolveEgl, error);
+        started = m->CreateEglContext(error);
+        ok = started && m->CreateFramebuffer(ResolveEgl, error);
     } else if (m->CreateQtContext(error)) {
+        started = true;
         g_resolvingContext = m->context.get();
         ok = m->CreateFramebuffer(ResolveQt, error);
         g_resolvingContext = nullptr;
     }
-    if (!ok)
+    if (!ok) {
         m->Destroy();
+        // A driver may refuse storage it cannot allocate without saying
+        // GL_OUT_OF_MEMORY (the framebuffer is then just incomplete).
+        if (m->failure == Failure::None && !AddressSpaceLeft()) {
+            m->failure = started ? Failure::NoMemoryForPicture : Failure::NoMemoryForOpenGL;
+            error = started ? NoMemoryFor(width, height) : "not enough memory to start OpenGL";
+        } else if (m->failure == Failure::None) {
+            m->failure = Failure::NoOpenGL;
+        }
+    }
     return ok;
+}
+
+OffscreenGL::Failure OffscreenGL::LastFailure() const
+{
+    return m->failure;
 }
 
 QImage OffscreenGL::Read() const

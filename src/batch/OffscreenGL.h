@@ -22,8 +22,19 @@ public:
     // Makes the context and the width x height framebuffer and leaves both
     // current. False with the reason in error when there is no usable context:
     // none at all, a core-profile one (no fixed-function pipeline), or no
-    // framebuffer objects.
+    // framebuffer objects; or when memory ran out (OutOfMemory()).
     bool Create(int width, int height, std::string& error);
+    // Why Create failed. Memory is told apart from a missing OpenGL: the
+    // framebuffer's storage refused (GL_OUT_OF_MEMORY), or an OpenGL that
+    // could not start while the process's address space has no room left to
+    // map a driver.
+    enum class Failure {
+        None,
+        NoOpenGL,
+        NoMemoryForPicture, // "not enough memory for a WxH picture"
+        NoMemoryForOpenGL,  // "not enough memory to start OpenGL"
+    };
+    Failure LastFailure() const;
 
     // The framebuffer's picture as a top-down RGB image (after glFinish).
     QImage Read() const;

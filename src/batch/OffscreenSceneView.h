@@ -31,6 +31,8 @@ public:
     // the renderer. False with a one-line reason when there is no usable
     // OpenGL; every other call then does nothing.
     bool Create(std::string& error);
+    // Why Create failed: memory is no missing OpenGL.
+    OffscreenGL::Failure LastFailure() const { return m_gl.LastFailure(); }
 
     QSize PictureSize() const override;
     // Nothing turns this view but the recording.

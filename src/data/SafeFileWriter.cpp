@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,6 +68,40 @@ mode_t CurrentUmask()
     return 022;
 }
 
+// Waits for an exclusive advisory lock on fd; 0 or the errno of the failure.
+int LockExclusive(int fd)
+{
+    while (::flock(fd, LOCK_EX) != 0) {
+        if (errno != EINTR)
+            return errno;
+    }
+    return 0;
+}
+
+// An open descriptor of the regular file path names, held under an exclusive
+// lock, so that a writer writing it in place under that lock (a movie being
+// recorded) is waited for before the file is replaced; -1 when there is no
+// such file or it cannot be opened (nothing to wait for then). A file renamed
+// over the name while waiting is opened and waited for in its turn.
+int LockNamedFile(const std::string& path)
+{
+    for (;;) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (fd < 0)
+            return -1;
+        struct stat locked {
+        }, named{};
+        if (::fstat(fd, &locked) != 0 || !S_ISREG(locked.st_mode) || LockExclusive(fd) != 0) {
+            ::close(fd);
+            return -1;
+        }
+        if (::stat(path.c_str(), &named) == 0 && named.st_dev == locked.st_dev &&
+            named.st_ino == locked.st_ino)
+            return fd;
+        ::close(fd);
+    }
+}
+
 int CloseChecked(int fd)
 {
     // Linux closes the descriptor even when close reports an error; no retry.
@@ -99,6 +134,15 @@ bool SafeFileWriter::BeginInPlace(int extraFlags)
     const int flags = ::fcntl(m_fd, F_GETFL);
     if (flags < 0 || ::fcntl(m_fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
         return Fail(errno);
+    // A regular file written in place is held under the lock a movie being
+    // recorded into it holds, so that their bytes never mix.
+    struct stat st {};
+    if (::fstat(m_fd, &st) != 0)
+        return Fail(errno);
+    if (S_ISREG(st.st_mode)) {
+        if (const int error = LockExclusive(m_fd); error != 0)
+            return Fail(error);
+    }
     return true;
 }
 
@@ -106,7 +150,6 @@ bool SafeFileWriter::Begin(const std::string& path)
 {
     Cancel();
     m_error.clear();
-    m_written = 0;
     m_mode = Mode::Replace;
     m_target = path;
     m_writePath.clear();
@@ -166,7 +209,6 @@ bool SafeFileWriter::Write(std::string_view bytes)
             return Fail(ENOSPC); // a write that takes nothing makes no progress
         data += n;
         size -= std::size_t(n);
-        m_written += std::size_t(n);
     }
     return true;
 }
@@ -182,8 +224,13 @@ bool SafeFileWriter::Commit()
     if (::fstat(m_fd, &written) != 0)
         return Fail(errno);
     const bool regular = S_ISREG(written.st_mode);
-    if (regular && m_mode == Mode::InPlace && ::ftruncate(m_fd, off_t(m_written)) != 0)
-        return Fail(errno);
+    if (regular && m_mode == Mode::InPlace) {
+        // Cut where the writing ended: Write's own offset, or where a writer
+        // that used Descriptor() left it.
+        const off_t end = ::lseek(m_fd, 0, SEEK_CUR);
+        if (end < 0 || ::ftruncate(m_fd, end) != 0)
+            return Fail(errno);
+    }
     // Devices and FIFOs need no sync; some refuse it (EINVAL).
     if (regular && ::fsync(m_fd) != 0)
         return Fail(errno);
@@ -195,8 +242,14 @@ bool SafeFileWriter::Commit()
         m_writePath.clear();
         return true;
     }
-    if (::rename(m_writePath.c_str(), m_target.c_str()) != 0)
-        return Fail(errno);
+    // A movie being recorded into the target in place holds its lock until it
+    // is complete: it is waited for, and then replaced whole.
+    const int held = LockNamedFile(m_target);
+    const int renamed = ::rename(m_writePath.c_str(), m_target.c_str()) == 0 ? 0 : errno;
+    if (held >= 0)
+        ::close(held);
+    if (renamed != 0)
+        return Fail(renamed);
     m_writePath.clear();
     // Make the rename itself durable; the file is complete either way, so a
     // folder that cannot be synced is no failure.

@@ -26,10 +26,18 @@
 //   A failure there can leave the file partly overwritten; there is no other
 //   way to write it.
 //
+// - Writers that write a file in place for a long time (a movie being
+//   recorded) hold an exclusive advisory lock (flock) on it. Commit waits for
+//   that lock on the file it replaces before renaming over it, and a regular
+//   file written in place is held under it from Begin to Commit, so that no
+//   two writers' bytes ever mix in one file.
+//
 // Use: Begin, any number of Write, then Commit; an object destroyed (or
-// Cancel-led) before Commit removes its temporary file. A writer that must open
-// the file by name itself (the movie writer) writes to WritePath() and then
-// calls Commit, which syncs and renames what it wrote.
+// Cancel-led) before Commit removes its temporary file. A writer that writes
+// the file by other means (the movie writer, which seeks back to complete its
+// headers) writes on Descriptor() from offset 0, leaves the offset at the end
+// of what it wrote, and then calls Commit, which cuts an in-place file there,
+// syncs and renames what it wrote.
 class SafeFileWriter {
 public:
     enum class Mode {
@@ -76,5 +84,4 @@ private:
     std::string m_target;
     std::string m_writePath;
     std::string m_error;
-    unsigned long long m_written = 0;
 };

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -51,9 +53,61 @@ bool AviWriter::Open(const std::string& path)
 {
     if (IsOpen())
         Close();
-    m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (m_fd < 0)
-        return false;
+    m_error = 0;
+    // Opened without O_TRUNC: a file another recording holds must not be
+    // emptied under it. Whoever held the lock may have renamed a new file over
+    // the name meanwhile (SafeFileWriter's commit); the lock is then on a file
+    // no longer named so, and the name is opened again.
+    constexpr int kAttempts = 16;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+        if (fd < 0)
+            return Note(errno);
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            ::close(fd);
+            return Note(error);
+        }
+        struct stat opened {
+        }, named{};
+        if (::fstat(fd, &opened) != 0) {
+            const int error = errno;
+            ::close(fd);
+            return Note(error);
+        }
+        if (::stat(path.c_str(), &named) != 0 || named.st_dev != opened.st_dev ||
+            named.st_ino != opened.st_ino) {
+            ::close(fd);
+            continue;
+        }
+        // Devices are written as they are; only a regular file is emptied.
+        if (S_ISREG(opened.st_mode) && ::ftruncate(fd, 0) != 0) {
+            const int error = errno;
+            ::close(fd);
+            return Note(error);
+        }
+        Reset(fd, true);
+        return true;
+    }
+    return Note(EBUSY);
+}
+
+bool AviWriter::Attach(int fd)
+{
+    if (IsOpen())
+        Close();
+    m_error = 0;
+    if (fd < 0)
+        return Note(EBADF);
+    Reset(fd, false);
+    return true;
+}
+
+void AviWriter::Reset(int fd, bool ownsFd)
+{
+    m_fd = fd;
+    m_ownsFd = ownsFd;
+    m_error = 0;
     m_failed = false;
     m_headerWritten = false;
     m_pos = m_goodEnd = 0;
@@ -65,7 +119,13 @@ bool AviWriter::Open(const std::string& path)
     m_hasIdx1 = false;
     m_totalFrames = 0;
     m_largestChunk = 0;
-    return true;
+}
+
+bool AviWriter::Note(int error)
+{
+    if (m_error == 0)
+        m_error = error != 0 ? error : EIO;
+    return false;
 }
 
 bool AviWriter::PutAt(std::uint64_t pos, const void* data, std::size_t size)
@@ -85,14 +145,14 @@ bool AviWriter::PutAt(std::uint64_t pos, const void* data, std::size_t size)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return false;
+            return Note(errno);
         }
+        if (n == 0)
+            return Note(ENOSPC); // a write that takes nothing makes no progress
         done += std::size_t(n);
     }
-    if (full) {
-        errno = ENOSPC;
-        return false;
-    }
+    if (full)
+        return Note(ENOSPC);
     return true;
 }
 
@@ -312,7 +372,7 @@ bool AviWriter::WriteFrame(const std::uint8_t* data, std::size_t size, bool keyF
         return false;
     if (size > 0xFFFFFFF0u) { // a chunk size is 32 bits
         m_failed = true;
-        return false;
+        return Note(EFBIG);
     }
     if (!m_headerWritten && !WriteHeader()) {
         m_failed = true;
@@ -327,14 +387,18 @@ bool AviWriter::WriteFrame(const std::uint8_t* data, std::size_t size, bool keyF
     if (!fits()) {
         // A new RIFF chunk takes a super index entry besides the current one's.
         const bool roomInIndex = int(m_segments.size()) + 2 <= m_limits.superIndexEntries;
-        if (m_segmentEntries.empty() || !roomInIndex || !EndSegment()) {
+        if (m_segmentEntries.empty() || !roomInIndex) {
+            m_failed = true;
+            return Note(EFBIG);
+        }
+        if (!EndSegment()) {
             m_failed = true;
             return false;
         }
         m_firstSegment = false;
         if (!BeginSegment() || !fits()) {
             m_failed = true;
-            return false;
+            return Note(EFBIG);
         }
     }
 
@@ -394,8 +458,7 @@ bool AviWriter::Close()
         // Not even the headers and the frame list's start fit: leave an empty
         // file rather than a torn one.
         (void)!::ftruncate(m_fd, 0);
-        ::close(m_fd);
-        m_fd = -1;
+        Release();
         m_failed = true;
         return false;
     }
@@ -425,8 +488,19 @@ bool AviWriter::Close()
     }
     ok = PatchHeader() && ok;
     (void)!::ftruncate(m_fd, off_t(m_pos));
-    if (::close(m_fd) != 0)
-        ok = false;
+    return Release() && ok;
+}
+
+bool AviWriter::Release()
+{
+    bool ok = true;
+    if (m_ownsFd) {
+        // Closing drops the lock too.
+        if (::close(m_fd) != 0)
+            ok = Note(errno);
+    } else if (::lseek(m_fd, off_t(m_pos), SEEK_SET) < 0 && errno != ESPIPE) {
+        ok = Note(errno);
+    }
     m_fd = -1;
     return ok;
 }

@@ -44,8 +44,19 @@ public:
     AviWriter(const AviWriter&) = delete;
     AviWriter& operator=(const AviWriter&) = delete;
 
-    // Creates (or empties) the file. False when it cannot be opened for writing.
+    // Creates (or empties) the file and writes it in place, holding an
+    // exclusive advisory lock (flock) on it until Close, so that no other
+    // writer that respects the lock (another recording, SafeFileWriter's
+    // commit) writes or replaces it meanwhile. The lock is taken before the
+    // file is emptied; a file locked by another writer is refused (EWOULDBLOCK)
+    // and left as it was. False with Error() set when it cannot be opened,
+    // locked or emptied.
     bool Open(const std::string& path);
+    // Writes on fd, which the caller opened, locked and owns (SafeFileWriter's
+    // descriptor): from offset 0 of a file taken to be empty or to be cut by
+    // Close. Close completes the file and leaves fd open, its offset at the
+    // end of the movie.
+    bool Attach(int fd);
     bool IsOpen() const { return m_fd >= 0; }
 
     // The stream's description; taken at the first frame or on Close.
@@ -62,6 +73,9 @@ public:
 
     std::uint32_t FramesWritten() const { return m_totalFrames; }
     bool Failed() const { return m_failed; }
+    // The errno of the first failure (ENOSPC for a full disk, EFBIG for a
+    // frame or a file past the format's limits); 0 when none.
+    int Error() const { return m_error; }
 
 private:
     struct IndexEntry {
@@ -75,6 +89,10 @@ private:
         std::uint32_t frames;
     };
 
+    void Reset(int fd, bool ownsFd);
+    bool Note(int error);
+    // Closes an owned descriptor, or leaves an attached one at the end of the movie.
+    bool Release();
     bool Put(const void* data, std::size_t size);
     bool PutAt(std::uint64_t pos, const void* data, std::size_t size);
     bool Put32(std::uint32_t value);
@@ -91,6 +109,8 @@ private:
     AviWriterLimits m_limits;
     AviVideoStreamHeader m_stream;
     int m_fd = -1;
+    bool m_ownsFd = true;
+    int m_error = 0;
     bool m_failed = false;
     bool m_headerWritten = false; // with the first frame list begun
     std::uint64_t m_pos = 0;      // where the next byte goes

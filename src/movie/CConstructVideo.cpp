@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -57,11 +58,18 @@ CConstructVideo::Status CConstructVideo::Create(const BitmapInfo256& format, int
 CConstructVideo::Status CConstructVideo::CreateAt(const std::string& path,
                                                   std::optional<VideoCompressor> compressor,
                                                   const BitmapInfo256& format, int framesPerSecond, int width,
-                                                  int height)
+                                                  int height, Writing writing)
 {
     m_strFile = path;
-    if (m_bReady || m_completion || !m_writer.Open(path))
+    m_writing = writing;
+    if (m_bReady || m_completion)
         return Status::CannotOpen;
+    if (writing == Writing::Whole) {
+        if (!m_whole.Begin(path) || !m_writer.Attach(m_whole.Descriptor()))
+            return Status::CannotOpen;
+    } else if (!m_writer.Open(path)) {
+        return Status::CannotOpen;
+    }
 
     // The description so far goes to the file at once: a file given up before
     // its format is still a movie, one without frames.
@@ -107,6 +115,25 @@ CConstructVideo::Status CConstructVideo::CreateAt(const std::string& path,
     return Status::Ready;
 }
 
+void CConstructVideo::Encode(const std::uint8_t* pixels)
+{
+    const int width = m_header.biWidth;
+    const int height = m_header.biHeight;
+    const std::size_t stride = std::size_t(Stride(width));
+    const auto start = Clock::now();
+    const std::uint8_t* rows = pixels;
+    if (stride != std::size_t(width)) {
+        m_packed.resize(std::size_t(width) * std::size_t(height));
+        for (int y = 0; y < height; ++y)
+            std::memcpy(m_packed.data() + std::size_t(y) * width, pixels + std::size_t(y) * stride,
+                        std::size_t(width));
+        rows = m_packed.data();
+    }
+    m_encoded.clear();
+    Rle8Codec::Encode(rows, width, height, m_encoded);
+    m_lastFrame.encoding = SecondsSince(start);
+}
+
 CConstructVideo::FrameStatus CConstructVideo::WriteFrame(int sample, const std::uint8_t* pixels,
                                                          std::size_t bytes)
 {
@@ -115,22 +142,16 @@ CConstructVideo::FrameStatus CConstructVideo::WriteFrame(int sample, const std::
     m_lastFrame = FrameTimes{};
     const std::uint8_t* data = pixels;
     std::size_t size = bytes;
+    // The encoder's buffers grow with the frame: without memory for them the
+    // frame is not written, and the file keeps the frames before it.
     if (m_compressor == VideoCompressor::Rle8) {
-        const int width = m_header.biWidth;
-        const int height = m_header.biHeight;
-        const std::size_t stride = std::size_t(Stride(width));
-        const auto start = Clock::now();
-        const std::uint8_t* rows = pixels;
-        if (stride != std::size_t(width)) {
-            m_packed.resize(std::size_t(width) * std::size_t(height));
-            for (int y = 0; y < height; ++y)
-                std::memcpy(m_packed.data() + std::size_t(y) * width, pixels + std::size_t(y) * stride,
-                            std::size_t(width));
-            rows = m_packed.data();
+        try {
+            Encode(pixels);
+        } catch (const std::bad_alloc&) {
+            m_encoded = std::vector<std::uint8_t>();
+            m_packed = std::vector<std::uint8_t>();
+            return FrameStatus::NoMemory;
         }
-        m_encoded.clear();
-        Rle8Codec::Encode(rows, width, height, m_encoded);
-        m_lastFrame.encoding = SecondsSince(start);
         data = m_encoded.data();
         size = m_encoded.size();
     }
@@ -152,4 +173,24 @@ CConstructVideo::Completion CConstructVideo::Close()
         m_bReady = false;
     }
     return *m_completion;
+}
+
+bool CConstructVideo::Commit()
+{
+    const bool failedBefore = m_writer.Failed();
+    const Completion completion = Close();
+    if (m_writing == Writing::InPlace)
+        return completion.complete;
+    if (failedBefore || !completion.complete || !m_whole.Commit()) {
+        m_whole.Cancel();
+        return false;
+    }
+    return true;
+}
+
+std::string CConstructVideo::Error() const
+{
+    if (m_writer.Error() != 0)
+        return std::strerror(m_writer.Error());
+    return m_whole.Error();
 }

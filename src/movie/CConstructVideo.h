@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/SafeFileWriter.h"
 #include "movie/AviTypes.h"
 #include "movie/AviWriter.h"
 #include "platform/CPlatform.h"
@@ -25,11 +26,27 @@ public:
         CompressorCancelled, // the compressor dialog was cancelled
         BadFormat,           // not a bottom-up 8-bit frame with its colour table, or no positive rate
     };
+    // How the file is written.
+    enum class Writing {
+        // The file itself, emptied at once and held under an exclusive
+        // advisory lock until it is closed: a failure keeps the frames so far
+        // in a complete file (Make AVI). In place rather than through a
+        // temporary file, because the chosen file must exist (without frames)
+        // as soon as creating it fails late, and keep the frames written
+        // before a failed write, which a rename at the end cannot give; the
+        // lock instead keeps every other writer's bytes out of it.
+        InPlace,
+        // A temporary file beside it (SafeFileWriter), put in its place by
+        // Commit only: a failure leaves the old file as it was and no
+        // temporary file. A device or a FIFO is written in place (--movie).
+        Whole,
+    };
     // What writing one frame came to.
     enum class FrameStatus {
         Written,
-        Refused, // not the next sample, not biSizeImage bytes, or no file ready: nothing written
-        Failed,  // the file could not take it (full disk, a size limit); no further frame is taken
+        Refused,  // not the next sample, not biSizeImage bytes, or no file ready: nothing written
+        Failed,   // the file could not take it (full disk, a size limit); no further frame is taken
+        NoMemory, // no memory to encode it: nothing written
     };
     // How the file was completed. complete is false when its indexes could not
     // all be written (a full disk): frames at its end were then given up to
@@ -64,17 +81,30 @@ public:
     Status Create(const BitmapInfo256& format, int framesPerSecond, int width, int height);
 
     // The same without the save dialog and without a message (the caller
-    // reports the status): the file is path; the compressor is asked for only
-    // when none is given.
+    // reports the status and Error()): the file is path, written as writing
+    // says; the compressor is asked for only when none is given.
     Status CreateAt(const std::string& path, std::optional<VideoCompressor> compressor,
-                    const BitmapInfo256& format, int framesPerSecond, int width, int height);
+                    const BitmapInfo256& format, int framesPerSecond, int width, int height,
+                    Writing writing = Writing::InPlace);
 
     // Writes the frame's bottom-up 8-bit rows as sample number sample, which
     // must be the next one (0 first).
     FrameStatus WriteFrame(int sample, const std::uint8_t* pixels, std::size_t bytes);
 
-    // Completes and closes the file; later calls give the same answer.
+    // Completes and closes the file; later calls give the same answer. A
+    // movie written Whole and not committed is dropped when the writer goes.
     Completion Close();
+
+    // Closes the file and, written Whole, puts it in place of the file asked
+    // for once it is flushed to the disk (waiting for a recording that holds
+    // that file locked). False, with Error() set and the old file left as it
+    // was, when the movie is not whole (a failed frame, indexes that did not
+    // fit) or could not be put in place. In place: Close's completeness.
+    bool Commit();
+
+    // The system's reason for the file's first failure ("No space left on
+    // device"); empty when it had none.
+    std::string Error() const;
 
     // The folder the save dialog starts in (empty: the platform's choice), and
     // the file chosen in it or given (empty until one is, also after a Cancel).
@@ -86,7 +116,12 @@ public:
     FrameTimes m_lastFrame;
 
 private:
+    // Run-length encodes the frame into m_encoded; throws std::bad_alloc.
+    void Encode(const std::uint8_t* pixels);
+
     AviWriter m_writer;
+    SafeFileWriter m_whole; // the temporary file of a movie written Whole
+    Writing m_writing = Writing::InPlace;
     BITMAPINFOHEADER m_header{};
     bool m_bReady = false;
     int m_nNextSample = 0;

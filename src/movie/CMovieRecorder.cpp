@@ -114,6 +114,23 @@ void CMovieRecorder::Record(int framesPerSecond, int framesPer360, MovieAxis axi
         return;
     WriteFrames(video, frames, framesPer360, axis);
 
+    if (m_target) {
+        // Given a file, the movie replaces it whole or not at all: an
+        // unfinished one is dropped with its temporary file, the old file
+        // left as it was.
+        const bool completed = m_outcome == Outcome::Completed;
+        const CConstructVideo::Completion completion = video.Close();
+        if (completed && video.Commit()) {
+            m_nFramesWritten = int(completion.frames);
+            return;
+        }
+        if (completed) {
+            m_outcome = Outcome::WriteFailed;
+            TellFileFailure("error writing video frame", video);
+        }
+        m_nFramesWritten = 0;
+        return;
+    }
     // A full disk can still refuse the file's indexes when it is completed:
     // frames at its end are then given up to keep it readable, which is a
     // failed write like any other.
@@ -133,6 +150,25 @@ void CMovieRecorder::Tell(const std::string& text, MessageIcon icon)
         CPlatform::Get().MessageBox(text, icon);
 }
 
+void CMovieRecorder::TellFileFailure(const std::string& text, const CConstructVideo& video)
+{
+    // A given file is reported with the system's reason; the viewer's
+    // messages stay as they are.
+    const std::string reason = m_target ? video.Error() : std::string();
+    Tell(reason.empty() ? text : text + ": " + reason, MessageIcon::None);
+}
+
+void CMovieRecorder::TellNoMemory(const Frames& frames)
+{
+    m_outcome = Outcome::NoMemory;
+    if (m_target)
+        Tell("not enough memory for a " + std::to_string(frames.width) + "x" + std::to_string(frames.height) +
+                 " movie frame",
+             MessageIcon::Error);
+    else
+        Tell("Not enough memory to record a movie of this size.", MessageIcon::Error);
+}
+
 bool CMovieRecorder::Prepare(Frames& frames)
 {
     const QSize client = m_source.PictureSize();
@@ -146,8 +182,7 @@ bool CMovieRecorder::Prepare(Frames& frames)
         return false;
     }
     if (!frames.Allocate()) {
-        m_outcome = Outcome::NoMemory;
-        Tell("Not enough memory to record a movie of this size.", MessageIcon::Error);
+        TellNoMemory(frames);
         return false;
     }
     // The format block carries all 256 colours: 40 + 256 x 4 = 1064 bytes.
@@ -156,7 +191,10 @@ bool CMovieRecorder::Prepare(Frames& frames)
     // One colour table for the whole movie, from the picture before the first
     // step: the format is declared once, so every frame must use it.
     m_source.CaptureFrame(frames.capture.data(), frames.width, frames.height);
-    frames.reducer.Build(frames.capture.data(), frames.PixelCount());
+    if (!frames.reducer.Build(frames.capture.data(), frames.PixelCount())) {
+        TellNoMemory(frames);
+        return false;
+    }
     std::memcpy(frames.header->bmiColors, frames.reducer.Palette().data(), sizeof frames.header->bmiColors);
     frames.reducer.Map(frames.capture.data(), frames.PixelCount(), frames.pixels.data());
     return true;
@@ -171,11 +209,12 @@ bool CMovieRecorder::CreateMovieFile(CConstructVideo& video, const Frames& frame
         m_strFile = video.m_strFile;
         return status == CConstructVideo::Status::Ready;
     }
-    const CConstructVideo::Status status = video.CreateAt(
-        m_target->path, m_target->compressor, *frames.header, framesPerSecond, frames.width, frames.height);
+    const CConstructVideo::Status status =
+        video.CreateAt(m_target->path, m_target->compressor, *frames.header, framesPerSecond, frames.width,
+                       frames.height, CConstructVideo::Writing::Whole);
     m_strFile = video.m_strFile;
     if (status != CConstructVideo::Status::Ready) {
-        Tell(CConstructVideo::kCreateFailed, MessageIcon::None);
+        TellFileFailure(CConstructVideo::kCreateFailed, video);
         return false;
     }
     return true;
@@ -213,9 +252,13 @@ void CMovieRecorder::WriteFrames(CConstructVideo& video, Frames& frames, int fra
             video.WriteFrame(i, frames.pixels.data(), frames.header->bmiHeader.biSizeImage);
         m_timings.encoding += video.m_lastFrame.encoding;
         m_timings.writing += video.m_lastFrame.writing;
+        if (written == CConstructVideo::FrameStatus::NoMemory) {
+            TellNoMemory(frames);
+            break;
+        }
         if (written != CConstructVideo::FrameStatus::Written) {
             m_outcome = Outcome::WriteFailed;
-            Tell("error writing video frame", MessageIcon::None);
+            TellFileFailure("error writing video frame", video);
             break;
         }
         ++m_nFramesWritten;

@@ -25,7 +25,7 @@ public:
     enum class Outcome {
         Completed,   // every frame written
         TooSmall,    // the window has no picture to record (width < 4 or height 0)
-        NoMemory,    // the frame buffers could not be had
+        NoMemory,    // the frame buffers, the colour table's or the encoder's work could not be had
         NotCreated,  // file dialog cancelled or the file could not be set up
         WriteFailed, // a frame write failed; the frames before it are in the file
         Cancelled,   // the user stopped it; the frames so far are in the file
@@ -40,7 +40,11 @@ public:
         double writing = 0;
     };
 
-    // The movie's file and compressor, when they are not to be asked for.
+    // The movie's file and compressor, when they are not to be asked for. The
+    // movie is written to a temporary file beside it and replaces it only when
+    // every frame is written and flushed: a recording that fails or is
+    // cancelled leaves the file as it was. A device or a FIFO is written in
+    // place. Failures are reported with the system's reason.
     struct Target {
         std::string path; // created, or replaced if it exists
         VideoCompressor compressor = VideoCompressor::Rle8;
@@ -86,6 +90,10 @@ private:
     // window, until the turn is done, a write fails or the user cancels.
     void WriteFrames(CConstructVideo& video, Frames& frames, int framesPer360, MovieAxis axis);
     void Tell(const std::string& text, MessageIcon icon);
+    // text, for a given file with the file's failure reason after it.
+    void TellFileFailure(const std::string& text, const CConstructVideo& video);
+    // Sets the NoMemory outcome and says so.
+    void TellNoMemory(const Frames& frames);
 
     MovieFrameSource& m_source;
 };

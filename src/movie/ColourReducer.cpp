@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
 
 namespace {
 
@@ -106,7 +107,24 @@ ColourReducer::ColourReducer()
 {
 }
 
-void ColourReducer::Build(const std::uint8_t* bgr, std::size_t pixelCount)
+bool ColourReducer::Build(const std::uint8_t* bgr, std::size_t pixelCount)
+{
+    // The table is only replaced once the new one is whole.
+    const std::array<RGBQUAD, 256> palette = m_palette;
+    const int pictureColours = m_pictureColours;
+    try {
+        BuildTable(bgr, pixelCount);
+    } catch (const std::bad_alloc&) {
+        m_palette = palette;
+        m_pictureColours = pictureColours;
+        return false;
+    }
+    std::fill(m_cells.begin(), m_cells.end(), kUnknown);
+    IndexExactColours();
+    return true;
+}
+
+void ColourReducer::BuildTable(const std::uint8_t* bgr, std::size_t pixelCount)
 {
     // The picture's distinct colours with their pixel counts.
     std::vector<std::uint32_t> keys(pixelCount);
@@ -175,9 +193,6 @@ void ColourReducer::Build(const std::uint8_t* bgr, std::size_t pixelCount)
         if (!present(r, g, b))
             m_palette[n++] = RGBQUAD{std::uint8_t(b), std::uint8_t(g), std::uint8_t(r), 0};
     }
-
-    std::fill(m_cells.begin(), m_cells.end(), kUnknown);
-    IndexExactColours();
 }
 
 void ColourReducer::IndexExactColours()

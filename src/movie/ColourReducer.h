@@ -19,8 +19,10 @@ public:
     ColourReducer();
 
     // Builds the table from pixelCount pixels of blue, green, red bytes. An empty
-    // picture gives a table of spread colours only.
-    void Build(const std::uint8_t* bgr, std::size_t pixelCount);
+    // picture gives a table of spread colours only. The work takes about 4
+    // bytes a pixel plus 24 a distinct colour; false, with the table as it
+    // was, when that memory cannot be had.
+    bool Build(const std::uint8_t* bgr, std::size_t pixelCount);
 
     // Writes one index per pixel. Build first.
     void Map(const std::uint8_t* bgr, std::size_t pixelCount, std::uint8_t* indices);
@@ -35,6 +37,7 @@ public:
                        std::size_t pixelCount);
 
 private:
+    void BuildTable(const std::uint8_t* bgr, std::size_t pixelCount);
     std::uint8_t Nearest(int r, int g, int b) const;
     int FindExact(std::uint32_t key) const;
     void IndexExactColours();

@@ -2,6 +2,7 @@
 // program itself, with a display and without any.
 #include "batch/CMovieCommand.h"
 #include "batch/ProgramRun.h"
+#include "data/SmallDisk.h"
 #include "data/TempDir.h"
 #include "movie/ColourReducer.h"
 #include "movie/MovieFileCheck.h"
@@ -20,12 +21,29 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <set>
 #include <sstream>
+
+#include <unistd.h>
 
 namespace {
 
 using Check = MovieFileCheck;
+
+QString Q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+std::vector<std::string> FilesIn(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 class MovieCommandTest : public ::testing::Test {
 protected:
@@ -136,7 +154,8 @@ TEST_F(MovieCommandTest, AnOutputThatCannotBeCreatedFailsWithTheWritersMessage)
     std::filesystem::create_directory(folder);
     std::ostringstream err;
     EXPECT_EQ(CMovieCommand::Run({folder.string(), "--frames", "10"}, err), 1);
-    EXPECT_EQ(err.str(), "kordane: " + folder.string() + ": Got an error in ConstructVideo::Create\n");
+    EXPECT_EQ(err.str(),
+              "kordane: " + folder.string() + ": Got an error in ConstructVideo::Create: Is a directory\n");
 }
 
 // The output is named *.avi in any case, or is a device or a pipe: a table
@@ -183,12 +202,174 @@ TEST_F(MovieCommandTest, NamesThatWouldBreakTheLineAreQuoted)
     std::filesystem::create_directory(folder);
     std::ostringstream err;
     EXPECT_EQ(CMovieCommand::Run({folder.string(), "--frames", "10"}, err), 1);
-    EXPECT_EQ(err.str(),
-              "kordane: '" + m_dir.Path().string() + "/a\\nb.avi': Got an error in ConstructVideo::Create\n");
+    EXPECT_EQ(err.str(), "kordane: '" + m_dir.Path().string() +
+                             "/a\\nb.avi': Got an error in ConstructVideo::Create: Is a directory\n");
 
     std::ostringstream missing;
     EXPECT_EQ(CMovieCommand::Run({m_out, "--frames", "10", "it's\tno.csv"}, missing), 1);
     EXPECT_EQ(missing.str(), "kordane: 'it\\'s\\tno.csv': Couldn't open file\n");
+}
+
+// The movie replaces its file only when it is whole: a run that fails (a full
+// disk, a device that takes nothing) says why in one line naming the file,
+// exits 1, and leaves the old movie byte for byte and no temporary file.
+TEST_F(MovieCommandTest, AFailedRunLeavesTheOldMovieAndNoTemporary)
+{
+    SmallDisk disk(2 * 1024 * 1024);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "no small disk can be mounted here";
+    const std::string movie = (disk.Path() / "turn.avi").string();
+    std::ostringstream first;
+    ASSERT_EQ(CMovieCommand::Run({movie, "--size", "64x48", "--frames", "10"}, first), 0) << first.str();
+    const std::vector<std::uint8_t> old = Check::ReadFile(movie);
+    ASSERT_FALSE(old.empty());
+
+    struct Row {
+        const char* name;
+        std::string output;
+        std::vector<std::string> options;
+        std::string message;
+    };
+    const Row rows[] = {
+        {"a disk that fills",
+         movie,
+         {"--size", "640x480", "--codec", "raw", "--frames", "30"},
+         "kordane: " + movie + ": error writing video frame: No space left on device\n"},
+        {"a device that takes nothing",
+         "/dev/full",
+         {"--size", "64x48", "--frames", "10"},
+         "kordane: /dev/full: error writing video frame: No space left on device\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> args = {row.output};
+        args.insert(args.end(), row.options.begin(), row.options.end());
+        std::ostringstream err;
+        EXPECT_EQ(CMovieCommand::Run(args, err), 1);
+        const std::string text = err.str();
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+        EXPECT_EQ(text, row.message);
+        EXPECT_EQ(Check::ReadFile(movie), old);
+        EXPECT_EQ(FilesIn(disk.Path()), std::vector<std::string>{"turn.avi"});
+    }
+}
+
+// Runs of the real program into one file at the same time each write a
+// temporary file of their own and rename it over the file when it is whole:
+// every run succeeds, and what is left is one whole movie, the last finished.
+TEST_F(MovieCommandTest, ConcurrentRunsIntoOneFileLeaveOneWholeMovie)
+{
+    {
+        std::ofstream(m_out, std::ios::binary) << "an old movie that is not one";
+    }
+    // Sizes and frame counts of their own, to tell whose movie is left, and
+    // run-length encoded, so that each run's headers and frames differ.
+    const std::vector<std::pair<QString, int>> runsAsked = {
+        {"320x240", 400}, {"160x120", 500}, {"256x192", 450}, {"320x200", 420}};
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    NoDisplay(env);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<std::unique_ptr<QProcess>> runs;
+        for (const auto& [size, frames] : runsAsked) {
+            auto run = std::make_unique<QProcess>();
+            run->setProcessEnvironment(env);
+            run->start(KORDANE_BINARY_PATH,
+                       {"--movie", Q(m_out), "--size", size, "--frames", QString::number(frames)});
+            runs.push_back(std::move(run));
+        }
+        std::set<std::string> sizes;
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            SCOPED_TRACE(i);
+            ASSERT_TRUE(runs[i]->waitForFinished(120000));
+            EXPECT_EQ(runs[i]->exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(runs[i]->exitCode(), 0);
+            EXPECT_EQ(runs[i]->readAllStandardError().toStdString(), "");
+            sizes.insert(runsAsked[i].first.toStdString() + " " + std::to_string(runsAsked[i].second));
+        }
+        auto probe = Check::Probe(m_out);
+        EXPECT_EQ(probe["error"], "");
+        EXPECT_EQ(probe["codec_name"], "msrle");
+        const std::string left = probe["width"] + "x" + probe["height"] + " " + probe["nb_read_frames"];
+        EXPECT_EQ(sizes.count(left), 1u) << left;
+        std::string errors;
+        EXPECT_TRUE(Check::DecodesCleanly(m_out, errors)) << errors;
+        EXPECT_EQ(FilesIn(m_dir.Path()), std::vector<std::string>{"out.avi"});
+    }
+}
+
+// A folder that may not be written holding a movie that may: the movie is
+// written in place (no temporary file can be made beside it) and cut to the new
+// movie's length. Run as an ordinary user, whom folder permissions hold back.
+TEST_F(MovieCommandTest, AMovieInALockedFolderIsWrittenInPlace)
+{
+    int code = 0;
+    Check::Run("setpriv --version", code);
+    if (code != 0 || ::geteuid() != 0)
+        GTEST_SKIP() << "no way to run the program as another user here";
+    const std::filesystem::path folder = m_dir.Path() / "locked";
+    std::filesystem::create_directory(folder);
+    const std::string movie = (folder / "turn.avi").string();
+    {
+        std::ofstream(movie, std::ios::binary) << std::string(1 << 20, 'o'); // longer than the new movie
+    }
+    namespace fs = std::filesystem;
+    fs::permissions(m_dir.Path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                      fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(movie, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                               fs::perms::group_write | fs::perms::others_read | fs::perms::others_write);
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    const std::string text =
+        Check::Run("exec setpriv --reuid=65534 --regid=65534 --clear-groups env -u DISPLAY "
+                   "-u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " KORDANE_BINARY_PATH " --movie '" +
+                       movie + "' --size 64x48 --frames 10",
+                   code);
+    fs::permissions(folder, fs::perms::owner_all);
+    EXPECT_EQ(code, 0) << text;
+    EXPECT_EQ(text, "");
+    auto probe = Check::Probe(movie);
+    EXPECT_EQ(probe["error"], "");
+    EXPECT_EQ(probe["nb_read_frames"], "10");
+    std::string errors;
+    EXPECT_TRUE(Check::DecodesCleanly(movie, errors)) << errors;
+    EXPECT_LT(fs::file_size(movie), std::uintmax_t(1) << 20);
+    EXPECT_EQ(FilesIn(folder), std::vector<std::string>{"turn.avi"});
+}
+
+// Memory that runs out, under a limit of the process's address space, ends the
+// run with one line that names memory and the frame size (never a missing
+// OpenGL), exit 1, and no file: not when the frame buffers, the colour table
+// or the framebuffer cannot be had, nor when OpenGL itself cannot be loaded.
+TEST_F(MovieCommandTest, NotEnoughMemoryIsOneLineAndNoFile)
+{
+    struct Row {
+        const char* name;
+        std::uint64_t addressSpaceKb;
+        const char* size;
+        const char* says;
+    };
+    const Row rows[] = {
+        {"the colour table of a large frame", 2200000, "8192x8192",
+         "not enough memory for a 8192x8192 movie frame"},
+        {"the frame buffers", 1200000, "8192x8192", "not enough memory for a 8192x8192 movie frame"},
+        {"the framebuffer", 600000, "8192x8192", "not enough memory for a 8192x8192 movie frame"},
+        {"the OpenGL driver", 200000, "64x48", "not enough memory to start OpenGL"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        int code = 0;
+        const std::string text = Check::Run(
+            "ulimit -v " + std::to_string(row.addressSpaceKb) +
+                " && exec env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " KORDANE_BINARY_PATH
+                " --movie '" +
+                m_out + "' --frames 10 --size " + row.size,
+            code);
+        EXPECT_EQ(code, 1) << text;
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+        EXPECT_EQ(text, "kordane: " + m_out + ": " + row.says + "\n");
+        EXPECT_TRUE(FilesIn(m_dir.Path()).empty());
+    }
 }
 
 TEST_F(MovieCommandTest, TheProgramDispatchesMovie)
@@ -203,11 +384,6 @@ TEST_F(MovieCommandTest, TheProgramDispatchesMovie)
     Check::Run(std::string(binary) + " --movie '" + m_out + "' --size 64x48 --frames 10", code);
     EXPECT_EQ(code, 0);
     EXPECT_EQ(Check::Probe(m_out)["nb_read_frames"], "10");
-}
-
-QString Q(const std::string& text)
-{
-    return QString::fromStdString(text);
 }
 
 // An angle as the command line takes it back exactly (nine digits hold a float).

@@ -3,8 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <fstream>
 #include <functional>
 #include <random>
+#include <string>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -165,3 +172,61 @@ TEST(ColourReducer, PsnrOfKnownErrors)
 }
 
 } // namespace
+
+namespace {
+
+// The process's address space in bytes, as the kernel counts it for RLIMIT_AS.
+std::uint64_t AddressSpaceBytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmSize:", 0) == 0)
+            return std::stoull(line.substr(7)) * 1024;
+    return 0;
+}
+
+} // namespace
+
+// The table's work grows with the picture (4 bytes a pixel and more): without
+// memory for it Build says so and keeps the table it had, and mapping goes on
+// with that table. Run in a child whose address space is capped a little above
+// what it already holds.
+TEST(ColourReducer, BuildWithoutMemoryKeepsTheTableAndSaysSo)
+{
+    const int width = 4096, height = 4096;
+    const Picture large = Gradient(width, height);
+    const Picture small = FewColours(8, 8, 5);
+    ColourReducer reducer;
+    ASSERT_TRUE(reducer.Build(small.data(), 64));
+    const auto table = reducer.Palette();
+    std::vector<std::uint8_t> expected(64);
+    reducer.Map(small.data(), 64, expected.data());
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        rlimit limit{};
+        if (::getrlimit(RLIMIT_AS, &limit) != 0)
+            ::_exit(10);
+        limit.rlim_cur = rlim_t(AddressSpaceBytes() + (std::uint64_t(16) << 20));
+        if (::setrlimit(RLIMIT_AS, &limit) != 0)
+            ::_exit(11);
+        // An exception must not reach the test framework of the child.
+        try {
+            if (reducer.Build(large.data(), std::size_t(width) * height))
+                ::_exit(12);
+            if (std::memcmp(reducer.Palette().data(), table.data(), sizeof table) != 0)
+                ::_exit(13);
+            std::vector<std::uint8_t> indices(64);
+            reducer.Map(small.data(), 64, indices.data());
+            ::_exit(indices == expected ? 0 : 14);
+        } catch (...) {
+            ::_exit(15);
+        }
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}

@@ -6,8 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -221,6 +226,57 @@ TEST_F(ConstructVideoTest, FramesAreConsecutiveSamplesFromZero)
     EXPECT_EQ(done.frames, 2u);
     EXPECT_EQ(video.WriteFrame(2, pixels.data(), 16), FrameStatus::Refused); // closed
     EXPECT_EQ(MovieFileCheck::Probe(path)["nb_read_frames"], "2");
+}
+
+// A movie written in place (Make AVI) holds its file under an exclusive lock
+// until it is closed: another recording into the same file is refused without
+// touching it, and a movie written whole (--movie) waits for it and then
+// replaces it in one piece. No two writers' bytes ever mix in the file.
+TEST_F(ConstructVideoTest, AMovieWrittenInPlaceNeverMixesWithAnotherWriter)
+{
+    const std::string path = (m_dir.Path() / "shared.avi").string();
+    const BitmapInfo256 header = MovieTestWriter::Header(8, 4);
+    const auto frame = [](int f) { return MovieTestWriter::Frame(8, 4, f); };
+
+    CConstructVideo inPlace;
+    ASSERT_EQ(inPlace.CreateAt(path, VideoCompressor::FullFrames, header, 25, 8, 4), Status::Ready);
+    for (int f = 0; f < 2; ++f)
+        ASSERT_EQ(inPlace.WriteFrame(f, frame(f).data(), 32), FrameStatus::Written);
+    const auto writtenSoFar = MovieFileCheck::ReadFile(path);
+
+    {
+        CConstructVideo second;
+        EXPECT_EQ(second.CreateAt(path, VideoCompressor::FullFrames, header, 25, 8, 4), Status::CannotOpen);
+        EXPECT_EQ(second.Error(), std::strerror(EWOULDBLOCK));
+    }
+    EXPECT_EQ(MovieFileCheck::ReadFile(path), writtenSoFar);
+
+    std::atomic<bool> committed{false};
+    std::thread whole([&] {
+        CConstructVideo video;
+        ASSERT_EQ(
+            video.CreateAt(path, VideoCompressor::Rle8, header, 25, 8, 4, CConstructVideo::Writing::Whole),
+            Status::Ready);
+        for (int f = 0; f < 5; ++f)
+            ASSERT_EQ(video.WriteFrame(f, frame(f).data(), 32), FrameStatus::Written);
+        EXPECT_TRUE(video.Commit()) << video.Error();
+        committed = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_FALSE(committed) << "the file was replaced while it was being recorded";
+    EXPECT_EQ(inPlace.WriteFrame(2, frame(2).data(), 32), FrameStatus::Written);
+    EXPECT_TRUE(inPlace.Close().complete);
+    whole.join();
+    EXPECT_TRUE(committed);
+
+    auto probe = MovieFileCheck::Probe(path);
+    EXPECT_EQ(probe["error"], "");
+    EXPECT_EQ(probe["codec_name"], "msrle");
+    EXPECT_EQ(probe["nb_read_frames"], "5");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(m_dir.Path()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"shared.avi"});
 }
 
 } // namespace

@@ -16,6 +16,10 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -206,6 +210,66 @@ TEST_F(MovieRecorderTest, AGraphWithoutAreaIsRefusedBeforeTheFileDialog)
     }
 }
 
+// A view whose picture is as large as the batch form allows, drawn by no GL:
+// what the recorder asks of the memory is all that is tested.
+class LargeFrameSource : public MovieFrameSource {
+public:
+    QSize PictureSize() const override { return QSize(8192, 8192); }
+    void StopSpin() override {}
+    float Angle(MovieAxis) const override { return 0; }
+    void SetAngle(MovieAxis, float) override {}
+    void PaintNow() override {}
+    void CaptureFrame(std::uint8_t*, int, int) override {}
+};
+
+std::uint64_t AddressSpaceBytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmSize:", 0) == 0)
+            return std::stoull(line.substr(7)) * 1024;
+    return 0;
+}
+
+// Memory that runs out after the frame buffers were had (the colour table's
+// work on a 8192x8192 picture) is said in a message, like buffers that cannot
+// be had at all; nothing is thrown, no file is asked for or begun. The address
+// space is capped for the recording only, just above the frame buffers' need.
+TEST_F(MovieRecorderTest, MemoryThatRunsOutIsAMessageAndNoFile)
+{
+    LargeFrameSource source;
+    struct Row {
+        const char* name;
+        std::uint64_t room; // bytes the recording may take
+    };
+    const std::uint64_t buffers = std::uint64_t(8192) * 8192 * 4; // capture and frame
+    const Row rows[] = {
+        {"no room for the frame buffers", std::uint64_t(32) << 20},
+        {"no room for the colour table", buffers + (std::uint64_t(48) << 20)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        P().messages.clear();
+        CMovieRecorder recorder(source);
+        rlimit original{};
+        ASSERT_EQ(::getrlimit(RLIMIT_AS, &original), 0);
+        rlimit capped = original;
+        capped.rlim_cur = rlim_t(AddressSpaceBytes() + row.room);
+        ASSERT_EQ(::setrlimit(RLIMIT_AS, &capped), 0);
+        recorder.Record(25, 10, MovieAxis::AngleY);
+        ASSERT_EQ(::setrlimit(RLIMIT_AS, &original), 0);
+
+        EXPECT_EQ(recorder.m_outcome, CMovieRecorder::Outcome::NoMemory);
+        EXPECT_EQ(P().MessageTexts(),
+                  std::vector<std::string>{"Not enough memory to record a movie of this size."});
+        ASSERT_EQ(P().messages.size(), 1u);
+        EXPECT_EQ(P().messages[0].icon, MessageIcon::Error);
+        EXPECT_TRUE(P().saveFilters.empty());
+        EXPECT_TRUE(std::filesystem::is_empty(m_dir.Path()));
+    }
+}
+
 // A full disk, simulated by capping the room the file may fill.
 TEST_F(MovieRecorderTest, AFailedFrameWriteKeepsAPlayableFileOfTheFramesSoFar)
 {
@@ -317,7 +381,7 @@ TEST_F(MovieRecorderTest, AGivenFileAndCompressorAreNotAskedFor)
         {"a folder",
          m_dir.Path().string(),
          CMovieRecorder::Outcome::NotCreated,
-         {"Got an error in ConstructVideo::Create"}},
+         {"Got an error in ConstructVideo::Create: Is a directory"}},
     };
     MovieSceneData data = MovieSceneData::Default();
     data.AttachTo(m_graph);
