@@ -1,5 +1,6 @@
 #include "movie/ColourReducer.h"
 #include "data/ColourScale.h"
+#include "support/AddressSpace.h"
 
 #include <gtest/gtest.h>
 
@@ -174,17 +175,6 @@ TEST(ColourReducer, PsnrOfKnownErrors)
 } // namespace
 
 namespace {
-
-// The process's address space in bytes, as the kernel counts it for RLIMIT_AS.
-std::uint64_t AddressSpaceBytes()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmSize:", 0) == 0)
-            return std::stoull(line.substr(7)) * 1024;
-    return 0;
-}
 
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "movie/MovieFileCheck.h"
 #include "movie/MovieSceneData.h"
 #include "movie/MovieTurn.h"
+#include "support/AddressSpace.h"
 #include "support/GuiTestEnvironment.h"
 #include "view/GLWndFrameSource.h"
 
@@ -221,16 +222,6 @@ public:
     void PaintNow() override {}
     void CaptureFrame(std::uint8_t*, int, int) override {}
 };
-
-std::uint64_t AddressSpaceBytes()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmSize:", 0) == 0)
-            return std::stoull(line.substr(7)) * 1024;
-    return 0;
-}
 
 // Memory that runs out after the frame buffers were had (the colour table's
 // work on a 8192x8192 picture) is said in a message, like buffers that cannot
