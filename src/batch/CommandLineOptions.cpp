@@ -135,7 +135,8 @@ bool ApplyBackground(const Option&, std::string_view value, Target& into, std::s
 
 // A row's fields in the order of Option: name, value, low, high, expected, help, group, forms, apply.
 const Option kOptions[] = {
-    {"FILE", "", 1, 0, "", "load FILE at start-up", Group::Viewer, kViewer, nullptr},
+    {"FILE", "", 1, 0, "", "load FILE (a feature file or a NumPy .npy array) at start-up", Group::Viewer,
+     kViewer, nullptr},
     {"--", "", 1, 0, "", "end of options: the next argument is FILE even if it starts with \"--\"",
      Group::Viewer, kViewer, nullptr},
     {"--register", "", 1, 0, "",

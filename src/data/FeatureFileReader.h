@@ -21,6 +21,10 @@
 // numbers read from the start would. Each share holds one bounded block of the
 // file at a time and never reads past the file's bytes.
 //
+// A file is taken by its content, whatever its name: a NumPy array file goes
+// to NpyReader, an HDF5 file to its reader (TableFileKind decides), anything
+// else is read as text.
+//
 // Use: Open, then (once the caller has let go of its old data) Read. A file that
 // cannot be opened leaves everything as it was; once Read starts, the table
 // either holds the whole new table or nothing, and the result carries the
@@ -28,7 +32,18 @@
 class FeatureFileReader {
 public:
     // Cancelled: the progress hook said stop; there is no message to show.
-    enum class Status { Ok, CannotOpen, NoData, TooFewNumbers, Surplus, TooLarge, OutOfMemory, Cancelled };
+    // BadFormat: a binary table (TableFileKind) whose content cannot be taken.
+    enum class Status {
+        Ok,
+        CannotOpen,
+        NoData,
+        TooFewNumbers,
+        Surplus,
+        TooLarge,
+        OutOfMemory,
+        Cancelled,
+        BadFormat
+    };
 
     struct Result {
         Status status = Status::Ok;

@@ -1,5 +1,6 @@
 #include "batch/CInfoCommand.h"
 
+#include "data/NpyBytes.h"
 #include "data/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
+
 #include <sys/wait.h>
 
 namespace {
@@ -65,6 +68,46 @@ TEST(InfoCommand, PrintsCountsAndRanges)
             err.replace(at, 4, file);
         EXPECT_EQ(outcome.err, err);
     }
+}
+
+// A NumPy file prints exactly what the same values written as text print,
+// whatever its name ends in; one it cannot take says why.
+TEST(InfoCommand, NumPyFilesPrintAsTheirText)
+{
+    TempDir dir;
+    const std::vector<double> values = {0.1, -1e-7, 2, 3.4028235e38, -0.0, 16777217, 1.0 / 3, 1e-45};
+    std::string text;
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        char number[40];
+        std::snprintf(number, sizeof number, "%.17g", values[k]);
+        text += number;
+        text += k % 2 == 1 ? "\n" : " ";
+    }
+    const Outcome fromText = RunInfo({dir.Write("t.txt", text)});
+    ASSERT_EQ(fromText.code, 0) << fromText.err;
+    for (const bool fortran : {false, true}) {
+        SCOPED_TRACE(fortran ? "Fortran order" : "C order");
+        std::vector<double> stored = values;
+        if (fortran) {
+            stored.clear();
+            for (std::size_t d = 0; d < 2; ++d)
+                for (std::size_t i = 0; i < values.size() / 2; ++i)
+                    stored.push_back(values[i * 2 + d]);
+        }
+        const Outcome fromNpy =
+            RunInfo({dir.Write("t.dat", NpyBytes::File(NpyBytes::Dict(">f8", fortran, "(4, 2)"),
+                                                       NpyBytes::Values(stored, true)))});
+        EXPECT_EQ(fromNpy.code, 0);
+        EXPECT_EQ(fromNpy.out, fromText.out);
+        EXPECT_EQ(fromNpy.err, "");
+    }
+    const std::string bad =
+        dir.Write("bad.npy", NpyBytes::File(NpyBytes::Dict("<c8", false, "(1,)"), "12345678"));
+    const Outcome refused = RunInfo({bad});
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err,
+              "kordane: " + bad + ": NumPy file: complex numbers cannot be read. Abandoning file.\n");
 }
 
 TEST(InfoCommand, UnopenableFileAndUsage)
