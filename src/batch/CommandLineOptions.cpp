@@ -157,6 +157,16 @@ const Option kOptions[] = {
      "pipe",
      Group::Forms, kMovie, nullptr},
 
+    {"--dataset", "PATH", 1, 0, "an HDF5 path starting with /",
+     "the table of an HDF5 FILE that holds several: a 2-D dataset or a group of 1-D columns (/group/name)",
+     Group::Forms, kInfo | kSnapshot | kMovie,
+     [](const Option&, std::string_view value, Target& into, std::string&) {
+         if (value.empty() || value.front() != '/')
+             return false;
+         into.render->dataset = std::string(value);
+         return true;
+     }},
+
     {"--size", "WxH", 1, 8192, "WxH, each {range}",
      "picture size, {range} each (default 640x480); for --movie the width a multiple of 4", Group::Picture,
      kPicture, ApplySize},
@@ -429,8 +439,6 @@ std::string CommandLineOptions::UsageLine(Form form)
 {
     const Option& own = FormRow(form);
     std::string line = "usage: kordane " + std::string(own.name) + " " + std::string(own.value);
-    if (form == Form::Info)
-        return line;
     for (const Option& row : kOptions) {
         if (row.apply == nullptr || !row.TakenBy(form))
             continue;
@@ -438,7 +446,7 @@ std::string CommandLineOptions::UsageLine(Form form)
         line += NameAndValue(row);
         line += ']';
     }
-    return line + " [FILE]";
+    return line + (form == Form::Info ? "" : " [FILE]");
 }
 
 std::string CommandLineOptions::HelpList()

@@ -1,6 +1,7 @@
 #include "data/FeatureFileReader.h"
 
 #include "data/ColumnNames.h"
+#include "data/Hdf5Reader.h"
 #include "data/NpyReader.h"
 #include "data/NumberForm.h"
 #include "data/TableFileKind.h"
@@ -542,9 +543,11 @@ FeatureFileReader::Result FeatureFileReader::Read(FeatureTable& table, const Opt
         Close();
         return result;
     }
-    case TableFileKind::Kind::Hdf5:
+    case TableFileKind::Kind::Hdf5: {
+        Result result = Hdf5Reader::Read(m_fd, options.dataset, options.firstDataset, table, options);
         Close();
-        return Failure(Status::BadFormat, "HDF5 files cannot be read yet. Abandoning file.");
+        return result;
+    }
     case TableFileKind::Kind::Text:
         break;
     }

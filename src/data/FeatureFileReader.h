@@ -75,6 +75,11 @@ public:
         // are counted, once when the numbers are read). When it says stop, the
         // other threads stop at their next block and Read ends in Cancelled.
         ProgressHook progress;
+        // An HDF5 file's table ("/group/dataset", or a group of columns);
+        // empty for its only one. With several and none named, the read fails
+        // listing them, unless firstDataset takes the first.
+        std::string dataset;
+        bool firstDataset = false;
         // Starts the helper threads; empty for std::jthread. A start that
         // fails leaves the work to the threads that did start.
         WorkerThreads::StartFunction startThread;

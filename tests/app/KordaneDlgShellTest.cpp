@@ -1,4 +1,5 @@
 #include "KordaneDlgFixture.h"
+#include "data/Hdf5Files.h"
 #include "data/NpyBytes.h"
 
 #include "app/CAboutDlg.h"
@@ -117,6 +118,27 @@ TEST_F(KordaneDlgFixture, DroppedPathIsTakenWholeHoweverLong)
     EXPECT_EQ(m_dlg->m_data.Table().pointCount, 2);
 }
 
+// An HDF5 file of several tables shows the first in path order, with the
+// names of its columns.
+TEST_F(KordaneDlgFixture, DroppedHdf5FileShowsItsFirstTable)
+{
+    const std::string path = (m_dir / "runs.h5").string();
+    const double x[] = {1, 2, 3, 4};
+    const double y[] = {5, 6, 7, 8};
+    ASSERT_TRUE(Hdf5Files::Write(path, true, "/b/matrix", {2, 2}, H5T_IEEE_F64LE, H5T_NATIVE_DOUBLE, x));
+    ASSERT_TRUE(Hdf5Files::Write(path, false, "/a/speed", {4}, H5T_IEEE_F32LE, H5T_NATIVE_DOUBLE, x));
+    ASSERT_TRUE(Hdf5Files::Write(path, false, "/a/mass", {4}, H5T_STD_I32LE, H5T_NATIVE_DOUBLE, y));
+    Open();
+    ResetPlatform();
+    Drop(m_dlg.get(), {QUrl::fromLocalFile(QString::fromStdString(path))});
+    EXPECT_TRUE(P().messages.empty());
+    ASSERT_EQ(m_dlg->m_data.Table().pointCount, 4);
+    ASSERT_EQ(m_dlg->m_data.Table().dimCount, 2);
+    EXPECT_EQ(m_dlg->m_data.Names(), (std::vector<std::string>{"mass", "speed"}));
+    EXPECT_EQ(m_dlg->m_data.Table().Column(0)[3], 8.0f);
+    EXPECT_EQ(int(Graph().Scene().PointCount()), 4);
+}
+
 TEST_F(KordaneDlgFixture, DroppedNumPyFileLoadsWithItsValues)
 {
     const std::string path =
@@ -159,7 +181,7 @@ TEST_F(KordaneDlgFixture, StartFileIsLoadedOrFallsBackToTheDefaultData)
                         NpyBytes::Values<float>({1, 2, std::numeric_limits<float>::quiet_NaN(), 4})),
          4, 3, "Row 2, column 1 is not a number. Abandoning file."},
         {"HDF5 file", std::string("\x89HDF\r\n\x1a\n", 8) + std::string(100, '\0'), 4, 3,
-         "HDF5 files cannot be read yet. Abandoning file."},
+         "Cannot read a damaged HDF5 file. Abandoning file."},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -1,5 +1,6 @@
 #include "batch/CInfoCommand.h"
 
+#include "data/Hdf5Files.h"
 #include "data/NpyBytes.h"
 #include "data/TempDir.h"
 
@@ -108,6 +109,35 @@ TEST(InfoCommand, NumPyFilesPrintAsTheirText)
     EXPECT_EQ(refused.out, "");
     EXPECT_EQ(refused.err,
               "kordane: " + bad + ": NumPy file: complex numbers cannot be read. Abandoning file.\n");
+}
+
+// An HDF5 file of several tables names them; --dataset takes one, which
+// prints what its values as text print.
+TEST(InfoCommand, HdfFilesTakeTheirTableByPath)
+{
+    TempDir dir;
+    const double values[] = {0.1, -2, 3.5, 4e10, 5, -0.0};
+    const std::string file = (dir.Path() / "t.h5").string();
+    ASSERT_TRUE(
+        Hdf5Files::Write(file, true, "/run/points", {3, 2}, H5T_IEEE_F64LE, H5T_NATIVE_DOUBLE, values));
+    ASSERT_TRUE(Hdf5Files::Write(file, false, "/other", {2, 3}, H5T_IEEE_F32LE, H5T_NATIVE_DOUBLE, values));
+    const Outcome several = RunInfo({file});
+    EXPECT_EQ(several.code, 1);
+    EXPECT_EQ(several.out, "");
+    EXPECT_EQ(several.err,
+              "kordane: " + file +
+                  ": HDF5 file holds several tables, choose one with --dataset: /other /run/points\n");
+
+    const Outcome fromText = RunInfo({dir.Write("t.txt", "0.1 -2\n3.5 4e10\n5 -0\n")});
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {file, "--dataset", "/run/points"}, {"--dataset=/run/points", file}}) {
+        const Outcome taken = RunInfo(args);
+        EXPECT_EQ(taken.code, 0) << taken.err;
+        EXPECT_EQ(taken.out, fromText.out);
+    }
+    const Outcome bad = RunInfo({file, "--dataset", "run"});
+    EXPECT_EQ(bad.code, 2);
+    EXPECT_NE(bad.err.find("--dataset"), std::string::npos);
 }
 
 TEST(InfoCommand, UnopenableFileAndUsage)
