@@ -241,10 +241,10 @@ bool ReadRows(hid_t dataset, hid_t memoryType, int rank, std::int64_t row, std::
     return ok;
 }
 
-// The memory type a dataset is read as, kept to 8 bytes, so that every value
-// reaches the float conversion exactly and that conversion rounds to nearest
-// as a decimal text of the value would (HDF5's own double-to-float
-// conversion clamps at the float range instead of refusing it).
+// The memory type a dataset is read as: every value reaches this code exactly
+// (integers as 64-bit, floats as they are stored), so that the one rounding to
+// float32 is the same as for NumPy files, to nearest as a decimal text of the
+// value would read, whatever conversions the library would offer.
 hid_t MemoryType(hid_t dataset)
 {
     const hid_t type = H5Dget_type(dataset);

@@ -463,7 +463,9 @@ FeatureFileReader::Result NpyReader::Read(int fd, FeatureTable& table,
         const std::int64_t points = header.points;
         const std::int64_t dims = header.dims;
         const bool columnOrder = header.fortranOrder || dims == 1;
-        const std::size_t blockValues = std::max<std::size_t>(FeatureFileReader::kBlockSize / 8, 1);
+        // A small array takes a buffer of its own size, not a whole block.
+        const std::size_t blockValues = std::size_t(std::min<std::int64_t>(
+            values, std::int64_t(std::max<std::size_t>(FeatureFileReader::kBlockSize / 8, 1))));
         std::vector<unsigned char> raw(blockValues * std::size_t(item));
         std::vector<float> converted(columnOrder ? 0 : blockValues);
         std::int64_t done = 0; // values converted

@@ -2,6 +2,7 @@
 #include "batch/CSnapshotCommand.h"
 #include "batch/ProgramRun.h"
 #include "data/ColourLegend.h"
+#include "data/Hdf5Files.h"
 #include "data/NpyBytes.h"
 #include "data/SmallDisk.h"
 #include "graph/ScatterSceneRenderer.h"
@@ -112,6 +113,23 @@ TEST_F(SnapshotCommandTest, NumPyFilesDrawAsTheirText)
     EXPECT_EQ(m_err.str(),
               "kordane: " + bad + ": NumPy file: 3 dimensions (only 1 or 2 can be read). Abandoning file.\n");
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(out)));
+}
+
+// An HDF5 file of several tables: without --dataset the snapshot lists them
+// and draws nothing; with it, the table named is drawn.
+TEST_F(SnapshotCommandTest, Hdf5FilesOfSeveralTablesNeedTheirPath)
+{
+    const std::string file = Path("runs.h5");
+    const double values[] = {0, 0, 0, 1, 1, 1};
+    ASSERT_TRUE(Hdf5Files::Write(file, true, "/x", {2, 3}, H5T_IEEE_F32LE, H5T_NATIVE_DOUBLE, values));
+    ASSERT_TRUE(Hdf5Files::Write(file, false, "/y", {3, 2}, H5T_IEEE_F32LE, H5T_NATIVE_DOUBLE, values));
+    const std::string out = Path("runs.png");
+    EXPECT_EQ(Run({out, file}), 1);
+    EXPECT_EQ(m_err.str(),
+              "kordane: " + file + ": HDF5 file holds several tables, choose one with --dataset: /x /y\n");
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(out)));
+    EXPECT_EQ(Run({out, "--dataset", "/y", file}), 0) << m_err.str();
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(out)));
 }
 
 // On a software OpenGL renderer the snapshot's points are drawn on the
