@@ -257,26 +257,39 @@ hid_t MemoryType(hid_t dataset)
     return memory;
 }
 
-float ToFloat(hid_t memoryType, const unsigned char* p)
+// How the values of a memory type are laid out, told once per dataset: the
+// library's type names are calls, too slow to ask per value.
+enum class Native { Float, Double, Unsigned, Signed };
+
+Native NativeOf(hid_t memoryType)
 {
-    if (memoryType == H5T_NATIVE_FLOAT) {
-        float v;
-        std::memcpy(&v, p, sizeof v);
-        return v;
-    }
-    if (memoryType == H5T_NATIVE_DOUBLE) {
-        double v;
-        std::memcpy(&v, p, sizeof v);
-        return static_cast<float>(v);
-    }
-    if (memoryType == H5T_NATIVE_ULLONG) {
-        unsigned long long v;
-        std::memcpy(&v, p, sizeof v);
-        return static_cast<float>(v);
-    }
-    long long v;
+    if (memoryType == H5T_NATIVE_FLOAT)
+        return Native::Float;
+    if (memoryType == H5T_NATIVE_DOUBLE)
+        return Native::Double;
+    return memoryType == H5T_NATIVE_ULLONG ? Native::Unsigned : Native::Signed;
+}
+
+template <typename T> float Converted(const unsigned char* p)
+{
+    T v;
     std::memcpy(&v, p, sizeof v);
     return static_cast<float>(v);
+}
+
+float ToFloat(Native native, const unsigned char* p)
+{
+    switch (native) {
+    case Native::Float:
+        return Converted<float>(p);
+    case Native::Double:
+        return Converted<double>(p);
+    case Native::Unsigned:
+        return Converted<unsigned long long>(p);
+    case Native::Signed:
+        break;
+    }
+    return Converted<long long>(p);
 }
 
 // The child's work: find the table, check it, and write the reply into fd.
@@ -399,6 +412,7 @@ void ReadInChild(const std::string& path, const std::string& wanted, bool takeFi
             if (width > kBlock)
                 buffer.resize(std::size_t(width) * 8);
             const std::size_t item = H5Tget_size(memoryType);
+            const Native native = NativeOf(memoryType);
             for (std::int64_t row = 0; row < points && reply.status == 0; row += rowsAtOnce) {
                 const std::int64_t count = std::min(rowsAtOnce, points - row);
                 if (!ReadRows(datasets[c], memoryType, chosen->twoD ? 2 : 1, row, count, width,
@@ -408,8 +422,7 @@ void ReadInChild(const std::string& path, const std::string& wanted, bool takeFi
                 }
                 for (std::int64_t i = 0; i < count; ++i) {
                     for (std::int64_t d = 0; d < width; ++d) {
-                        const float v =
-                            ToFloat(memoryType, buffer.data() + std::size_t(i * width + d) * item);
+                        const float v = ToFloat(native, buffer.data() + std::size_t(i * width + d) * item);
                         const std::int64_t column = chosen->twoD ? d : std::int64_t(c);
                         if (!std::isfinite(v)) {
                             fail(Status::TooFewNumbers, "Row " + std::to_string(row + i + 1) + ", column " +
