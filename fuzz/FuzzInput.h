@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/TableFileKind.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 // One scratch file for the whole run of a target (in /tmp, removed at exit): a
@@ -24,6 +27,18 @@ inline const std::string& TempPath()
         return std::string(name);
     }();
     return path;
+}
+
+// Whether the scratch file holds what the feature file reader reads as text
+// (TableFileKind), not a binary table.
+inline bool IsText()
+{
+    const int fd = ::open(TempPath().c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    const bool text = TableFileKind::Of(fd) == TableFileKind::Kind::Text;
+    ::close(fd);
+    return text;
 }
 
 // Takes typed values off the front of a fuzz input; past its end everything is 0.

@@ -5,6 +5,7 @@
 // small file) must give the same result as the default one.
 #include "data/FeatureFileReader.h"
 #include "data/NumberForm.h"
+#include "data/TableFileKind.h"
 
 #include "FuzzInput.h"
 #include "NumberModel.h"
@@ -160,6 +161,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(file != nullptr);
     FUZZ_CHECK(std::fwrite(data, 1, size, file) == size);
     std::fclose(file);
+    if (!IsText())
+        return 0; // a binary table has readers (and a fuzz target) of its own
     const std::string_view text(reinterpret_cast<const char*>(data), size);
 
     // Blocks of 64 KiB: a fuzz input never reaches their end (a 4 MiB buffer per

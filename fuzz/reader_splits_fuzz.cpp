@@ -4,6 +4,7 @@
 // the message of the read in one share with the same block size, to the byte.
 // Small blocks put many block edges into a small input.
 #include "data/FeatureFileReader.h"
+#include "data/TableFileKind.h"
 
 #include "FuzzInput.h"
 
@@ -74,6 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(file != nullptr);
     FUZZ_CHECK(std::fwrite(data, 1, size, file) == size);
     std::fclose(file);
+    if (!IsText())
+        return 0; // a binary table has readers (and a fuzz target) of its own
 
     // Cut places from -1 to size + 1, so that cuts before the data and past
     // the end are tried as well; the block of 14 bytes is the smallest that

@@ -41,6 +41,9 @@ bool LoadFlow::ReadFeatureFile(const std::string& path)
         const std::string name = std::filesystem::path(path).filename().string();
         CDelayedProgress progress("Load", "Reading " + name, m_progressDelay);
         FeatureFileReader::Options options = m_readerOptions;
+        // An HDF5 file of several tables shows its first (in path order)
+        // until the viewer offers a choice.
+        options.firstDataset = true;
         options.progress = [&progress](std::int64_t done, std::int64_t total) {
             return progress.Step(done, total);
         };

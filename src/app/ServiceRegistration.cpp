@@ -180,7 +180,7 @@ std::string ServiceRegistration::DesktopFileText() const
            " -- %f\n"
            "Terminal=false\n"
            "Categories=Science;DataVisualization;\n"
-           "MimeType=text/csv;text/tab-separated-values;text/plain;\n" +
+           "MimeType=text/csv;text/tab-separated-values;text/plain;application/x-npy;application/x-hdf;\n" +
            std::string(kMarkerLine) + "\n";
 }
 

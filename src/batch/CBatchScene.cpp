@@ -26,8 +26,10 @@ int CBatchScene::Load(CRenderOptions& options, std::ostream& err)
     } else {
         FeatureFileReader reader;
         FeatureFileReader::Result result = reader.Open(options.file);
+        FeatureFileReader::Options readOptions;
+        readOptions.dataset = options.dataset;
         if (result.Ok())
-            result = m_data.Load(reader);
+            result = m_data.Load(reader, readOptions);
         if (!result.Ok()) {
             err << "kordane: " << QuotedText::Name(options.file) << ": " << result.message << '\n';
             return 1;

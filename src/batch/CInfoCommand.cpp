@@ -1,5 +1,6 @@
 #include "batch/CInfoCommand.h"
 
+#include "batch/CRenderOptions.h"
 #include "batch/CommandLineOptions.h"
 #include "data/ColumnRange.h"
 #include "data/FeatureFileReader.h"
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <iostream>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -97,14 +99,25 @@ int CInfoCommand::Run(int argc, char** argv)
 
 int CInfoCommand::Run(int argc, char** argv, std::ostream& out, std::ostream& err)
 {
-    if (argc != 3) {
+    // FILE and --dataset PATH, in either order.
+    CRenderOptions parsed;
+    CommandLineOptions::Target target{CommandLineOptions::Form::Info, &parsed, nullptr};
+    std::string error;
+    const std::vector<std::string> args(argv + std::min(argc, 2), argv + argc);
+    if (!CommandLineOptions::Parse(args, target, error)) {
+        err << error << '\n';
+        return CommandLineOptions::kExitBadUsage;
+    }
+    if (parsed.file.empty()) {
         err << CommandLineOptions::UsageLine(CommandLineOptions::Form::Info) << '\n';
         return CommandLineOptions::kExitBadUsage;
     }
     FeatureTable table;
-    const FeatureFileReader::Result result = FeatureFileReader::ReadFile(argv[2], table);
+    FeatureFileReader::Options options;
+    options.dataset = parsed.dataset;
+    const FeatureFileReader::Result result = FeatureFileReader::ReadFile(parsed.file, table, options);
     if (!result.Ok()) {
-        err << "kordane: " << QuotedText::Name(argv[2]) << ": " << result.message << '\n';
+        err << "kordane: " << QuotedText::Name(parsed.file) << ": " << result.message << '\n';
         return 1;
     }
 

@@ -31,7 +31,8 @@ public:
     COLORREF background = ScatterScene::kDefaultBackground;
     bool titles = false;
     bool legend = false;
-    std::string file; // empty: the built-in default data
+    std::string file;    // empty: the built-in default data
+    std::string dataset; // the table of an HDF5 file holding several ("/group/name"); empty: its only one
 
     // If args[i] is a picture option, stores its value, moves i past it and
     // returns Taken; NotMine leaves i alone; Bad sets error.

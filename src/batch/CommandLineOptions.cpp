@@ -135,7 +135,8 @@ bool ApplyBackground(const Option&, std::string_view value, Target& into, std::s
 
 // A row's fields in the order of Option: name, value, low, high, expected, help, group, forms, apply.
 const Option kOptions[] = {
-    {"FILE", "", 1, 0, "", "load FILE at start-up", Group::Viewer, kViewer, nullptr},
+    {"FILE", "", 1, 0, "", "load FILE (a feature file or a NumPy .npy array) at start-up", Group::Viewer,
+     kViewer, nullptr},
     {"--", "", 1, 0, "", "end of options: the next argument is FILE even if it starts with \"--\"",
      Group::Viewer, kViewer, nullptr},
     {"--register", "", 1, 0, "",
@@ -155,6 +156,16 @@ const Option kOptions[] = {
      "record one full turn of the plot as an AVI movie, named *.avi (any case) unless it is a device or a "
      "pipe",
      Group::Forms, kMovie, nullptr},
+
+    {"--dataset", "PATH", 1, 0, "an HDF5 path starting with /",
+     "the table of an HDF5 FILE that holds several: a 2-D dataset or a group of 1-D columns (/group/name)",
+     Group::Forms, kInfo | kSnapshot | kMovie,
+     [](const Option&, std::string_view value, Target& into, std::string&) {
+         if (value.empty() || value.front() != '/')
+             return false;
+         into.render->dataset = std::string(value);
+         return true;
+     }},
 
     {"--size", "WxH", 1, 8192, "WxH, each {range}",
      "picture size, {range} each (default 640x480); for --movie the width a multiple of 4", Group::Picture,
@@ -428,8 +439,6 @@ std::string CommandLineOptions::UsageLine(Form form)
 {
     const Option& own = FormRow(form);
     std::string line = "usage: kordane " + std::string(own.name) + " " + std::string(own.value);
-    if (form == Form::Info)
-        return line;
     for (const Option& row : kOptions) {
         if (row.apply == nullptr || !row.TakenBy(form))
             continue;
@@ -437,7 +446,7 @@ std::string CommandLineOptions::UsageLine(Form form)
         line += NameAndValue(row);
         line += ']';
     }
-    return line + " [FILE]";
+    return line + (form == Form::Info ? "" : " [FILE]");
 }
 
 std::string CommandLineOptions::HelpList()

@@ -1,7 +1,10 @@
 #include "data/FeatureFileReader.h"
 
 #include "data/ColumnNames.h"
+#include "data/Hdf5Reader.h"
+#include "data/NpyReader.h"
 #include "data/NumberForm.h"
+#include "data/TableFileKind.h"
 
 #include <algorithm>
 #include <atomic>
@@ -534,6 +537,20 @@ FeatureFileReader::Result FeatureFileReader::Read(FeatureTable& table, const Opt
     table.Release();
     if (m_fd < 0)
         return Failure(Status::CannotOpen, kCannotOpen);
+    switch (TableFileKind::Of(m_fd)) {
+    case TableFileKind::Kind::Npy: {
+        Result result = NpyReader::Read(m_fd, table, options);
+        Close();
+        return result;
+    }
+    case TableFileKind::Kind::Hdf5: {
+        Result result = Hdf5Reader::Read(m_fd, options.dataset, options.firstDataset, table, options);
+        Close();
+        return result;
+    }
+    case TableFileKind::Kind::Text:
+        break;
+    }
     struct stat info {};
     const std::int64_t size = ::fstat(m_fd, &info) == 0 ? std::int64_t(info.st_size) : 0;
     Meter meter(options.progress, 2 * size);

@@ -21,6 +21,10 @@
 // numbers read from the start would. Each share holds one bounded block of the
 // file at a time and never reads past the file's bytes.
 //
+// A file is taken by its content, whatever its name: a NumPy array file goes
+// to NpyReader, an HDF5 file to its reader (TableFileKind decides), anything
+// else is read as text.
+//
 // Use: Open, then (once the caller has let go of its old data) Read. A file that
 // cannot be opened leaves everything as it was; once Read starts, the table
 // either holds the whole new table or nothing, and the result carries the
@@ -28,7 +32,18 @@
 class FeatureFileReader {
 public:
     // Cancelled: the progress hook said stop; there is no message to show.
-    enum class Status { Ok, CannotOpen, NoData, TooFewNumbers, Surplus, TooLarge, OutOfMemory, Cancelled };
+    // BadFormat: a binary table (TableFileKind) whose content cannot be taken.
+    enum class Status {
+        Ok,
+        CannotOpen,
+        NoData,
+        TooFewNumbers,
+        Surplus,
+        TooLarge,
+        OutOfMemory,
+        Cancelled,
+        BadFormat
+    };
 
     struct Result {
         Status status = Status::Ok;
@@ -60,6 +75,11 @@ public:
         // are counted, once when the numbers are read). When it says stop, the
         // other threads stop at their next block and Read ends in Cancelled.
         ProgressHook progress;
+        // An HDF5 file's table ("/group/dataset", or a group of columns);
+        // empty for its only one. With several and none named, the read fails
+        // listing them, unless firstDataset takes the first.
+        std::string dataset;
+        bool firstDataset = false;
         // Starts the helper threads; empty for std::jthread. A start that
         // fails leaves the work to the threads that did start.
         WorkerThreads::StartFunction startThread;

@@ -1,4 +1,6 @@
 #include "KordaneDlgFixture.h"
+#include "data/Hdf5Files.h"
+#include "data/NpyBytes.h"
 
 #include "app/CAboutDlg.h"
 #include "app/CHelpWindow.h"
@@ -12,6 +14,8 @@
 #include <QMouseEvent>
 #include <QTimer>
 #include <QUrl>
+
+#include <limits>
 
 namespace {
 
@@ -114,6 +118,44 @@ TEST_F(KordaneDlgFixture, DroppedPathIsTakenWholeHoweverLong)
     EXPECT_EQ(m_dlg->m_data.Table().pointCount, 2);
 }
 
+// An HDF5 file of several tables shows the first in path order, with the
+// names of its columns.
+TEST_F(KordaneDlgFixture, DroppedHdf5FileShowsItsFirstTable)
+{
+    const std::string path = (m_dir / "runs.h5").string();
+    const double x[] = {1, 2, 3, 4};
+    const double y[] = {5, 6, 7, 8};
+    ASSERT_TRUE(Hdf5Files::Write(path, true, "/b/matrix", {2, 2}, H5T_IEEE_F64LE, H5T_NATIVE_DOUBLE, x));
+    ASSERT_TRUE(Hdf5Files::Write(path, false, "/a/speed", {4}, H5T_IEEE_F32LE, H5T_NATIVE_DOUBLE, x));
+    ASSERT_TRUE(Hdf5Files::Write(path, false, "/a/mass", {4}, H5T_STD_I32LE, H5T_NATIVE_DOUBLE, y));
+    Open();
+    ResetPlatform();
+    Drop(m_dlg.get(), {QUrl::fromLocalFile(QString::fromStdString(path))});
+    EXPECT_TRUE(P().messages.empty());
+    ASSERT_EQ(m_dlg->m_data.Table().pointCount, 4);
+    ASSERT_EQ(m_dlg->m_data.Table().dimCount, 2);
+    EXPECT_EQ(m_dlg->m_data.Names(), (std::vector<std::string>{"mass", "speed"}));
+    EXPECT_EQ(m_dlg->m_data.Table().Column(0)[3], 8.0f);
+    EXPECT_EQ(int(Graph().Scene().PointCount()), 4);
+}
+
+TEST_F(KordaneDlgFixture, DroppedNumPyFileLoadsWithItsValues)
+{
+    const std::string path =
+        WriteFile("points.csv", NpyBytes::File(NpyBytes::Dict(">i4", false, "(3, 2)"),
+                                               NpyBytes::Values<std::int32_t>({1, -2, 3, 4, 5, 6}, true), 2));
+    Open();
+    ResetPlatform();
+    Drop(m_dlg.get(), {QUrl::fromLocalFile(QString::fromStdString(path))});
+    EXPECT_TRUE(P().messages.empty());
+    ASSERT_EQ(m_dlg->m_data.Table().pointCount, 3);
+    ASSERT_EQ(m_dlg->m_data.Table().dimCount, 2);
+    EXPECT_EQ(Text(D::IDC_NUMPOINTS), "3");
+    EXPECT_EQ(m_dlg->m_data.Table().Column(1)[0], -2.0f);
+    EXPECT_EQ(m_dlg->m_data.Table().Column(0)[2], 5.0f);
+    EXPECT_EQ(int(Graph().Scene().PointCount()), 3);
+}
+
 TEST_F(KordaneDlgFixture, StartFileIsLoadedOrFallsBackToTheDefaultData)
 {
     struct Row {
@@ -128,6 +170,18 @@ TEST_F(KordaneDlgFixture, StartFileIsLoadedOrFallsBackToTheDefaultData)
         {"too many numbers", "1 2 3\n4 5 6 7\n", 4, 3,
          "Error: expected to read 3 * 2 = 6 numbers, read 7 instead"},
         {"missing file", "", 4, 3, "Couldn't open file"},
+        // Binary tables are told by their content, whatever the name.
+        {"NumPy file",
+         NpyBytes::File(NpyBytes::Dict("<f8", true, "(2, 3)"), NpyBytes::Values<double>({1, 4, 2, 5, 3, 6})),
+         2, 3, nullptr},
+        {"NumPy file of complex numbers", NpyBytes::File(NpyBytes::Dict("<c8", false, "(1,)"), "12345678"), 4,
+         3, "NumPy file: complex numbers cannot be read. Abandoning file."},
+        {"NumPy file with a NaN",
+         NpyBytes::File(NpyBytes::Dict("<f4", false, "(2, 2)"),
+                        NpyBytes::Values<float>({1, 2, std::numeric_limits<float>::quiet_NaN(), 4})),
+         4, 3, "Row 2, column 1 is not a number. Abandoning file."},
+        {"HDF5 file", std::string("\x89HDF\r\n\x1a\n", 8) + std::string(100, '\0'), 4, 3,
+         "Cannot read a damaged HDF5 file. Abandoning file."},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -1,5 +1,7 @@
 #include "batch/CInfoCommand.h"
 
+#include "data/Hdf5Files.h"
+#include "data/NpyBytes.h"
 #include "data/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +11,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
+
 #include <sys/wait.h>
 
 namespace {
@@ -65,6 +69,75 @@ TEST(InfoCommand, PrintsCountsAndRanges)
             err.replace(at, 4, file);
         EXPECT_EQ(outcome.err, err);
     }
+}
+
+// A NumPy file prints exactly what the same values written as text print,
+// whatever its name ends in; one it cannot take says why.
+TEST(InfoCommand, NumPyFilesPrintAsTheirText)
+{
+    TempDir dir;
+    const std::vector<double> values = {0.1, -1e-7, 2, 3.4028235e38, -0.0, 16777217, 1.0 / 3, 1e-45};
+    std::string text;
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        char number[40];
+        std::snprintf(number, sizeof number, "%.17g", values[k]);
+        text += number;
+        text += k % 2 == 1 ? "\n" : " ";
+    }
+    const Outcome fromText = RunInfo({dir.Write("t.txt", text)});
+    ASSERT_EQ(fromText.code, 0) << fromText.err;
+    for (const bool fortran : {false, true}) {
+        SCOPED_TRACE(fortran ? "Fortran order" : "C order");
+        std::vector<double> stored = values;
+        if (fortran) {
+            stored.clear();
+            for (std::size_t d = 0; d < 2; ++d)
+                for (std::size_t i = 0; i < values.size() / 2; ++i)
+                    stored.push_back(values[i * 2 + d]);
+        }
+        const Outcome fromNpy =
+            RunInfo({dir.Write("t.dat", NpyBytes::File(NpyBytes::Dict(">f8", fortran, "(4, 2)"),
+                                                       NpyBytes::Values(stored, true)))});
+        EXPECT_EQ(fromNpy.code, 0);
+        EXPECT_EQ(fromNpy.out, fromText.out);
+        EXPECT_EQ(fromNpy.err, "");
+    }
+    const std::string bad =
+        dir.Write("bad.npy", NpyBytes::File(NpyBytes::Dict("<c8", false, "(1,)"), "12345678"));
+    const Outcome refused = RunInfo({bad});
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err,
+              "kordane: " + bad + ": NumPy file: complex numbers cannot be read. Abandoning file.\n");
+}
+
+// An HDF5 file of several tables names them; --dataset takes one, which
+// prints what its values as text print.
+TEST(InfoCommand, HdfFilesTakeTheirTableByPath)
+{
+    TempDir dir;
+    const double values[] = {0.1, -2, 3.5, 4e10, 5, -0.0};
+    const std::string file = (dir.Path() / "t.h5").string();
+    ASSERT_TRUE(
+        Hdf5Files::Write(file, true, "/run/points", {3, 2}, H5T_IEEE_F64LE, H5T_NATIVE_DOUBLE, values));
+    ASSERT_TRUE(Hdf5Files::Write(file, false, "/other", {2, 3}, H5T_IEEE_F32LE, H5T_NATIVE_DOUBLE, values));
+    const Outcome several = RunInfo({file});
+    EXPECT_EQ(several.code, 1);
+    EXPECT_EQ(several.out, "");
+    EXPECT_EQ(several.err,
+              "kordane: " + file +
+                  ": HDF5 file holds several tables, choose one with --dataset: /other /run/points\n");
+
+    const Outcome fromText = RunInfo({dir.Write("t.txt", "0.1 -2\n3.5 4e10\n5 -0\n")});
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {file, "--dataset", "/run/points"}, {"--dataset=/run/points", file}}) {
+        const Outcome taken = RunInfo(args);
+        EXPECT_EQ(taken.code, 0) << taken.err;
+        EXPECT_EQ(taken.out, fromText.out);
+    }
+    const Outcome bad = RunInfo({file, "--dataset", "run"});
+    EXPECT_EQ(bad.code, 2);
+    EXPECT_NE(bad.err.find("--dataset"), std::string::npos);
 }
 
 TEST(InfoCommand, UnopenableFileAndUsage)

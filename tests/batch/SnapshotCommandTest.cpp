@@ -2,6 +2,8 @@
 #include "batch/CSnapshotCommand.h"
 #include "batch/ProgramRun.h"
 #include "data/ColourLegend.h"
+#include "data/Hdf5Files.h"
+#include "data/NpyBytes.h"
 #include "data/SmallDisk.h"
 #include "graph/ScatterSceneRenderer.h"
 #include "support/GuiTestEnvironment.h"
@@ -80,6 +82,54 @@ TEST_F(SnapshotCommandTest, DrawsAFileWithItsColourIndex)
     // Colour index from blue (lowest) to white (highest).
     EXPECT_TRUE(HasColour(image, 0x0000FF));
     EXPECT_TRUE(HasColour(image, 0xFFFFFF));
+}
+
+// A NumPy file draws the picture its values as text draw; one that cannot be
+// taken is exit 1 with the reader's message and no picture.
+TEST_F(SnapshotCommandTest, NumPyFilesDrawAsTheirText)
+{
+    const std::string text = Path("data.txt");
+    std::ofstream(text) << "0 0 0 0\n1 1 1 1\n0.5 0.25 0.75 0.5\n";
+    const std::string npy = Path("data.bin");
+    std::ofstream(npy, std::ios::binary)
+        << NpyBytes::File(NpyBytes::Dict("<f8", true, "(3, 4)"),
+                          NpyBytes::Values<double>({0, 1, 0.5, 0, 1, 0.25, 0, 1, 0.75, 0, 1, 0.5}));
+    QImage pictures[2];
+    for (const int i : {0, 1}) {
+        const std::string out = Path(i ? "npy.png" : "text.png");
+        ASSERT_EQ(Run({out, "--size", "160x120", "--dims", "1,2,3,4", "--point-size", "7", i ? npy : text}),
+                  0)
+            << m_err.str();
+        pictures[i] = QImage(QString::fromStdString(out));
+        ASSERT_EQ(pictures[i].size(), QSize(160, 120));
+    }
+    EXPECT_EQ(pictures[0], pictures[1]);
+
+    const std::string bad = Path("bad.npy");
+    std::ofstream(bad, std::ios::binary)
+        << NpyBytes::File(NpyBytes::Dict("<f4", false, "(1, 2, 3)"), std::string(24, '\0'));
+    const std::string out = Path("bad.png");
+    EXPECT_EQ(Run({out, bad}), 1);
+    EXPECT_EQ(m_err.str(),
+              "kordane: " + bad + ": NumPy file: 3 dimensions (only 1 or 2 can be read). Abandoning file.\n");
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(out)));
+}
+
+// An HDF5 file of several tables: without --dataset the snapshot lists them
+// and draws nothing; with it, the table named is drawn.
+TEST_F(SnapshotCommandTest, Hdf5FilesOfSeveralTablesNeedTheirPath)
+{
+    const std::string file = Path("runs.h5");
+    const double values[] = {0, 0, 0, 1, 1, 1};
+    ASSERT_TRUE(Hdf5Files::Write(file, true, "/x", {2, 3}, H5T_IEEE_F32LE, H5T_NATIVE_DOUBLE, values));
+    ASSERT_TRUE(Hdf5Files::Write(file, false, "/y", {3, 2}, H5T_IEEE_F32LE, H5T_NATIVE_DOUBLE, values));
+    const std::string out = Path("runs.png");
+    EXPECT_EQ(Run({out, file}), 1);
+    EXPECT_EQ(m_err.str(),
+              "kordane: " + file + ": HDF5 file holds several tables, choose one with --dataset: /x /y\n");
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(out)));
+    EXPECT_EQ(Run({out, "--dataset", "/y", file}), 0) << m_err.str();
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(out)));
 }
 
 // On a software OpenGL renderer the snapshot's points are drawn on the

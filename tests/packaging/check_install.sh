@@ -17,6 +17,7 @@ expected=(
   bin/kordane
   share/man/man1/kordane.1.gz
   share/applications/kordane.desktop
+  share/mime/packages/kordane.xml
   "$metainfo"
   share/icons/hicolor/scalable/apps/kordane.svg
 )
@@ -37,7 +38,7 @@ for s in "${sizes[@]}"; do
 done
 
 desktop-file-validate "$prefix/share/applications/kordane.desktop" || fail "desktop-file-validate"
-grep -qx 'MimeType=text/csv;text/tab-separated-values;text/plain;' "$prefix/share/applications/kordane.desktop" ||
+grep -qx 'MimeType=text/csv;text/tab-separated-values;text/plain;application/x-npy;application/x-hdf;' "$prefix/share/applications/kordane.desktop" ||
   fail "desktop entry lacks the MIME types"
 appstreamcli validate --no-net "$prefix/$metainfo" >"$work/appstream.log" 2>&1 || { cat "$work/appstream.log" >&2; fail "appstreamcli validate"; }
 zcat "$prefix/share/man/man1/kordane.1.gz" | groff -man -ww -z -Tutf8 2>"$work/groff.log" || fail "groff"

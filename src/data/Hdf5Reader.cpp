@@ -1,0 +1,566 @@
+#include "data/Hdf5Reader.h"
+
+#include <hdf5.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <new>
+#include <thread>
+
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using Result = FeatureFileReader::Result;
+using Status = FeatureFileReader::Status;
+
+Result Failure(Status status, std::string message)
+{
+    Result result;
+    result.status = status;
+    result.message = std::move(message);
+    result.icon = MessageIcon::Error;
+    return result;
+}
+
+// What the child hands back at the start of the shared memory; the message,
+// the header line and then the floats (column by column) follow.
+struct Reply {
+    std::int32_t status = 0; // a Status
+    std::int32_t pad = 0;
+    std::int64_t points = 0;
+    std::int64_t dims = 0;
+    std::int64_t messageLength = 0;
+    std::int64_t headerLength = 0;
+};
+
+std::int64_t ValuesOffset(const Reply& reply)
+{
+    const std::int64_t end = std::int64_t(sizeof(Reply)) + reply.messageLength + reply.headerLength;
+    return (end + 7) / 8 * 8;
+}
+
+// One dataset the walk found.
+struct Found {
+    std::string path; // "/a/b"
+    H5T_class_t typeClass = H5T_NO_CLASS;
+    int rank = 0;
+    std::int64_t extent0 = 0;
+    std::int64_t extent1 = 0;
+};
+
+herr_t Visit(hid_t group, const char* name, const H5L_info_t* info, void* data)
+{
+    auto* found = static_cast<std::vector<Found>*>(data);
+    if (info->type != H5L_TYPE_HARD || found->size() >= 100000)
+        return 0;
+    const hid_t object = H5Oopen(group, name, H5P_DEFAULT);
+    if (object < 0)
+        return 0;
+    if (H5Iget_type(object) == H5I_DATASET) {
+        Found entry;
+        entry.path = std::string("/") + name;
+        const hid_t type = H5Dget_type(object);
+        const hid_t space = H5Dget_space(object);
+        entry.typeClass = type >= 0 ? H5Tget_class(type) : H5T_NO_CLASS;
+        const int rank = space >= 0 ? H5Sget_simple_extent_ndims(space) : -1;
+        entry.rank = rank;
+        if (rank >= 1 && rank <= 2) {
+            hsize_t extents[2] = {0, 0};
+            H5Sget_simple_extent_dims(space, extents, nullptr);
+            entry.extent0 = std::int64_t(extents[0]);
+            entry.extent1 = rank == 2 ? std::int64_t(extents[1]) : 1;
+        }
+        if (type >= 0)
+            H5Tclose(type);
+        if (space >= 0)
+            H5Sclose(space);
+        found->push_back(entry);
+    }
+    H5Oclose(object);
+    return 0;
+}
+
+bool Numeric(H5T_class_t typeClass)
+{
+    return typeClass == H5T_INTEGER || typeClass == H5T_FLOAT;
+}
+
+std::string Parent(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string LastName(const std::string& path)
+{
+    return path.substr(path.rfind('/') + 1);
+}
+
+// A table the file offers: a 2-D dataset, or a group's 1-D datasets.
+struct Candidate {
+    std::string path;
+    std::vector<std::string> columns; // the 1-D datasets, or the one 2-D dataset
+    bool twoD = false;
+    std::int64_t points = 0;
+    std::int64_t dims = 0;
+};
+
+std::vector<Candidate> Candidates(const std::vector<Found>& found)
+{
+    std::vector<Candidate> out;
+    std::map<std::string, std::vector<const Found*>> groups; // numeric 1-D datasets by group
+    std::map<std::string, bool> hasTwoD;
+    for (const Found& entry : found) {
+        if (!Numeric(entry.typeClass))
+            continue;
+        if (entry.rank == 2) {
+            out.push_back({entry.path, {entry.path}, true, entry.extent0, entry.extent1});
+            hasTwoD[Parent(entry.path)] = true;
+        } else if (entry.rank == 1) {
+            groups[Parent(entry.path)].push_back(&entry);
+        }
+    }
+    for (const auto& [group, members] : groups) {
+        if (hasTwoD.count(group) != 0)
+            continue; // pandas' index beside its values, or columns beside a matrix: the matrix is the table
+        const std::int64_t length = members.front()->extent0;
+        if (!std::all_of(members.begin(), members.end(),
+                         [&](const Found* m) { return m->extent0 == length; }))
+            continue;
+        Candidate candidate{group, {}, false, length, std::int64_t(members.size())};
+        for (const Found* m : members)
+            candidate.columns.push_back(m->path);
+        out.push_back(candidate);
+    }
+    std::sort(out.begin(), out.end(), [](const Candidate& a, const Candidate& b) { return a.path < b.path; });
+    return out;
+}
+
+// The names pandas keeps beside block0_values (fixed-length strings), or none.
+std::vector<std::string> PandasNames(hid_t file, const Candidate& candidate)
+{
+    std::vector<std::string> names;
+    if (!candidate.twoD || LastName(candidate.path) != "block0_values")
+        return names;
+    const std::string itemsPath =
+        Parent(candidate.path) + (Parent(candidate.path) == "/" ? "" : "/") + "block0_items";
+    if (H5Lexists(file, itemsPath.c_str(), H5P_DEFAULT) <= 0)
+        return names;
+    const hid_t items = H5Dopen2(file, itemsPath.c_str(), H5P_DEFAULT);
+    if (items < 0)
+        return names;
+    const hid_t type = H5Dget_type(items);
+    const hid_t space = H5Dget_space(items);
+    hsize_t count = 0;
+    if (type >= 0 && space >= 0 && H5Tget_class(type) == H5T_STRING && !H5Tis_variable_str(type) &&
+        H5Sget_simple_extent_ndims(space) == 1) {
+        H5Sget_simple_extent_dims(space, &count, nullptr);
+        const std::size_t size = H5Tget_size(type);
+        if (std::int64_t(count) == candidate.dims && size > 0 && size <= 1024) {
+            std::vector<char> text(count * size);
+            if (H5Dread(items, type, H5S_ALL, H5S_ALL, H5P_DEFAULT, text.data()) >= 0) {
+                for (hsize_t i = 0; i < count; ++i) {
+                    std::string name(text.data() + i * size, size);
+                    name.resize(std::strlen(name.c_str()));
+                    names.push_back(name);
+                }
+            }
+        }
+    }
+    if (type >= 0)
+        H5Tclose(type);
+    if (space >= 0)
+        H5Sclose(space);
+    H5Dclose(items);
+    return names;
+}
+
+// A header line that ColumnNames splits back into names: each in double
+// quotes, joined by commas; none when a name holds a quote or a line end.
+std::string HeaderLine(const std::vector<std::string>& names)
+{
+    std::string line;
+    for (const std::string& name : names) {
+        if (name.find_first_of("\"\r\n") != std::string::npos)
+            return {};
+        line += (line.empty() ? "\"" : ",\"") + name + "\"";
+    }
+    return line;
+}
+
+// A filter the dataset needs and this build lacks, as its name; empty when all are there.
+std::string MissingFilter(hid_t dataset)
+{
+    const hid_t plist = H5Dget_create_plist(dataset);
+    if (plist < 0)
+        return {};
+    std::string missing;
+    const int filters = H5Pget_nfilters(plist);
+    for (int i = 0; i < filters && missing.empty(); ++i) {
+        unsigned flags = 0;
+        std::size_t elements = 0;
+        unsigned config = 0;
+        char name[256] = {};
+        const H5Z_filter_t id =
+            H5Pget_filter2(plist, unsigned(i), &flags, &elements, nullptr, sizeof name, name, &config);
+        if (id >= 0 && H5Zfilter_avail(id) <= 0)
+            missing = (name[0] != '\0' ? std::string(name) : std::string("unnamed")) + " (filter " +
+                      std::to_string(int(id)) + ")";
+    }
+    H5Pclose(plist);
+    return missing;
+}
+
+// Reads rows [row, row + count) of a dataset of `width` columns as the
+// memory type into buffer (8 bytes a value); false on a read error.
+bool ReadRows(hid_t dataset, hid_t memoryType, int rank, std::int64_t row, std::int64_t count,
+              std::int64_t width, void* buffer)
+{
+    const hid_t fileSpace = H5Dget_space(dataset);
+    hsize_t start[2] = {hsize_t(row), 0};
+    hsize_t extent[2] = {hsize_t(count), hsize_t(width)};
+    H5Sselect_hyperslab(fileSpace, H5S_SELECT_SET, start, nullptr, extent, nullptr);
+    const hsize_t values = hsize_t(count * width);
+    const hid_t memorySpace = H5Screate_simple(1, &values, nullptr);
+    (void)rank;
+    const bool ok = H5Dread(dataset, memoryType, memorySpace, fileSpace, H5P_DEFAULT, buffer) >= 0;
+    H5Sclose(memorySpace);
+    H5Sclose(fileSpace);
+    return ok;
+}
+
+// The memory type a dataset is read as: every value reaches this code exactly
+// (integers as 64-bit, floats as they are stored), so that the one rounding to
+// float32 is the same as for NumPy files, to nearest as a decimal text of the
+// value would read, whatever conversions the library would offer.
+hid_t MemoryType(hid_t dataset)
+{
+    const hid_t type = H5Dget_type(dataset);
+    hid_t memory = -1;
+    if (H5Tget_class(type) == H5T_FLOAT)
+        memory = H5Tget_size(type) <= 4 ? H5T_NATIVE_FLOAT : H5T_NATIVE_DOUBLE;
+    else if (H5Tget_class(type) == H5T_INTEGER)
+        memory = H5Tget_sign(type) == H5T_SGN_NONE ? H5T_NATIVE_ULLONG : H5T_NATIVE_LLONG;
+    H5Tclose(type);
+    return memory;
+}
+
+// How the values of a memory type are laid out, told once per dataset: the
+// library's type names are calls, too slow to ask per value.
+enum class Native { Float, Double, Unsigned, Signed };
+
+Native NativeOf(hid_t memoryType)
+{
+    if (memoryType == H5T_NATIVE_FLOAT)
+        return Native::Float;
+    if (memoryType == H5T_NATIVE_DOUBLE)
+        return Native::Double;
+    return memoryType == H5T_NATIVE_ULLONG ? Native::Unsigned : Native::Signed;
+}
+
+template <typename T> float Converted(const unsigned char* p)
+{
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return static_cast<float>(v);
+}
+
+float ToFloat(Native native, const unsigned char* p)
+{
+    switch (native) {
+    case Native::Float:
+        return Converted<float>(p);
+    case Native::Double:
+        return Converted<double>(p);
+    case Native::Unsigned:
+        return Converted<unsigned long long>(p);
+    case Native::Signed:
+        break;
+    }
+    return Converted<long long>(p);
+}
+
+// The child's work: find the table, check it, and write the reply into fd.
+void ReadInChild(const std::string& path, const std::string& wanted, bool takeFirst, std::int64_t limit,
+                 int out)
+{
+    Reply reply;
+    std::string message;
+    std::string header;
+    auto fail = [&](Status status, std::string text) {
+        reply.status = std::int32_t(status);
+        message = std::move(text);
+    };
+    H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
+    const hid_t file = H5Fopen(path.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+    std::vector<Candidate> candidates;
+    const Candidate* chosen = nullptr;
+    if (file < 0) {
+        fail(Status::BadFormat, "Cannot read a damaged HDF5 file. Abandoning file.");
+    } else {
+        std::vector<Found> found;
+        H5Lvisit(file, H5_INDEX_NAME, H5_ITER_INC, Visit, &found);
+        candidates = Candidates(found);
+        std::string compound;
+        for (const Found& entry : found)
+            if (entry.typeClass == H5T_COMPOUND && compound.empty())
+                compound = entry.path;
+        if (!wanted.empty()) {
+            for (const Candidate& c : candidates)
+                if (c.path == wanted || c.path + "/" == wanted)
+                    chosen = &c;
+            if (chosen == nullptr) {
+                const bool isCompound = std::any_of(found.begin(), found.end(), [&](const Found& f) {
+                    return f.path == wanted && f.typeClass == H5T_COMPOUND;
+                });
+                fail(Status::BadFormat,
+                     isCompound ? "HDF5 file: " + wanted +
+                                      " is a compound dataset, which cannot be read. Abandoning file."
+                                : "HDF5 file: no table " + wanted + ". Abandoning file.");
+            }
+        } else if (candidates.empty()) {
+            fail(Status::BadFormat,
+                 !compound.empty() ? "HDF5 file: " + compound +
+                                         " is a compound dataset, which cannot be read. Abandoning file."
+                                   : "HDF5 file: no numeric dataset of 1 or 2 dimensions. Abandoning file.");
+        } else if (candidates.size() == 1 || takeFirst) {
+            chosen = &candidates.front();
+        } else {
+            std::string list;
+            for (const Candidate& c : candidates)
+                list += (list.empty() ? "" : " ") + c.path;
+            fail(Status::BadFormat, "HDF5 file holds several tables, choose one with --dataset: " + list);
+        }
+    }
+    std::vector<hid_t> datasets;
+    if (chosen != nullptr) {
+        if (chosen->points == 0 || chosen->dims == 0) {
+            fail(Status::NoData, "No data read from file. Abandoning file.");
+            chosen = nullptr;
+        } else if (chosen->points > std::numeric_limits<std::int32_t>::max() ||
+                   chosen->dims > std::numeric_limits<std::int32_t>::max()) {
+            fail(Status::TooLarge, "Feature file too large: " + std::to_string(chosen->points) +
+                                       " points of " + std::to_string(chosen->dims) +
+                                       " dimensions; at most " +
+                                       std::to_string(std::numeric_limits<std::int32_t>::max()) +
+                                       " of each can be held. Abandoning file.");
+            chosen = nullptr;
+        } else if (chosen->points * chosen->dims > limit / std::int64_t(sizeof(float))) {
+            fail(Status::OutOfMemory, "Not enough memory for " + std::to_string(chosen->dims) + " * " +
+                                          std::to_string(chosen->points) + " numbers. Abandoning file.");
+            chosen = nullptr;
+        } else {
+            for (const std::string& column : chosen->columns) {
+                const hid_t dataset = H5Dopen2(file, column.c_str(), H5P_DEFAULT);
+                datasets.push_back(dataset);
+                const std::string missing = dataset >= 0 ? MissingFilter(dataset) : std::string();
+                if (dataset < 0 || !missing.empty()) {
+                    fail(Status::BadFormat, dataset < 0
+                                                ? "Cannot read a damaged HDF5 file. Abandoning file."
+                                                : "HDF5 file: " + column + " needs the filter " + missing +
+                                                      ", which this build lacks. Abandoning file.");
+                    chosen = nullptr;
+                    break;
+                }
+            }
+            if (chosen != nullptr) {
+                std::vector<std::string> names;
+                if (chosen->twoD) {
+                    names = PandasNames(file, *chosen);
+                } else {
+                    for (const std::string& column : chosen->columns)
+                        names.push_back(LastName(column));
+                }
+                header = HeaderLine(names);
+                reply.points = chosen->points;
+                reply.dims = chosen->dims;
+            }
+        }
+    }
+    reply.messageLength = std::int64_t(message.size());
+    reply.headerLength = std::int64_t(header.size());
+    const std::int64_t offset = ValuesOffset(reply);
+    const std::int64_t total = offset + reply.points * reply.dims * std::int64_t(sizeof(float));
+    if (::ftruncate(out, off_t(total)) != 0)
+        ::_exit(3);
+    void* map = ::mmap(nullptr, std::size_t(total), PROT_READ | PROT_WRITE, MAP_SHARED, out, 0);
+    if (map == MAP_FAILED)
+        ::_exit(3);
+    auto* bytes = static_cast<unsigned char*>(map);
+    if (chosen != nullptr) {
+        auto* values = reinterpret_cast<float*>(bytes + offset);
+        const std::int64_t points = chosen->points;
+        const std::int64_t dims = chosen->dims;
+        constexpr std::int64_t kBlock = 1 << 17; // values read at a time
+        std::vector<unsigned char> buffer(std::size_t(kBlock) * 8);
+        for (std::size_t c = 0; c < datasets.size() && reply.status == 0; ++c) {
+            const hid_t memoryType = MemoryType(datasets[c]);
+            const std::int64_t width = chosen->twoD ? dims : 1;
+            const std::int64_t rowsAtOnce = std::max<std::int64_t>(1, kBlock / width);
+            if (width > kBlock)
+                buffer.resize(std::size_t(width) * 8);
+            const std::size_t item = H5Tget_size(memoryType);
+            const Native native = NativeOf(memoryType);
+            for (std::int64_t row = 0; row < points && reply.status == 0; row += rowsAtOnce) {
+                const std::int64_t count = std::min(rowsAtOnce, points - row);
+                if (!ReadRows(datasets[c], memoryType, chosen->twoD ? 2 : 1, row, count, width,
+                              buffer.data())) {
+                    fail(Status::BadFormat, "Cannot read a damaged HDF5 file. Abandoning file.");
+                    break;
+                }
+                for (std::int64_t i = 0; i < count; ++i) {
+                    for (std::int64_t d = 0; d < width; ++d) {
+                        const float v = ToFloat(native, buffer.data() + std::size_t(i * width + d) * item);
+                        const std::int64_t column = chosen->twoD ? d : std::int64_t(c);
+                        if (!std::isfinite(v)) {
+                            fail(Status::TooFewNumbers, "Row " + std::to_string(row + i + 1) + ", column " +
+                                                            std::to_string(column + 1) +
+                                                            " is not a number. Abandoning file.");
+                            break;
+                        }
+                        values[column * points + row + i] = v;
+                    }
+                    if (reply.status != 0)
+                        break;
+                }
+            }
+        }
+        if (reply.status != 0) {
+            // The message is longer now than the room kept for it: start again without values.
+            for (const hid_t dataset : datasets)
+                if (dataset >= 0)
+                    H5Dclose(dataset);
+            ::munmap(map, std::size_t(total));
+            reply.points = reply.dims = 0;
+            reply.messageLength = std::int64_t(message.size());
+            reply.headerLength = 0;
+            const std::int64_t small = ValuesOffset(reply);
+            if (::ftruncate(out, off_t(small)) != 0)
+                ::_exit(3);
+            map = ::mmap(nullptr, std::size_t(small), PROT_READ | PROT_WRITE, MAP_SHARED, out, 0);
+            if (map == MAP_FAILED)
+                ::_exit(3);
+            bytes = static_cast<unsigned char*>(map);
+            header.clear();
+            datasets.clear();
+        }
+    }
+    for (const hid_t dataset : datasets)
+        if (dataset >= 0)
+            H5Dclose(dataset);
+    std::memcpy(bytes, &reply, sizeof reply);
+    std::memcpy(bytes + sizeof reply, message.data(), message.size());
+    std::memcpy(bytes + sizeof reply + message.size(), header.data(), header.size());
+    ::_exit(0);
+}
+
+} // namespace
+
+Result Hdf5Reader::Read(int fd, const std::string& dataset, bool takeFirst, FeatureTable& table,
+                        const FeatureFileReader::Options& options)
+{
+    table.Release();
+    const std::int64_t limit = options.memoryLimit > 0
+                                   ? options.memoryLimit
+                                   : FeatureFileReader::MemoryLimit(FeatureFileReader::CurrentMemory());
+    const int shared = ::memfd_create("kordane-hdf5", MFD_CLOEXEC);
+    if (shared < 0)
+        return Failure(Status::OutOfMemory, "Not enough memory to read the feature file. Abandoning file.");
+    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(shared);
+        return Failure(Status::OutOfMemory, "Not enough memory to read the feature file. Abandoning file.");
+    }
+    if (child == 0)
+        ReadInChild(path, dataset, takeFirst, limit, shared);
+
+    // Wait for the child, telling the progress hook (nothing to measure: 0
+    // of 1 until done) and stopping the child on Cancel or past the limit.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kTimeLimit);
+    int status = 0;
+    bool cancelled = options.progress && !options.progress(0, 1);
+    bool late = false;
+    while (true) {
+        const pid_t done = ::waitpid(child, &status, cancelled || late ? 0 : WNOHANG);
+        if (done == child)
+            break;
+        if (done < 0 && errno != EINTR) {
+            status = -1;
+            break;
+        }
+        if (cancelled || late)
+            continue;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (options.progress && !options.progress(0, 1)) {
+            cancelled = true;
+            ::kill(child, SIGKILL);
+        } else if (std::chrono::steady_clock::now() > deadline) {
+            late = true;
+            ::kill(child, SIGKILL);
+        }
+    }
+    Result result;
+    if (cancelled) {
+        result.status = Status::Cancelled;
+    } else if (late || status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        result = Failure(Status::BadFormat, "Cannot read a damaged HDF5 file. Abandoning file.");
+    } else {
+        struct stat info {};
+        Reply reply;
+        if (::fstat(shared, &info) != 0 || info.st_size < std::int64_t(sizeof reply)) {
+            result = Failure(Status::BadFormat, "Cannot read a damaged HDF5 file. Abandoning file.");
+        } else {
+            void* map = ::mmap(nullptr, std::size_t(info.st_size), PROT_READ, MAP_SHARED, shared, 0);
+            if (map == MAP_FAILED) {
+                result = Failure(Status::OutOfMemory,
+                                 "Not enough memory to read the feature file. Abandoning file.");
+            } else {
+                const auto* bytes = static_cast<const unsigned char*>(map);
+                std::memcpy(&reply, bytes, sizeof reply);
+                const std::int64_t need =
+                    ValuesOffset(reply) + reply.points * reply.dims * std::int64_t(sizeof(float));
+                if (reply.messageLength < 0 || reply.headerLength < 0 || reply.points < 0 || reply.dims < 0 ||
+                    need > info.st_size) {
+                    result = Failure(Status::BadFormat, "Cannot read a damaged HDF5 file. Abandoning file.");
+                } else if (reply.status != 0) {
+                    result = Failure(Status(reply.status),
+                                     std::string(reinterpret_cast<const char*>(bytes + sizeof reply),
+                                                 std::size_t(reply.messageLength)));
+                } else if (!table.Allocate(std::int32_t(reply.dims), std::int32_t(reply.points))) {
+                    result = Failure(Status::OutOfMemory,
+                                     "Not enough memory for " + std::to_string(reply.dims) + " * " +
+                                         std::to_string(reply.points) + " numbers. Abandoning file.");
+                } else {
+                    std::memcpy(table.MutableData(), bytes + ValuesOffset(reply),
+                                std::size_t(reply.points * reply.dims) * sizeof(float));
+                    result.headerLine.assign(
+                        reinterpret_cast<const char*>(bytes + sizeof reply + reply.messageLength),
+                        std::size_t(reply.headerLength));
+                }
+                ::munmap(map, std::size_t(info.st_size));
+            }
+        }
+    }
+    ::close(shared);
+    if (!result.Ok())
+        table.Release();
+    if (result.Ok() && options.progress && !options.progress(1, 1)) {
+        table.Release();
+        result = Result{};
+        result.status = Status::Cancelled;
+    }
+    return result;
+}

@@ -1,0 +1,521 @@
+#include "data/NpyReader.h"
+
+#include <algorithm>
+#include <bit>
+#include <cctype>
+#include <cerrno>
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <type_traits>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const char kNoData[] = "No data read from file. Abandoning file.";
+const char kDamaged[] = "its header is damaged";
+
+// Reads up to size bytes at offset; the count read, or -1 on an error.
+std::int64_t ReadAt(int fd, char* to, std::size_t size, std::int64_t offset)
+{
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t got = ::pread(fd, to + done, size - done, off_t(offset + std::int64_t(done)));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return -1;
+        if (got == 0)
+            break;
+        done += std::size_t(got);
+    }
+    return std::int64_t(done);
+}
+
+// The header's dictionary, a Python literal: read token by token, nothing
+// evaluated. Only what NumPy writes is taken: quoted keys, a quoted type
+// string, True or False, and a tuple of non-negative integers.
+class DictParser {
+public:
+    explicit DictParser(std::string_view text) : m_text(text) {}
+
+    void SkipSpace()
+    {
+        while (m_pos < m_text.size() && (m_text[m_pos] == ' ' || m_text[m_pos] == '\t' ||
+                                         m_text[m_pos] == '\n' || m_text[m_pos] == '\r'))
+            ++m_pos;
+    }
+    bool Take(char c)
+    {
+        SkipSpace();
+        if (m_pos < m_text.size() && m_text[m_pos] == c) {
+            ++m_pos;
+            return true;
+        }
+        return false;
+    }
+    bool Peek(char c)
+    {
+        SkipSpace();
+        return m_pos < m_text.size() && m_text[m_pos] == c;
+    }
+    bool AtEnd()
+    {
+        SkipSpace();
+        return m_pos == m_text.size();
+    }
+    // A string in single or double quotes, without escapes.
+    bool String(std::string& out)
+    {
+        SkipSpace();
+        if (m_pos >= m_text.size() || (m_text[m_pos] != '\'' && m_text[m_pos] != '"'))
+            return false;
+        const char quote = m_text[m_pos];
+        const std::size_t end = m_text.find(quote, m_pos + 1);
+        if (end == std::string_view::npos)
+            return false;
+        out.assign(m_text.substr(m_pos + 1, end - m_pos - 1));
+        if (out.find('\\') != std::string::npos || out.find('\n') != std::string::npos)
+            return false;
+        m_pos = end + 1;
+        return true;
+    }
+    bool Word(std::string_view word)
+    {
+        SkipSpace();
+        if (m_text.substr(m_pos, word.size()) != word)
+            return false;
+        const std::size_t after = m_pos + word.size();
+        if (after < m_text.size() &&
+            (std::isalnum(static_cast<unsigned char>(m_text[after])) || m_text[after] == '_'))
+            return false;
+        m_pos = after;
+        return true;
+    }
+    // A non-negative integer (a trailing L, as Python 2 wrote long ones, is taken).
+    bool Integer(std::int64_t& out)
+    {
+        SkipSpace();
+        std::size_t p = m_pos;
+        std::int64_t value = 0;
+        while (p < m_text.size() && m_text[p] >= '0' && m_text[p] <= '9') {
+            const int digit = m_text[p] - '0';
+            if (value > (std::numeric_limits<std::int64_t>::max() - digit) / 10)
+                return false;
+            value = value * 10 + digit;
+            ++p;
+        }
+        if (p == m_pos)
+            return false;
+        if (p < m_text.size() && m_text[p] == 'L')
+            ++p;
+        m_pos = p;
+        out = value;
+        return true;
+    }
+
+private:
+    std::string_view m_text;
+    std::size_t m_pos = 0;
+};
+
+// Reads the type string ("<f4", "|u1", ">i8", "|b1" ...); false with reason.
+bool ParseDescr(const std::string& descr, NpyReader::Header& header, std::string& reason)
+{
+    if (descr.size() < 2) {
+        reason = kDamaged;
+        return false;
+    }
+    const char order = descr[0];
+    if (order != '<' && order != '>' && order != '|' && order != '=') {
+        reason = kDamaged;
+        return false;
+    }
+    const char code = descr[1];
+    const std::string sizeText = descr.substr(2);
+    int size = 0;
+    if (sizeText.empty() || sizeText.size() > 3 ||
+        !std::all_of(sizeText.begin(), sizeText.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        size = -1;
+    } else {
+        size = std::atoi(sizeText.c_str());
+    }
+    switch (code) {
+    case 'c':
+        reason = "complex numbers cannot be read";
+        return false;
+    case 'O':
+        reason = "Python objects cannot be read";
+        return false;
+    case 'S':
+    case 'a':
+    case 'U':
+        reason = "strings cannot be read";
+        return false;
+    case 'V':
+        reason = "structured data types cannot be read";
+        return false;
+    case 'M':
+    case 'm':
+        reason = "dates and times cannot be read";
+        return false;
+    default:
+        break;
+    }
+    bool known = false;
+    if (code == 'f' && (size == 4 || size == 8)) {
+        header.type = NpyReader::Type::Float;
+        known = true;
+    } else if (code == 'f' && size == 2) {
+        reason = "16-bit floats cannot be read";
+        return false;
+    } else if ((code == 'i' || code == 'u') && (size == 1 || size == 2 || size == 4 || size == 8)) {
+        header.type = code == 'i' ? NpyReader::Type::Signed : NpyReader::Type::Unsigned;
+        known = true;
+    } else if ((code == 'b' || code == '?') && size == 1) {
+        header.type = NpyReader::Type::Bool;
+        known = true;
+    }
+    if (!known) {
+        reason = "data type '" + descr + "' cannot be read";
+        return false;
+    }
+    header.itemSize = size;
+    if (order == '|' && size != 1) {
+        reason = kDamaged; // a type of several bytes needs its byte order
+        return false;
+    }
+    header.bigEndian = order == '>' || (order == '=' && std::endian::native == std::endian::big);
+    return true;
+}
+
+// Bytes of the value type, in the machine's order.
+template <typename U> U Load(const unsigned char* p, bool swap)
+{
+    U bits;
+    std::memcpy(&bits, p, sizeof bits);
+    if (swap) {
+        if constexpr (sizeof(U) == 2)
+            bits = U(__builtin_bswap16(bits));
+        else if constexpr (sizeof(U) == 4)
+            bits = U(__builtin_bswap32(bits));
+        else if constexpr (sizeof(U) == 8)
+            bits = U(__builtin_bswap64(bits));
+    }
+    return bits;
+}
+
+// Converts count values of one type to floats. The conversions of the
+// language round to nearest, as reading the value's decimal text does:
+// float64 to float32, and integers beyond 2^24 to the nearest float.
+// Returns the index of the first value that is not finite, or count.
+template <typename Stored, typename U>
+std::size_t ConvertAs(const unsigned char* from, std::size_t count, bool swap, float* to)
+{
+    for (std::size_t k = 0; k < count; ++k) {
+        const U bits = Load<U>(from + k * sizeof(U), swap);
+        Stored value;
+        std::memcpy(&value, &bits, sizeof value);
+        to[k] = static_cast<float>(value);
+    }
+    if constexpr (std::is_floating_point_v<Stored>) {
+        for (std::size_t k = 0; k < count; ++k)
+            if (!std::isfinite(to[k]))
+                return k;
+    }
+    return count;
+}
+
+std::size_t Convert(const NpyReader::Header& header, const unsigned char* from, std::size_t count, float* to)
+{
+    const bool swap = header.bigEndian != (std::endian::native == std::endian::big);
+    switch (header.type) {
+    case NpyReader::Type::Float:
+        return header.itemSize == 4 ? ConvertAs<float, std::uint32_t>(from, count, swap, to)
+                                    : ConvertAs<double, std::uint64_t>(from, count, swap, to);
+    case NpyReader::Type::Signed:
+        switch (header.itemSize) {
+        case 1:
+            return ConvertAs<std::int8_t, std::uint8_t>(from, count, false, to);
+        case 2:
+            return ConvertAs<std::int16_t, std::uint16_t>(from, count, swap, to);
+        case 4:
+            return ConvertAs<std::int32_t, std::uint32_t>(from, count, swap, to);
+        default:
+            return ConvertAs<std::int64_t, std::uint64_t>(from, count, swap, to);
+        }
+    case NpyReader::Type::Unsigned:
+        switch (header.itemSize) {
+        case 1:
+            return ConvertAs<std::uint8_t, std::uint8_t>(from, count, false, to);
+        case 2:
+            return ConvertAs<std::uint16_t, std::uint16_t>(from, count, swap, to);
+        case 4:
+            return ConvertAs<std::uint32_t, std::uint32_t>(from, count, swap, to);
+        default:
+            return ConvertAs<std::uint64_t, std::uint64_t>(from, count, swap, to);
+        }
+    case NpyReader::Type::Bool:
+        for (std::size_t k = 0; k < count; ++k)
+            to[k] = from[k] != 0 ? 1.0f : 0.0f;
+        return count;
+    }
+    return count;
+}
+
+FeatureFileReader::Result Failure(FeatureFileReader::Status status, std::string message)
+{
+    FeatureFileReader::Result result;
+    result.status = status;
+    result.message = std::move(message);
+    result.icon = MessageIcon::Error;
+    return result;
+}
+
+FeatureFileReader::Result Refusal(const std::string& reason)
+{
+    return Failure(FeatureFileReader::Status::BadFormat, "NumPy file: " + reason + ". Abandoning file.");
+}
+
+} // namespace
+
+bool NpyReader::ParseHeader(std::string_view leading, Header& header, std::string& reason)
+{
+    header = Header();
+    reason = kDamaged;
+    if (leading.size() < 10 || leading.substr(0, 6) != std::string_view("\x93NUMPY", 6))
+        return false;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(leading.data());
+    const int major = bytes[6];
+    const int minor = bytes[7];
+    if (major < 1 || major > 3 || minor != 0) {
+        reason = "format version " + std::to_string(major) + "." + std::to_string(minor) + " is not known";
+        return false;
+    }
+    header.major = major;
+    std::size_t start = 10;
+    std::uint64_t length = std::uint64_t(bytes[8]) | std::uint64_t(bytes[9]) << 8;
+    if (major >= 2) {
+        if (leading.size() < 12)
+            return false;
+        length |= std::uint64_t(bytes[10]) << 16 | std::uint64_t(bytes[11]) << 24;
+        start = 12;
+    }
+    if (length > kMaxHeader) {
+        reason = "its header is too long";
+        return false;
+    }
+    if (leading.size() < start + length) {
+        reason = "its header is cut short";
+        return false;
+    }
+    header.dataOffset = std::int64_t(start + length);
+    // Versions 1 and 2 hold Latin-1 text, version 3 UTF-8; every character
+    // that can matter here is ASCII in both.
+    DictParser parser(leading.substr(start, length));
+    if (!parser.Take('{'))
+        return false;
+    bool haveDescr = false;
+    bool haveOrder = false;
+    bool haveShape = false;
+    std::vector<std::int64_t> shape;
+    while (!parser.Peek('}')) {
+        std::string key;
+        if (!parser.String(key) || !parser.Take(':'))
+            return false;
+        if (key == "descr" && !haveDescr) {
+            haveDescr = true;
+            std::string descr;
+            if (parser.Peek('[')) {
+                reason = "structured data types cannot be read";
+                return false;
+            }
+            if (!parser.String(descr))
+                return false;
+            if (!ParseDescr(descr, header, reason))
+                return false;
+            reason = kDamaged;
+        } else if (key == "fortran_order" && !haveOrder) {
+            haveOrder = true;
+            if (parser.Word("True"))
+                header.fortranOrder = true;
+            else if (parser.Word("False"))
+                header.fortranOrder = false;
+            else
+                return false;
+        } else if (key == "shape" && !haveShape) {
+            haveShape = true;
+            if (!parser.Take('('))
+                return false;
+            bool comma = false; // a tuple of one needs its comma: "(3)" is not a tuple
+            while (!parser.Peek(')')) {
+                std::int64_t value = 0;
+                if (!parser.Integer(value))
+                    return false;
+                if (shape.size() < 16)
+                    shape.push_back(value);
+                else
+                    shape.push_back(0); // counted, not used: refused below
+                comma = parser.Take(',');
+                if (!comma && !parser.Peek(')'))
+                    return false;
+            }
+            parser.Take(')');
+            if (shape.size() == 1 && !comma)
+                return false;
+        } else {
+            return false; // an unknown or repeated key
+        }
+        if (!parser.Take(',') && !parser.Peek('}'))
+            return false;
+    }
+    parser.Take('}');
+    if (!parser.AtEnd() || !haveDescr || !haveOrder || !haveShape)
+        return false;
+    if (shape.size() != 1 && shape.size() != 2) {
+        reason = std::to_string(shape.size()) + " dimensions (only 1 or 2 can be read)";
+        return false;
+    }
+    header.rank = int(shape.size());
+    header.points = shape[0];
+    header.dims = shape.size() == 2 ? shape[1] : 1;
+    reason.clear();
+    return true;
+}
+
+FeatureFileReader::Result NpyReader::Read(int fd, FeatureTable& table,
+                                          const FeatureFileReader::Options& options)
+{
+    using Status = FeatureFileReader::Status;
+    table.Release();
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        return Failure(Status::CannotOpen, "Couldn't open file");
+    const std::int64_t fileSize = info.st_size;
+    const std::int64_t total = std::max<std::int64_t>(fileSize, 0);
+    auto report = [&](std::int64_t done) { return !options.progress || options.progress(done, total); };
+    auto cancelled = [] {
+        FeatureFileReader::Result result;
+        result.status = Status::Cancelled;
+        return result;
+    };
+    if (!report(0))
+        return cancelled();
+
+    try {
+        std::string leading(std::size_t(std::min<std::int64_t>(fileSize, 12 + kMaxHeader)), '\0');
+        const std::int64_t got = ReadAt(fd, leading.data(), leading.size(), 0);
+        if (got < 0)
+            return Refusal("it cannot be read");
+        leading.resize(std::size_t(got));
+        Header header;
+        std::string reason;
+        if (!ParseHeader(leading, header, reason))
+            return Refusal(reason);
+
+        // The shape against the bytes that are there, before anything is allocated.
+        const std::int64_t dataBytes = fileSize - header.dataOffset;
+        const std::int64_t item = header.itemSize;
+        std::int64_t values = 0;
+        bool tooMany = false;
+        if (header.points != 0 && header.dims != 0) {
+            tooMany = header.points > std::numeric_limits<std::int64_t>::max() / item / header.dims;
+            if (!tooMany)
+                values = header.points * header.dims;
+        }
+        if (tooMany || values * item > dataBytes)
+            return Refusal("the file is shorter than its header says");
+        if (values * item < dataBytes)
+            return Refusal("the file is longer than its header says");
+        if (values == 0)
+            return Failure(Status::NoData, kNoData);
+
+        constexpr std::int64_t kMax32 = std::numeric_limits<std::int32_t>::max();
+        if (header.dims > kMax32 || header.points > kMax32) {
+            char text[200];
+            std::snprintf(text, sizeof text,
+                          "Feature file too large: %" PRId64 " points of %" PRId64
+                          " dimensions; at most %" PRId64 " of each can be held. Abandoning file.",
+                          header.points, header.dims, kMax32);
+            return Failure(Status::TooLarge, text);
+        }
+        const std::int64_t limit = options.memoryLimit > 0
+                                       ? options.memoryLimit
+                                       : FeatureFileReader::MemoryLimit(FeatureFileReader::CurrentMemory());
+        if (values > limit / std::int64_t(sizeof(float)) ||
+            !table.Allocate(std::int32_t(header.dims), std::int32_t(header.points))) {
+            char text[200];
+            std::snprintf(text, sizeof text,
+                          "Not enough memory for %" PRId64 " * %" PRId64 " numbers. Abandoning file.",
+                          header.dims, header.points);
+            return Failure(Status::OutOfMemory, text);
+        }
+
+        // Stream the values through one block: Fortran order (and any 1-D
+        // array) is the table's own column order, C order is scattered.
+        float* const data = table.MutableData();
+        const std::int64_t points = header.points;
+        const std::int64_t dims = header.dims;
+        const bool columnOrder = header.fortranOrder || dims == 1;
+        // A small array takes a buffer of its own size, not a whole block.
+        const std::size_t blockValues = std::size_t(std::min<std::int64_t>(
+            values, std::int64_t(std::max<std::size_t>(FeatureFileReader::kBlockSize / 8, 1))));
+        std::vector<unsigned char> raw(blockValues * std::size_t(item));
+        std::vector<float> converted(columnOrder ? 0 : blockValues);
+        std::int64_t done = 0; // values converted
+        std::int64_t row = 0;  // C order: the point and dimension of value done
+        std::int64_t column = 0;
+        while (done < values) {
+            const std::size_t count =
+                std::size_t(std::min<std::int64_t>(values - done, std::int64_t(blockValues)));
+            const std::size_t bytes = count * std::size_t(item);
+            const std::int64_t offset = header.dataOffset + done * item;
+            if (ReadAt(fd, reinterpret_cast<char*>(raw.data()), bytes, offset) != std::int64_t(bytes)) {
+                table.Release();
+                return Refusal("the file is shorter than its header says");
+            }
+            float* const to = columnOrder ? data + done : converted.data();
+            const std::size_t bad = Convert(header, raw.data(), count, to);
+            if (bad < count) {
+                const std::int64_t at = done + std::int64_t(bad);
+                const std::int64_t badRow = columnOrder ? at % points : at / dims;
+                const std::int64_t badColumn = columnOrder ? at / points : at % dims;
+                table.Release();
+                char text[200];
+                std::snprintf(text, sizeof text,
+                              "Row %" PRId64 ", column %" PRId64 " is not a number. Abandoning file.",
+                              badRow + 1, badColumn + 1);
+                return Failure(Status::TooFewNumbers, text);
+            }
+            if (!columnOrder) {
+                for (std::size_t k = 0; k < count; ++k) {
+                    data[column * points + row] = converted[k];
+                    if (++column == dims) {
+                        column = 0;
+                        ++row;
+                    }
+                }
+            }
+            done += std::int64_t(count);
+            if (!report(offset + std::int64_t(bytes))) {
+                table.Release();
+                return cancelled();
+            }
+        }
+        // The last chance to stop: the table is complete, but not yet taken.
+        if (!report(total)) {
+            table.Release();
+            return cancelled();
+        }
+    } catch (const std::bad_alloc&) {
+        table.Release();
+        return Failure(Status::OutOfMemory, "Not enough memory to read the feature file. Abandoning file.");
+    }
+    return FeatureFileReader::Result{};
+}
