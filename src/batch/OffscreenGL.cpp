@@ -1,5 +1,7 @@
 #include "batch/OffscreenGL.h"
 
+#include "view/PictureFile.h"
+
 #include <QGuiApplication>
 #include <QImage>
 #include <QOffscreenSurface>
@@ -11,7 +13,11 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <sys/mman.h>
+
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace {
@@ -26,6 +32,23 @@ bool HasWord(const char* list, const char* word)
             return true;
     return false;
 }
+
+// True when a reservation of bytes of address space is refused: a driver
+// that failed to load or to start then most likely failed for want of memory
+// (an address-space limit, or memory nearly used up), not for want of OpenGL.
+// Nothing is committed: the reservation is given back at once.
+bool AddressSpaceShort(std::size_t bytes)
+{
+    void* p = mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p == MAP_FAILED)
+        return true;
+    munmap(p, bytes);
+    return false;
+}
+
+// What loading and starting a software OpenGL driver may take beyond what the
+// process holds (its code, its compiler's, its threads' stacks).
+constexpr std::size_t kDriverReach = std::size_t(512) << 20;
 
 } // namespace
 
@@ -43,7 +66,11 @@ struct OffscreenGL::Impl {
     GLuint renderbuffers[2] = {0, 0};
     PFNGLDELETEFRAMEBUFFERSPROC deleteFramebuffers = nullptr;
     PFNGLDELETERENDERBUFFERSPROC deleteRenderbuffers = nullptr;
+    bool memoryShort = false;
 
+    // False after a failure to make the context: its reason is memory when
+    // the address space is nearly used up.
+    bool NoContext(std::string& error);
     bool CreateQtContext(std::string& error);
     bool CreateEglContext(std::string& error);
     bool CreateFramebuffer(void (*(*resolve)(const char*))(), std::string& error);
@@ -59,17 +86,20 @@ bool OffscreenGL::Impl::CreateQtContext(std::string& error)
     context->setFormat(QSurfaceFormat::defaultFormat());
     if (!surface->isValid() || !context->create() || !context->makeCurrent(surface.get())) {
         error = "no OpenGL context for the picture";
-        return false;
+        return NoContext(error);
     }
     return true;
 }
 
 bool OffscreenGL::Impl::CreateEglContext(std::string& error)
 {
+    // The batch forms' standard error holds their own lines only: Mesa's
+    // notes (a driver it could not load) are not printed, unless asked for.
+    setenv("EGL_LOG_LEVEL", "fatal", 0);
     // The surfaceless platform is a client extension: asked of no display.
     if (!HasWord(eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS), "EGL_MESA_platform_surfaceless")) {
         error = "no headless OpenGL (EGL without the surfaceless platform)";
-        return false;
+        return NoContext(error);
     }
     const auto getPlatformDisplay =
         reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
@@ -79,11 +109,11 @@ bool OffscreenGL::Impl::CreateEglContext(std::string& error)
     if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor)) {
         display = EGL_NO_DISPLAY;
         error = "no headless OpenGL (EGL surfaceless display failed)";
-        return false;
+        return NoContext(error);
     }
     if (!eglBindAPI(EGL_OPENGL_API)) {
         error = "no headless OpenGL (EGL offers no desktop OpenGL)";
-        return false;
+        return NoContext(error);
     }
     // No surface is ever made: any configuration that renders desktop OpenGL.
     const EGLint configAttributes[] = {EGL_SURFACE_TYPE, 0, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
@@ -91,7 +121,7 @@ bool OffscreenGL::Impl::CreateEglContext(std::string& error)
     EGLint found = 0;
     if (!eglChooseConfig(display, configAttributes, &config, 1, &found) || found < 1) {
         error = "no headless OpenGL (no EGL configuration for desktop OpenGL)";
-        return false;
+        return NoContext(error);
     }
     // The fixed-function pipeline, display lists and line stipple need the
     // compatibility profile.
@@ -101,9 +131,18 @@ bool OffscreenGL::Impl::CreateEglContext(std::string& error)
     if (eglContext == EGL_NO_CONTEXT ||
         !eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, eglContext)) {
         error = "no headless OpenGL (no EGL compatibility-profile context)";
-        return false;
+        return NoContext(error);
     }
     return true;
+}
+
+bool OffscreenGL::Impl::NoContext(std::string& error)
+{
+    if (eglGetError() == EGL_BAD_ALLOC || AddressSpaceShort(kDriverReach)) {
+        memoryShort = true;
+        error = PictureFile::kNoMemory;
+    }
+    return false;
 }
 
 bool OffscreenGL::Impl::CreateFramebuffer(void (*(*resolve)(const char*))(), std::string& error)
@@ -133,6 +172,8 @@ bool OffscreenGL::Impl::CreateFramebuffer(void (*(*resolve)(const char*))(), std
         error = "no OpenGL framebuffer objects for the picture";
         return false;
     }
+    while (glGetError() != GL_NO_ERROR) {
+    } // only the framebuffer's own errors are looked at below
     genFramebuffers(1, &framebuffer);
     bindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     genRenderbuffers(2, renderbuffers);
@@ -143,9 +184,18 @@ bool OffscreenGL::Impl::CreateFramebuffer(void (*(*resolve)(const char*))(), std
     storage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
     attach(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, renderbuffers[1]);
     attach(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, renderbuffers[1]);
+    const bool outOfMemory = glGetError() == GL_OUT_OF_MEMORY;
     if (status(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-        error = "no OpenGL framebuffer of " + std::to_string(width) + "x" + std::to_string(height) +
-                " pixels for the picture";
+        // The driver keeps the framebuffer in the process's memory: a refusal
+        // with that much address space not to be had is the memory's.
+        const std::size_t bytes = std::size_t(width) * std::size_t(height) * 8;
+        if (outOfMemory || AddressSpaceShort(bytes + (std::size_t(64) << 20))) {
+            memoryShort = true;
+            error = PictureFile::kNoMemory;
+        } else {
+            error = "no OpenGL framebuffer of " + std::to_string(width) + "x" + std::to_string(height) +
+                    " pixels for the picture";
+        }
         return false;
     }
     glViewport(0, 0, width, height);
@@ -199,8 +249,14 @@ void (*ResolveEgl(const char* name))()
 
 } // namespace
 
+bool OffscreenGL::MemoryShort() const
+{
+    return m->memoryShort;
+}
+
 bool OffscreenGL::Create(int width, int height, std::string& error)
 {
+    m->memoryShort = false;
     m->width = width;
     m->height = height;
     // Qt's offscreen platform has no OpenGL of its own: EGL draws there.
@@ -225,7 +281,12 @@ QImage OffscreenGL::Read() const
     if (image.isNull())
         return image;
     glFinish();
-    std::vector<std::uint8_t> rows(std::size_t(m->width) * std::size_t(m->height) * 3);
+    std::vector<std::uint8_t> rows;
+    try {
+        rows.resize(std::size_t(m->width) * std::size_t(m->height) * 3);
+    } catch (const std::bad_alloc&) {
+        return QImage();
+    }
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, m->width, m->height, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
     glPixelStorei(GL_PACK_ALIGNMENT, 4);

@@ -24,8 +24,13 @@ public:
     // none at all, a core-profile one (no fixed-function pipeline), or no
     // framebuffer objects.
     bool Create(int width, int height, std::string& error);
+    // True when Create failed for want of memory (the address space nearly
+    // used up, or OpenGL out of memory) rather than for want of OpenGL; its
+    // error then says so.
+    bool MemoryShort() const;
 
-    // The framebuffer's picture as a top-down RGB image (after glFinish).
+    // The framebuffer's picture as a top-down RGB image (after glFinish); null
+    // when its memory cannot be had.
     QImage Read() const;
 
 private:

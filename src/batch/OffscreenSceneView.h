@@ -29,7 +29,8 @@ public:
 
     // Makes the context and the framebuffer of the options' size and readies
     // the renderer. False with a one-line reason when there is no usable
-    // OpenGL; every other call then does nothing.
+    // OpenGL or not enough memory for it (see MemoryShort); every other call
+    // then does nothing.
     bool Create(std::string& error);
 
     QSize PictureSize() const override;
@@ -43,6 +44,9 @@ public:
     // The picture last drawn as a top-down RGB image; null when its memory
     // could not be had or before Create.
     QImage Picture() const;
+    // True when the want of memory made Create fail, or left the picture last
+    // drawn without its points.
+    bool MemoryShort() const { return m_gl.MemoryShort() || m_renderer.PointsShort(); }
 
 private:
     OffscreenGL m_gl;

@@ -60,6 +60,9 @@ public:
     // The index of every point a full point pass draws, in drawing order.
     std::vector<std::int32_t> DrawOrder() const { return m_arrays.DrawOrder(); }
     unsigned int BoxList() const { return m_nBoxList; }
+    // True when the last pass had points but no memory for their arrays, so
+    // drew none of them (the box and the texts still are).
+    bool PointsShort() const { return m_arrays.Short(); }
     // True when the points are drawn on the processor (see SoftwarePointPass),
     // as decided by Init for its context.
     bool SoftwarePoints() const { return m_bSoftwarePoints; }
