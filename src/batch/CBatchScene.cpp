@@ -104,8 +104,8 @@ ScatterScene CBatchScene::Scene(const CRenderOptions& options) const
 CBatchScene::DrawResult CBatchScene::Draw(const CRenderOptions& options, QImage& picture,
                                           std::string& error) const
 {
+    OffscreenSceneView view(*this, options);
     try {
-        OffscreenSceneView view(*this, options);
         if (!view.Create(error))
             return view.MemoryShort() ? DrawResult::NoMemory : DrawResult::NoOpenGL;
         // One frame: the picture that is saved is the only one drawn.
@@ -114,7 +114,9 @@ CBatchScene::DrawResult CBatchScene::Draw(const CRenderOptions& options, QImage&
             return DrawResult::NoMemory;
         picture = view.Picture();
     } catch (const std::bad_alloc&) {
-        // What the drawing steps could not do without (the glyphs, the box).
+        // Thrown by the glyphs or by the driver itself (its compiler), maybe
+        // inside a GL call: the context is not to be trusted again.
+        view.Abandon();
         picture = QImage();
         return DrawResult::NoMemory;
     }

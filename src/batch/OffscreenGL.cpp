@@ -49,6 +49,9 @@ bool AddressSpaceShort(std::size_t bytes)
 // What loading and starting a software OpenGL driver may take beyond what the
 // process holds (its code, its compiler's, its threads' stacks).
 constexpr std::size_t kDriverReach = std::size_t(512) << 20;
+// What a picture takes a pixel: the framebuffer's colour and depth (8), the
+// read-back copy and image (6), the PNG's buffers (about 4).
+constexpr std::size_t kPictureBytesPerPixel = 18;
 
 } // namespace
 
@@ -249,6 +252,16 @@ void (*ResolveEgl(const char* name))()
 
 } // namespace
 
+void OffscreenGL::Abandon()
+{
+    // Left to the end of the process: the driver may hold its own locks.
+    (void)m->context.release();
+    (void)m->surface.release();
+    m->display = EGL_NO_DISPLAY;
+    m->eglContext = EGL_NO_CONTEXT;
+    m->framebuffer = 0;
+}
+
 bool OffscreenGL::MemoryShort() const
 {
     return m->memoryShort;
@@ -259,6 +272,13 @@ bool OffscreenGL::Create(int width, int height, std::string& error)
     m->memoryShort = false;
     m->width = width;
     m->height = height;
+    // The driver is not started without room to work in: short of memory, a
+    // software driver may crash or hang rather than fail.
+    if (AddressSpaceShort(kDriverReach + std::size_t(width) * std::size_t(height) * kPictureBytesPerPixel)) {
+        m->memoryShort = true;
+        error = PictureFile::kNoMemory;
+        return false;
+    }
     // Qt's offscreen platform has no OpenGL of its own: EGL draws there.
     const bool headless = QGuiApplication::platformName() == QLatin1String("offscreen") ||
                           QGuiApplication::platformName() == QLatin1String("minimal");

@@ -28,6 +28,9 @@ public:
     // used up, or OpenGL out of memory) rather than for want of OpenGL; its
     // error then says so.
     bool MemoryShort() const;
+    // After a failure inside a GL call (memory running out in the driver):
+    // nothing of the context is touched again, not even to end it.
+    void Abandon();
 
     // The framebuffer's picture as a top-down RGB image (after glFinish); null
     // when its memory cannot be had.

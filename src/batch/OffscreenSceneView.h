@@ -47,6 +47,9 @@ public:
     // True when the want of memory made Create fail, or left the picture last
     // drawn without its points.
     bool MemoryShort() const { return m_gl.MemoryShort() || m_renderer.PointsShort(); }
+    // After memory ran out inside a drawing call: the context is left alone
+    // from now on (see OffscreenGL::Abandon); every other call does nothing.
+    void Abandon();
 
 private:
     OffscreenGL m_gl;
