@@ -67,9 +67,11 @@ public:
     // as decided by Init for its context.
     bool SoftwarePoints() const { return m_bSoftwarePoints; }
 
-    // The names beside the axis letters (in the view's model-view matrix), and
-    // the colour legend in window pixels over everything drawn; each draws
-    // nothing when the scene has none.
+    // The names after the axis letters ("X: name", in the view's model-view
+    // matrix), and the colour legend in window pixels over everything drawn;
+    // each draws nothing when the scene has none. Names and the legend's title
+    // are cut with an ellipsis where they would pass the view's right edge
+    // (the legend's: its right margin).
     void DrawAxisNames(const ScatterScene& scene) const;
     void DrawLegend(const ColourLegend& legend) const;
 
