@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QImage>
 
+#include <new>
 #include <ostream>
 #include <string>
 
@@ -102,17 +103,24 @@ ScatterScene CBatchScene::Scene(const CRenderOptions& options) const
     return scene;
 }
 
-bool CBatchScene::Draw(const CRenderOptions& options, QImage& picture, std::string& error) const
+CBatchScene::DrawResult CBatchScene::Draw(const CRenderOptions& options, QImage& picture,
+                                          std::string& error) const
 {
     OffscreenSceneView view(*this, options);
-    if (!view.Create(error))
-        return false;
-    // One frame: the picture that is saved is the only one drawn.
-    view.PaintNow();
-    picture = view.Picture();
-    if (picture.isNull()) {
-        error = "not enough memory for the picture";
-        return false;
+    try {
+        if (!view.Create(error))
+            return view.MemoryShort() ? DrawResult::NoMemory : DrawResult::NoOpenGL;
+        // One frame: the picture that is saved is the only one drawn.
+        view.PaintNow();
+        if (view.MemoryShort())
+            return DrawResult::NoMemory;
+        picture = view.Picture();
+    } catch (const std::bad_alloc&) {
+        // Thrown by the glyphs or by the driver itself (its compiler), maybe
+        // inside a GL call: the context is not to be trusted again.
+        view.Abandon();
+        picture = QImage();
+        return DrawResult::NoMemory;
     }
-    return true;
+    return picture.isNull() ? DrawResult::NoMemory : DrawResult::Drawn;
 }

@@ -38,9 +38,11 @@ public:
     ScatterScene Scene(const CRenderOptions& options) const;
 
     // Draws the picture of options once into an off-screen framebuffer of the
-    // asked size (no window) and reads it back. False with a one-line reason
-    // when no OpenGL context could be had.
-    bool Draw(const CRenderOptions& options, QImage& picture, std::string& error) const;
+    // asked size (no window) and reads it back. Short of memory anywhere on the
+    // way (the context, the framebuffer, the points, the read-back), nothing
+    // is drawn; without an OpenGL context error has the one-line reason.
+    enum class DrawResult { Drawn, NoOpenGL, NoMemory };
+    DrawResult Draw(const CRenderOptions& options, QImage& picture, std::string& error) const;
 
 private:
     // The names beside the axis letters (--titles) and the colour legend

@@ -48,8 +48,14 @@ int CSnapshotCommand::Run(const std::vector<std::string>& args, std::ostream& er
     std::unique_ptr<QCoreApplication> app;
     CBatchScene::StartApplication(app);
     QImage picture;
-    if (!scene.Draw(options, picture, error)) {
+    switch (scene.Draw(options, picture, error)) {
+    case CBatchScene::DrawResult::Drawn:
+        break;
+    case CBatchScene::DrawResult::NoOpenGL:
         err << "kordane: " << error << '\n';
+        return 1;
+    case CBatchScene::DrawResult::NoMemory:
+        err << "kordane: " << QuotedText::Name(output) << ": " << PictureFile::kNoMemory << '\n';
         return 1;
     }
     if (!PictureFile::SavePng(picture, QString::fromLocal8Bit(output.c_str()), error)) {

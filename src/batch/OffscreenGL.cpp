@@ -13,7 +13,9 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include <sys/mman.h>
@@ -31,22 +33,27 @@ bool HasWord(const char* list, const char* word)
     return false;
 }
 
-// Whether the process could still map a driver: a reservation of address
-// space that the smallest OpenGL implementation here needs, made and undone.
-// It costs no memory (nothing is touched) but counts against RLIMIT_AS.
-bool AddressSpaceLeft()
-{
-    constexpr std::size_t kDriverBytes = std::size_t(256) << 20;
-    void* p = ::mmap(nullptr, kDriverBytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (p == MAP_FAILED)
-        return false;
-    ::munmap(p, kDriverBytes);
-    return true;
-}
-
 std::string NoMemoryFor(int width, int height)
 {
     return "not enough memory for a " + std::to_string(width) + "x" + std::to_string(height) + " picture";
+}
+
+// What loading and starting a software OpenGL driver may take beyond what the
+// process holds (its code, its compiler's, its threads' stacks).
+constexpr std::size_t kDriverReach = std::size_t(512) << 20;
+// What a picture takes a pixel: the framebuffer's colour and depth (8), the
+// read-back image (3), the PNG's buffers (about 4), with room to spare.
+constexpr std::size_t kPictureBytesPerPixel = 18;
+
+// True when a reservation of bytes of address space is refused. Nothing is
+// committed: the reservation is given back at once.
+bool AddressSpaceShort(std::size_t bytes)
+{
+    void* p = ::mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p == MAP_FAILED)
+        return true;
+    ::munmap(p, bytes);
+    return false;
 }
 
 } // namespace
@@ -67,6 +74,9 @@ struct OffscreenGL::Impl {
     PFNGLDELETEFRAMEBUFFERSPROC deleteFramebuffers = nullptr;
     PFNGLDELETERENDERBUFFERSPROC deleteRenderbuffers = nullptr;
 
+    // False after a failure to make the context: its reason is memory when
+    // the address space is nearly used up.
+    bool NoContext(std::string& error);
     bool CreateQtContext(std::string& error);
     bool CreateEglContext(std::string& error);
     bool CreateFramebuffer(void (*(*resolve)(const char*))(), std::string& error);
@@ -82,7 +92,7 @@ bool OffscreenGL::Impl::CreateQtContext(std::string& error)
     context->setFormat(QSurfaceFormat::defaultFormat());
     if (!surface->isValid() || !context->create() || !context->makeCurrent(surface.get())) {
         error = "no OpenGL context for the picture";
-        return false;
+        return NoContext(error);
     }
     return true;
 }
@@ -96,7 +106,7 @@ bool OffscreenGL::Impl::CreateEglContext(std::string& error)
     // The surfaceless platform is a client extension: asked of no display.
     if (!HasWord(eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS), "EGL_MESA_platform_surfaceless")) {
         error = "no headless OpenGL (EGL without the surfaceless platform)";
-        return false;
+        return NoContext(error);
     }
     const auto getPlatformDisplay =
         reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
@@ -106,11 +116,11 @@ bool OffscreenGL::Impl::CreateEglContext(std::string& error)
     if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor)) {
         display = EGL_NO_DISPLAY;
         error = "no headless OpenGL (EGL surfaceless display failed)";
-        return false;
+        return NoContext(error);
     }
     if (!eglBindAPI(EGL_OPENGL_API)) {
         error = "no headless OpenGL (EGL offers no desktop OpenGL)";
-        return false;
+        return NoContext(error);
     }
     // No surface is ever made: any configuration that renders desktop OpenGL.
     const EGLint configAttributes[] = {EGL_SURFACE_TYPE, 0, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
@@ -118,7 +128,7 @@ bool OffscreenGL::Impl::CreateEglContext(std::string& error)
     EGLint found = 0;
     if (!eglChooseConfig(display, configAttributes, &config, 1, &found) || found < 1) {
         error = "no headless OpenGL (no EGL configuration for desktop OpenGL)";
-        return false;
+        return NoContext(error);
     }
     // The fixed-function pipeline, display lists and line stipple need the
     // compatibility profile.
@@ -128,9 +138,18 @@ bool OffscreenGL::Impl::CreateEglContext(std::string& error)
     if (eglContext == EGL_NO_CONTEXT ||
         !eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, eglContext)) {
         error = "no headless OpenGL (no EGL compatibility-profile context)";
-        return false;
+        return NoContext(error);
     }
     return true;
+}
+
+bool OffscreenGL::Impl::NoContext(std::string& error)
+{
+    if (eglGetError() == EGL_BAD_ALLOC || AddressSpaceShort(kDriverReach)) {
+        failure = Failure::NoMemoryForOpenGL;
+        error = "not enough memory to start OpenGL";
+    }
+    return false;
 }
 
 bool OffscreenGL::Impl::CreateFramebuffer(void (*(*resolve)(const char*))(), std::string& error)
@@ -160,6 +179,8 @@ bool OffscreenGL::Impl::CreateFramebuffer(void (*(*resolve)(const char*))(), std
         error = "no OpenGL framebuffer objects for the picture";
         return false;
     }
+    while (glGetError() != GL_NO_ERROR) {
+    } // only the framebuffer's own errors are looked at below
     genFramebuffers(1, &framebuffer);
     bindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     genRenderbuffers(2, renderbuffers);
@@ -175,7 +196,11 @@ bool OffscreenGL::Impl::CreateFramebuffer(void (*(*resolve)(const char*))(), std
     bool outOfMemory = false;
     for (GLenum e = glGetError(); e != GL_NO_ERROR; e = glGetError())
         outOfMemory = outOfMemory || e == GL_OUT_OF_MEMORY;
-    if (outOfMemory) {
+    // The driver keeps the framebuffer in the process's memory: a refusal
+    // with that much address space not to be had is the memory's too.
+    const std::size_t bytes = std::size_t(width) * std::size_t(height) * 8;
+    if (outOfMemory || (status(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE &&
+                        AddressSpaceShort(bytes + (std::size_t(64) << 20)))) {
         failure = Failure::NoMemoryForPicture;
         error = NoMemoryFor(width, height);
         return false;
@@ -236,11 +261,33 @@ void (*ResolveEgl(const char* name))()
 
 } // namespace
 
+void OffscreenGL::Abandon()
+{
+    // Left to the end of the process: the driver may hold its own locks.
+    (void)m->context.release();
+    (void)m->surface.release();
+    m->display = EGL_NO_DISPLAY;
+    m->eglContext = EGL_NO_CONTEXT;
+    m->framebuffer = 0;
+}
+
+bool OffscreenGL::MemoryShort() const
+{
+    return m->failure == Failure::NoMemoryForPicture || m->failure == Failure::NoMemoryForOpenGL;
+}
+
 bool OffscreenGL::Create(int width, int height, std::string& error)
 {
     m->width = width;
     m->height = height;
     m->failure = Failure::None;
+    // The driver is not started without room to work in: short of memory, a
+    // software driver may crash or hang rather than fail.
+    if (AddressSpaceShort(kDriverReach + std::size_t(width) * std::size_t(height) * kPictureBytesPerPixel)) {
+        m->failure = Failure::NoMemoryForOpenGL;
+        error = "not enough memory to start OpenGL";
+        return false;
+    }
     // Qt's offscreen platform has no OpenGL of its own: EGL draws there.
     const bool headless = QGuiApplication::platformName() == QLatin1String("offscreen") ||
                           QGuiApplication::platformName() == QLatin1String("minimal");
@@ -259,7 +306,7 @@ bool OffscreenGL::Create(int width, int height, std::string& error)
         m->Destroy();
         // A driver may refuse storage it cannot allocate without saying
         // GL_OUT_OF_MEMORY (the framebuffer is then just incomplete).
-        if (m->failure == Failure::None && !AddressSpaceLeft()) {
+        if (m->failure == Failure::None && AddressSpaceShort(std::size_t(256) << 20)) {
             m->failure = started ? Failure::NoMemoryForPicture : Failure::NoMemoryForOpenGL;
             error = started ? NoMemoryFor(width, height) : "not enough memory to start OpenGL";
         } else if (m->failure == Failure::None) {

@@ -35,8 +35,14 @@ public:
         NoMemoryForOpenGL,  // "not enough memory to start OpenGL"
     };
     Failure LastFailure() const;
+    // True when Create failed for want of memory rather than of OpenGL.
+    bool MemoryShort() const;
+    // After a failure inside a GL call (memory running out in the driver):
+    // nothing of the context is touched again, not even to end it.
+    void Abandon();
 
-    // The framebuffer's picture as a top-down RGB image (after glFinish).
+    // The framebuffer's picture as a top-down RGB image (after glFinish); null
+    // when its memory cannot be had.
     QImage Read() const;
 
 private:

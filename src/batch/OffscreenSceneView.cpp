@@ -39,6 +39,13 @@ bool OffscreenSceneView::Create(std::string& error)
     return true;
 }
 
+void OffscreenSceneView::Abandon()
+{
+    m_renderer.Forget();
+    m_gl.Abandon();
+    m_bCreated = false;
+}
+
 QSize OffscreenSceneView::PictureSize() const
 {
     return QSize(m_nWidth, m_nHeight);

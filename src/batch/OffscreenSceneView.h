@@ -29,7 +29,8 @@ public:
 
     // Makes the context and the framebuffer of the options' size and readies
     // the renderer. False with a one-line reason when there is no usable
-    // OpenGL; every other call then does nothing.
+    // OpenGL or not enough memory for it (see MemoryShort); every other call
+    // then does nothing.
     bool Create(std::string& error);
     // Why Create failed: memory is no missing OpenGL.
     OffscreenGL::Failure LastFailure() const { return m_gl.LastFailure(); }
@@ -45,6 +46,12 @@ public:
     // The picture last drawn as a top-down RGB image; null when its memory
     // could not be had or before Create.
     QImage Picture() const;
+    // True when the want of memory made Create fail, or left the picture last
+    // drawn without its points.
+    bool MemoryShort() const { return m_gl.MemoryShort() || m_renderer.PointsShort(); }
+    // After memory ran out inside a drawing call: the context is left alone
+    // from now on (see OffscreenGL::Abandon); every other call does nothing.
+    void Abandon();
 
 private:
     OffscreenGL m_gl;

@@ -74,6 +74,8 @@ void CGLScatterGraph::DrawScene()
         m_renderer.DrawAxisNames(scene);
     }
     DrawPlannedPoints(plan);
+    if (m_renderer.PointsShort())
+        ReportMemoryShort();
     glPopMatrix();
     // Over the points of every pass, and over a kept picture put back (which
     // was kept without it); a picture left as it was still shows it.
@@ -162,8 +164,7 @@ void CGLScatterGraph::DrawPlannedPoints(Plan plan)
         m_bKeptValid = false;
         // A picture too dear to draw again is kept for a lasso to lie over.
         if (n > kAlwaysWhole && !m_budget.Fits(n)) {
-            m_kept.Keep(size.width(), size.height());
-            m_bKeptValid = true;
+            m_bKeptValid = m_kept.Keep(size.width(), size.height());
             m_nKeptNext = n;
         } else {
             m_kept.Drop();
@@ -209,8 +210,7 @@ void CGLScatterGraph::DrawPlannedPoints(Plan plan)
     // Kept when finished (a lasso may come), and after every step while
     // something lies over the picture.
     if (done || DrawsOverPicture()) {
-        m_kept.Keep(size.width(), size.height());
-        m_bKeptValid = true;
+        m_bKeptValid = m_kept.Keep(size.width(), size.height());
         m_nKeptNext = m_nPictureNext;
     }
     // The next step after the events waiting now, so input is answered first.

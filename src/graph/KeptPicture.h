@@ -13,7 +13,9 @@
 class KeptPicture {
 public:
     // Reads width x height pixels from the framebuffer's lower-left corner.
-    void Keep(int width, int height);
+    // False, and nothing kept, for an empty size or when the copy cannot get
+    // its memory.
+    bool Keep(int width, int height);
     // Writes the kept pixels back (colour, and depth as it was); false, and
     // nothing written, when nothing of that size is kept.
     bool Restore(int width, int height) const;

@@ -9,6 +9,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 // A COLORREF (0x00BBGGRR) lies in memory as red, green, blue, 0: OpenGL reads
 // the first three bytes of each as the colour.
@@ -22,7 +23,10 @@ void ScatterPointArrays::Update(const PlotPoint* points, const COLORREF* colours
         std::memcmp(ranges, m_ranges, sizeof m_ranges) == 0)
         return;
     m_bDirty = false;
+    m_bShort = false;
     m_bPartValid = false;
+    std::vector<std::int16_t>().swap(m_partCube);
+    std::vector<std::uint32_t>().swap(m_partColours);
     m_pPoints = points;
     m_pColours = colours;
     m_nPoints = count;
@@ -34,8 +38,20 @@ void ScatterPointArrays::Update(const PlotPoint* points, const COLORREF* colours
     }
     const AxisRange rx(ranges[0], ranges[1]), ry(ranges[2], ranges[3]), rz(ranges[4], ranges[5]);
     const std::size_t n = std::size_t(count);
-    if (m_cube.size() != n * kStride)
-        std::vector<std::int16_t>(n * kStride).swap(m_cube); // no spare capacity left from a larger table
+    if (m_cube.size() != n * kStride) {
+        // No spare capacity left from a larger table, and the old positions
+        // given back before the new ones are asked for.
+        std::vector<std::int16_t>().swap(m_cube);
+        try {
+            std::vector<std::int16_t>(n * kStride).swap(m_cube);
+        } catch (const std::bad_alloc&) {
+            // Drawn without points; a later Update (new data, new ranges, or
+            // PointsChanged) tries again.
+            m_bShort = true;
+            m_bDirty = true;
+            return;
+        }
+    }
     // The cube's -0.5 .. 0.5 in steps of 1/kScale (MapToCube stays within it).
     auto fixed = [](float v) { return std::int16_t(std::lround(double(v) * kScale)); };
     std::int16_t* out = m_cube.data();
@@ -93,14 +109,20 @@ void ScatterPointArrays::BuildPart(std::uint32_t limit)
     m_partCube.clear();
     m_partColours.clear();
     const std::size_t n = Count();
-    // Only points in range: a part of points that are not drawn would draw less
-    // than its size promises.
-    for (std::size_t i = 0; i < n; ++i) {
-        if (!Inside(i) || !PointSubset::Contains(std::uint32_t(i), limit))
-            continue;
-        const std::int16_t* c = &m_cube[i * kStride];
-        m_partCube.insert(m_partCube.end(), c, c + kStride);
-        m_partColours.push_back(m_pColours[i] | 0xFF000000u);
+    try {
+        // Only points in range: a part of points that are not drawn would draw
+        // less than its size promises.
+        for (std::size_t i = 0; i < n; ++i) {
+            if (!Inside(i) || !PointSubset::Contains(std::uint32_t(i), limit))
+                continue;
+            const std::int16_t* c = &m_cube[i * kStride];
+            m_partCube.insert(m_partCube.end(), c, c + kStride);
+            m_partColours.push_back(m_pColours[i] | 0xFF000000u);
+        }
+    } catch (const std::bad_alloc&) {
+        // No part while the view moves: the whole picture follows when it rests.
+        std::vector<std::int16_t>().swap(m_partCube);
+        std::vector<std::uint32_t>().swap(m_partColours);
     }
 }
 

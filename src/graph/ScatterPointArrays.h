@@ -38,8 +38,12 @@ public:
 
     // Makes the positions fit the points, colours and ranges (ranges as
     // minX, maxX, minY, maxY, minZ, maxZ); rebuilt only when one of them changed
-    // or after Invalidate. Without points or colours nothing is drawn.
+    // or after Invalidate. Without points or colours nothing is drawn, and
+    // neither when the positions' memory cannot be had (see Short).
     void Update(const PlotPoint* points, const COLORREF* colours, int count, const float ranges[6]);
+    // True when the last Update had points but no memory for their positions:
+    // a picture then lacks its points, and the next Update tries again.
+    bool Short() const { return m_bShort; }
     // The point or colour arrays were changed in place.
     void Invalidate() { m_bDirty = true; }
 
@@ -55,7 +59,8 @@ public:
     };
     // Points first .. first + count - 1, in index order (empty past the end).
     Slice Run(std::size_t first, std::size_t count) const;
-    // The part of about wanted points (see PointSubset), in index order.
+    // The part of about wanted points (see PointSubset), in index order; empty
+    // when its copy cannot get its memory.
     Slice Part(std::size_t wanted);
 
     // Draws the slice's points (those in range) in the current matrices and
@@ -75,6 +80,7 @@ private:
     int m_nPoints = -1;
     float m_ranges[6] = {};
     bool m_bDirty = true;
+    bool m_bShort = false;
 
     // The part drawn while the view moves, and the rank limit it was made for.
     std::vector<std::int16_t> m_partCube;

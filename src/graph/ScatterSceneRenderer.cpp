@@ -109,13 +109,32 @@ void ScatterSceneRenderer::DrawScene(const ScatterScene& scene)
 
 void ScatterSceneRenderer::DrawAxisNames(const ScatterScene& scene) const
 {
-    // Beside the letters of the box: two blanks leave room for the letter.
+    // "X: name" from the letter's place on: the letter drawn over itself, then
+    // the name, cut with an ellipsis where it would pass the view's right
+    // edge. A letter whose place is outside the view shows nothing, and so
+    // does a name with no room for "X: …": the letter stays alone.
     static constexpr float kAt[3][3] = {{0.63f, -0.5f, 0.5f}, {-0.5f, 0.63f, 0.5f}, {-0.5f, -0.5f, -0.63f}};
+    static constexpr const char* kLabels[3] = {"X: ", "Y: ", "Z: "};
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
     glColor3f(0.7f, 0.7f, 0.7f);
-    for (int axis = 0; axis < 3; ++axis)
-        if (!scene.m_strAxisNames[axis].empty())
+    for (int axis = 0; axis < 3; ++axis) {
+        const std::string& name = scene.m_strAxisNames[axis];
+        if (name.empty())
+            continue;
+        glRasterPos3f(kAt[axis][0], kAt[axis][1], kAt[axis][2]);
+        GLint valid = GL_FALSE;
+        glGetIntegerv(GL_CURRENT_RASTER_POSITION_VALID, &valid);
+        if (valid == GL_FALSE)
+            continue;
+        GLfloat at[4] = {};
+        glGetFloatv(GL_CURRENT_RASTER_POSITION, at);
+        const float room = float(viewport[0] + viewport[2]) - at[0] - GlyphBitmaps::TextWidth(kLabels[axis]);
+        const std::string shown = GlyphBitmaps::Elide(name, room);
+        if (!shown.empty())
             GlyphBitmaps::DrawText(m_fontBase, m_fontsReady, kAt[axis][0], kAt[axis][1], kAt[axis][2],
-                                   "  " + scene.m_strAxisNames[axis]);
+                                   kLabels[axis] + shown);
+    }
 }
 
 void ScatterSceneRenderer::LegendBar(int width, int& left, int& length)
@@ -163,8 +182,11 @@ void ScatterSceneRenderer::DrawLegend(const ColourLegend& legend) const
     const int labels = top + 4;
     DrawPixelText(left, labels, legend.minText);
     DrawPixelText(left + length - TextWidth(legend.maxText), labels, legend.maxText);
+    // The name from the bar's left end to the right margin, cut to fit.
     if (!legend.title.empty())
-        DrawPixelText(left, labels + 16, legend.title);
+        DrawPixelText(
+            left, labels + 16,
+            GlyphBitmaps::Elide(legend.title, float(viewport[2] - kLegendMargin - std::max(0, left))));
 
     glPopAttrib();
     glPopMatrix();

@@ -60,13 +60,18 @@ public:
     // The index of every point a full point pass draws, in drawing order.
     std::vector<std::int32_t> DrawOrder() const { return m_arrays.DrawOrder(); }
     unsigned int BoxList() const { return m_nBoxList; }
+    // True when the last pass had points but no memory for their arrays, so
+    // drew none of them (the box and the texts still are).
+    bool PointsShort() const { return m_arrays.Short(); }
     // True when the points are drawn on the processor (see SoftwarePointPass),
     // as decided by Init for its context.
     bool SoftwarePoints() const { return m_bSoftwarePoints; }
 
-    // The names beside the axis letters (in the view's model-view matrix), and
-    // the colour legend in window pixels over everything drawn; each draws
-    // nothing when the scene has none.
+    // The names after the axis letters ("X: name", in the view's model-view
+    // matrix), and the colour legend in window pixels over everything drawn;
+    // each draws nothing when the scene has none. Names and the legend's title
+    // are cut with an ellipsis where they would pass the view's right edge
+    // (the legend's: its right margin).
     void DrawAxisNames(const ScatterScene& scene) const;
     void DrawLegend(const ColourLegend& legend) const;
 

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 bool SoftwarePointPass::Applies()
 {
@@ -55,15 +56,23 @@ std::size_t SoftwarePointPass::Draw(const ScatterPointArrays::Slice& slice)
     if (picture.width <= 0 || picture.height <= 0)
         return slice.count;
     const std::size_t pixels = std::size_t(picture.width) * std::size_t(picture.height);
-    m_colour.resize(pixels);
-    m_depth.resize(pixels);
-    picture.colour = m_colour.data();
-    picture.depth = m_depth.data();
-
-    FramebufferPixels::Read(picture.left, picture.bottom, picture.width, picture.height, m_colour.data(),
-                            m_depth.data());
-    const PointRasteriser::Rect touched = rasteriser.Draw(picture, slice.positions, slice.colours,
-                                                          slice.count, PointRasteriser::DefaultThreads());
+    PointRasteriser::Rect touched;
+    try {
+        m_colour.resize(pixels);
+        m_depth.resize(pixels);
+        picture.colour = m_colour.data();
+        picture.depth = m_depth.data();
+        FramebufferPixels::Read(picture.left, picture.bottom, picture.width, picture.height, m_colour.data(),
+                                m_depth.data());
+        touched = rasteriser.Draw(picture, slice.positions, slice.colours, slice.count,
+                                  PointRasteriser::DefaultThreads());
+    } catch (const std::bad_alloc&) {
+        // No room for a copy of the framebuffer: OpenGL draws the points
+        // itself, slower but the same picture, and needs no memory of ours.
+        // Nothing was written back yet, so the framebuffer is as it was.
+        Release();
+        return ScatterPointArrays::Draw(slice);
+    }
     if (touched.Empty())
         return slice.count;
 
@@ -71,4 +80,10 @@ std::size_t SoftwarePointPass::Draw(const ScatterPointArrays::Slice& slice)
     FramebufferPixels::Write(m_colour.data(), m_depth.data(), picture.width, touched.left, touched.bottom,
                              touched.right - touched.left, touched.top - touched.bottom);
     return slice.count;
+}
+
+void SoftwarePointPass::Release()
+{
+    std::vector<std::uint32_t>().swap(m_colour);
+    std::vector<std::uint32_t>().swap(m_depth);
 }

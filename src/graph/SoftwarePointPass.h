@@ -21,8 +21,11 @@ public:
     static bool Applies();
     // Draws the slice's points in the current matrices, viewport, depth range,
     // point size and smoothing (through OpenGL in a feedback or selection
-    // pass). Returns the number handed over.
+    // pass). Returns the number handed over. When the copy of the viewport
+    // cannot get its memory, OpenGL draws the slice's points itself.
     std::size_t Draw(const ScatterPointArrays::Slice& slice);
+    // Gives the copy of the viewport back (the next Draw asks again).
+    void Release();
 
 private:
     // Kept between passes: a picture drawn in steps reads the same size again.

@@ -14,6 +14,7 @@
 #include <GL/glu.h>
 
 #include <cstring>
+#include <new>
 
 bool COpenGLWnd::s_bPainting = false;
 
@@ -23,6 +24,7 @@ namespace {
 // on without a picture.
 constexpr const char* kNoFormatMessage = "ChoosePixelFormat failed";
 constexpr const char* kNoContextMessage = "SetPixelFormat failed (no OpenGL compatible video mode)";
+constexpr const char* kNoMemoryMessage = "Not enough memory to draw every point of the picture.";
 
 } // namespace
 
@@ -281,11 +283,33 @@ void COpenGLWnd::paintGL()
         return;
     }
     s_bPainting = true;
-    if (m_bPaintingNow || !KeepsPicture())
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    DrawScene();
+    m_bPaintShort = false;
+    try {
+        if (m_bPaintingNow || !KeepsPicture())
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        DrawScene();
+    } catch (const std::bad_alloc&) {
+        // The drawing steps keep going without what they cannot get; this is
+        // the last stop for what they did not foresee. The matrices may be
+        // left pushed: the next paint sets every one it uses.
+        ReportMemoryShort();
+    }
     glFinish();
+    if (!m_bPaintShort)
+        m_bMemoryReported = false;
     s_bPainting = false;
+}
+
+void COpenGLWnd::ReportMemoryShort()
+{
+    m_bPaintShort = true;
+    if (m_bMemoryReported)
+        return;
+    m_bMemoryReported = true;
+    // Shown after the paint: a message box inside it would paint again.
+    QMetaObject::invokeMethod(
+        this, [] { CPlatform::Get().MessageBox(kNoMemoryMessage, MessageIcon::Error); },
+        Qt::QueuedConnection);
 }
 
 void COpenGLWnd::resizeEvent(QResizeEvent* event)

@@ -106,6 +106,9 @@ protected:
 
     // A widget position (logical pixels) in framebuffer pixels.
     QPoint ToDevicePixels(const QPointF& position) const;
+    // Called by a paint that had to leave part of the picture out for want
+    // of memory: the user is told once, until a paint has all it needs again.
+    void ReportMemoryShort();
 
     // The one description of the picture: background and projection here,
     // the angles in the rotation, the rest in the scatter graph.
@@ -121,4 +124,7 @@ private:
     bool m_bFormatApplied = false;
     bool m_bContextUsable = false;
     bool m_bFailureReported = false;
+    // The paint under way lacked memory; the user was told of the shortage.
+    bool m_bPaintShort = false;
+    bool m_bMemoryReported = false;
 };

@@ -258,6 +258,29 @@ float GlyphBitmaps::TextWidth(std::string_view text)
     return width;
 }
 
+std::string GlyphBitmaps::Elide(std::string_view text, float width)
+{
+    if (TextWidth(text) <= width)
+        return std::string(text);
+    static constexpr std::string_view kEllipsis = "\u2026";
+    const float room = width - TextWidth(kEllipsis);
+    if (room < 0.0f)
+        return std::string();
+    // Whole characters: a cut falls only before a byte that starts one.
+    float used = 0.0f;
+    std::size_t end = 0;
+    while (end < text.size()) {
+        std::size_t next = end + 1;
+        while (next < text.size() && (std::uint8_t(text[next]) & 0xC0u) == 0x80u)
+            ++next;
+        used += TextWidth(text.substr(end, next - end));
+        if (used > room)
+            break;
+        end = next;
+    }
+    return std::string(text.substr(0, end)) + std::string(kEllipsis);
+}
+
 void GlyphBitmaps::DrawText(int base, bool ready, float x, float y, float z, std::string_view text)
 {
     glRasterPos3f(x, y, z);

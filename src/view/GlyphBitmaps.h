@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -41,6 +42,11 @@ public:
     // The width in pixels of UTF-8 text as DrawText draws it: the sum of the
     // characters' advances (0 for empty text or no font).
     static float TextWidth(std::string_view text);
+
+    // The longest start of UTF-8 text that fits width pixels as DrawText draws
+    // it: the text itself when it fits, else whole characters followed by an
+    // ellipsis ("…"); empty when not even the ellipsis fits.
+    static std::string Elide(std::string_view text, float width);
 
     // With a GL context current: compiles the glyphs into display lists of 255
     // consecutive free names, searched from base on in blocks of 256 (base is

@@ -13,6 +13,10 @@ class QString;
 class PictureFile {
 public:
     // False with the reason in error (the system's words, e.g. "No space left
-    // on device") when the file was not written completely.
+    // on device", or kNoMemory when the encoding could not get its memory)
+    // when the file was not written completely.
     static bool SavePng(const QImage& image, const QString& path, std::string& error);
+
+    // The reason given for a picture that could not get its memory.
+    static constexpr const char* kNoMemory = "not enough memory for the picture";
 };

@@ -42,7 +42,7 @@ struct ScatterScene {
     bool m_bPerspective = false;
     COLORREF m_crBackground = kDefaultBackground;
 
-    // Names drawn beside the axis letters X, Y and Z; an empty name draws nothing.
+    // Names drawn after the axis letters X, Y and Z ("X: name"); an empty name draws nothing.
     std::string m_strAxisNames[3];
     // The colour legend, drawn in the lower right corner while m_legend.shown.
     ColourLegend m_legend;

@@ -2,8 +2,10 @@
 
 #include <QProcess>
 
+#include <sys/resource.h>
+
 ProgramRun RunProgram(const QStringList& args, const std::function<void(QProcessEnvironment&)>& edit,
-                      int timeoutMs)
+                      int timeoutMs, std::size_t addressSpace)
 {
     QString binary = qEnvironmentVariable("KORDANE_BINARY");
     if (binary.isEmpty())
@@ -12,6 +14,14 @@ ProgramRun RunProgram(const QStringList& args, const std::function<void(QProcess
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     edit(env);
     process.setProcessEnvironment(env);
+    if (addressSpace != 0)
+        process.setChildProcessModifier([addressSpace] {
+            // In the child between fork and exec: only async-signal-safe calls.
+            rlimit limit{};
+            getrlimit(RLIMIT_AS, &limit);
+            limit.rlim_cur = rlim_t(addressSpace);
+            setrlimit(RLIMIT_AS, &limit);
+        });
     process.start(binary, args);
     ProgramRun run;
     if (!process.waitForFinished(timeoutMs))

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
@@ -300,6 +301,37 @@ TEST_F(SnapshotCommandTest, WithoutHeadlessOpenGLItSaysSoAndWritesNothing)
     EXPECT_TRUE(lines[0].contains("OpenGL")) << lines[0].toStdString();
     EXPECT_FALSE(run.err.contains("platform plugin")) << run.err.toStdString();
     EXPECT_FALSE(QFile::exists(out));
+}
+
+// Short of memory anywhere on the way (loading the OpenGL driver, the
+// framebuffer, the processor's point pass, the read-back, the PNG), a picture
+// larger than the memory left ends in one line naming memory and exit 1, no
+// file and never a signal; or, where the memory sufficed, in the whole picture.
+TEST_F(SnapshotCommandTest, ShortOfMemoryItSaysSoAndNeverAborts)
+{
+    struct Row {
+        std::size_t megabytes;
+        bool mustFail; // far too little for an 8192 x 8192 picture
+    };
+    const Row rows[] = {{150, true}, {600, true}, {1200, false}, {1400, false}, {1600, false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.megabytes) + " MB");
+        const QString out = QString::fromStdString(Path("big.png"));
+        const ProgramRun run = RunProgram({"--snapshot", out, "--size", "8192x8192", "--point-size", "9"},
+                                          NoDisplay, 300000, row.megabytes << 20);
+        ASSERT_NE(run.code, -1) << "ended by a signal: " << run.err.toStdString();
+        if (run.code == 0 && !row.mustFail) {
+            EXPECT_EQ(QImageReader(out).size(), QSize(8192, 8192)); // the header: too big to load here
+            QFile::remove(out);
+            continue;
+        }
+        EXPECT_EQ(run.code, 1);
+        const QStringList lines = run.err.split('\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 1) << run.err.toStdString();
+        EXPECT_EQ(lines[0], "kordane: " + out + ": not enough memory for the picture");
+        EXPECT_FALSE(QFile::exists(out));
+        EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files).size(), 0) << "no temporary file left behind";
+    }
 }
 
 // A PNG that cannot be written completely is a failure naming the file, and

@@ -173,7 +173,7 @@ TEST_F(SceneTextTest, LatinOneNamesAreTheirCharactersNotTheirUtf8Bytes)
 TEST_F(SceneTextTest, AxisNamesAreTheFontsGlyphsBesideTheirLetters)
 {
     // The Y axis's letter and name sit above the box, where nothing else is
-    // drawn; the letter "Y" is drawn at the same raster position as "  name".
+    // drawn; "Y: name" is drawn from the letter's own place.
     const QRect above(95, 20, kWidth - 95, 39);
     for (const TextRow& row : kTexts) {
         SCOPED_TRACE(row.name);
@@ -188,7 +188,7 @@ TEST_F(SceneTextTest, AxisNamesAreTheFontsGlyphsBesideTheirLetters)
         // that the letters meet.
         const QPoint pen(100, 100);
         const QImage refLetter = ReferenceText::Draw(kWidth, kHeight, {{pen, "Y"}});
-        const QImage refBoth = ReferenceText::Draw(kWidth, kHeight, {{pen, "Y"}, {pen, "  " + Q(row.title)}});
+        const QImage refBoth = ReferenceText::Draw(kWidth, kHeight, {{pen, "Y: " + Q(row.title)}});
         const QRect at = ReferenceText::Extent(letter);
         ASSERT_FALSE(at.isNull());
         ASSERT_EQ(at.size(), ReferenceText::Extent(refLetter).size());
@@ -205,6 +205,115 @@ TEST_F(SceneTextTest, AxisNamesAreTheFontsGlyphsBesideTheirLetters)
         EXPECT_EQ(differing, 0);
         EXPECT_GT(ink, ReferenceText::Extent(letter).width()) << "a name beside the letter";
     }
+}
+
+// The X axis's letter sits near the right edge: a name gets "X: " before it
+// and is cut with an ellipsis where it would pass the edge, so the whole text
+// (its pen's move, which holds its ink) stays inside the picture.
+TEST_F(SceneTextTest, AxisNamesFollowTheLetterAndAreCutAtTheEdge)
+{
+    const QChar ellipsis(0x2026);
+    // Right of the X axis's end (x = 320), around the letter at the bottom of
+    // the box; nothing else is drawn there.
+    const QRect beside(324, 195, kWidth - 324, 50);
+    m_graph.SetAxisNames({"", "", ""});
+    const QImage plain = Render();
+    const QImage letter = ReferenceText::Ink(plain, plain.pixel(0, 0), beside);
+    const QRect at = ReferenceText::Extent(letter);
+    ASSERT_FALSE(at.isNull());
+    // The letter's pen position, found as in the test above.
+    const QPoint ref(100, 100);
+    const QRect refAt = ReferenceText::Extent(ReferenceText::Draw(kWidth, kHeight, {{ref, "X"}}));
+    ASSERT_EQ(at.size(), refAt.size());
+    const QPoint pen = ref + (at.topLeft() - refAt.topLeft());
+    const int room = kWidth - pen.x();
+    ASSERT_GT(room, ReferenceText::Advance(QString("X: abc")));
+    ASSERT_LT(room, 150);
+
+    struct Row {
+        const char* what;
+        std::string name;
+        bool cut;
+    };
+    const Row rows[] = {
+        {"a short name, whole", "ab", false},
+        {"a long name, cut", "temperature of the inlet", true},
+        {"a long name of other scripts, cut by whole characters",
+         "\xCF\x83\xCF\x83\xCF\x83\xCF\x83\xCF\x83\xCF\x83\xCF\x83\xCF\x83\xCF\x83\xCF\x83\xCF\x83\xCF\x83 "
+         "\xD0\x94\xD0\x94\xD0\x94\xD0\x94\xD0\x94\xD0\x94",
+         true},
+        {"no name: the letter alone", "", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        // The text expected: the longest start of the name that fits with the
+        // ellipsis, as the independent font measures it.
+        QString expected = "X";
+        if (!row.name.empty()) {
+            const QString name = Q(row.name);
+            expected = "X: " + name;
+            if (ReferenceText::Advance(expected) > room) {
+                const QList<uint> characters = name.toUcs4();
+                QString start;
+                for (const uint c : characters) {
+                    const QString longer =
+                        start + QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1);
+                    if (ReferenceText::Advance("X: " + longer + ellipsis) > room)
+                        break;
+                    start = longer;
+                }
+                expected = "X: " + start + ellipsis;
+            }
+        }
+        EXPECT_EQ(expected.endsWith(ellipsis), row.cut) << expected.toStdString();
+        EXPECT_LE(ReferenceText::Advance(expected), room);
+
+        m_graph.SetAxisNames({row.name, "", ""});
+        const QImage named = Render();
+        const QImage drawn = ReferenceText::Ink(named, named.pixel(0, 0), beside);
+        const QImage reference = ReferenceText::Draw(kWidth, kHeight, {{pen, expected}});
+        EXPECT_EQ(ReferenceText::Differing(drawn, reference, beside), 0) << expected.toStdString();
+        // The gap after the letter: nothing drawn in the colon's and the
+        // blank's columns but the colon itself.
+        if (!row.name.empty()) {
+            const QRect gap(pen.x() + ReferenceText::Advance("X:"), beside.top(), ReferenceText::Advance(" "),
+                            beside.height());
+            EXPECT_TRUE(ReferenceText::Extent(ReferenceText::Ink(named, named.pixel(0, 0), gap)).isNull());
+        }
+    }
+}
+
+TEST_F(SceneTextTest, ALongLegendTitleIsCutAtTheRightMargin)
+{
+    int left = 0, length = 0;
+    ScatterSceneRenderer::LegendBar(kWidth, left, length);
+    const int barTop =
+        kHeight - (ScatterSceneRenderer::kLegendMargin + ScatterSceneRenderer::kLegendThickness);
+    const QRect band(110, barTop - 45, kWidth - 110, 45);
+    const int title = barTop - 4 - 16;
+    const int room = kWidth - ScatterSceneRenderer::kLegendMargin - left;
+    const QString name = "relative humidity of the air at noon";
+    ASSERT_GT(ReferenceText::Advance(name), room);
+    QString start;
+    for (const QChar c : name) {
+        if (ReferenceText::Advance(start + c + QChar(0x2026)) > room)
+            break;
+        start += c;
+    }
+    ColourLegend legend;
+    legend.shown = true;
+    legend.title = name.toStdString();
+    m_graph.SetLegend(legend);
+    const QImage picture = Render();
+    const QImage ink =
+        ReferenceText::Ink(picture, picture.pixel(0, 0), QRect(band.left(), band.top(), band.width(), 25));
+    const QImage expected =
+        ReferenceText::Draw(kWidth, kHeight, {{QPoint(left, title), start + QChar(0x2026)}});
+    EXPECT_EQ(ReferenceText::Differing(ink, expected, QRect(band.left(), band.top(), band.width(), 25)), 0);
+    // Nothing in the right margin.
+    const QRect margin(kWidth - ScatterSceneRenderer::kLegendMargin, band.top(),
+                       ScatterSceneRenderer::kLegendMargin, 25);
+    EXPECT_TRUE(ReferenceText::Extent(ReferenceText::Ink(picture, picture.pixel(0, 0), margin)).isNull());
 }
 
 } // namespace
