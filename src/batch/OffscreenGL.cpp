@@ -283,9 +283,12 @@ bool OffscreenGL::Create(int width, int height, std::string& error)
     m->failure = Failure::None;
     // The driver is not started without room to work in: short of memory, a
     // software driver may crash or hang rather than fail.
-    if (AddressSpaceShort(kDriverReach + std::size_t(width) * std::size_t(height) * kPictureBytesPerPixel)) {
-        m->failure = Failure::NoMemoryForOpenGL;
-        error = "not enough memory to start OpenGL";
+    // Of the two, the larger share is named: a huge picture, or the driver.
+    const std::size_t pictureBytes = std::size_t(width) * std::size_t(height) * kPictureBytesPerPixel;
+    if (AddressSpaceShort(kDriverReach + pictureBytes)) {
+        const bool picture = pictureBytes > kDriverReach;
+        m->failure = picture ? Failure::NoMemoryForPicture : Failure::NoMemoryForOpenGL;
+        error = picture ? NoMemoryFor(width, height) : "not enough memory to start OpenGL";
         return false;
     }
     // Qt's offscreen platform has no OpenGL of its own: EGL draws there.
