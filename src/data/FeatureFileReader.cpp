@@ -4,6 +4,7 @@
 #include "data/Hdf5Reader.h"
 #include "data/NpyReader.h"
 #include "data/NumberForm.h"
+#include "data/PositionalRead.h"
 #include "data/TableFileKind.h"
 
 #include <algorithm>
@@ -76,17 +77,6 @@ const char kTooFew[] = "Error reading feature file, too few numbers, or non-numb
 
 // An end offset that means "to the end of the file".
 constexpr std::int64_t kToEnd = std::numeric_limits<std::int64_t>::max();
-
-// pread() that retries interrupted calls. Returns the bytes read, 0 at the end
-// of the file, or -1 on an error.
-std::int64_t ReadAt(int fd, char* to, std::size_t size, std::int64_t offset)
-{
-    for (;;) {
-        const ssize_t n = ::pread(fd, to, size, off_t(offset));
-        if (n >= 0 || errno != EINTR)
-            return n;
-    }
-}
 
 // Bytes to ask for at offset without passing end.
 std::size_t Want(std::size_t room, std::int64_t offset, std::int64_t end)
@@ -183,7 +173,7 @@ void CountLineEnds(int fd, LineCount& count, char* buffer, std::size_t capacity,
 {
     std::int64_t offset = count.begin;
     while (offset < count.end && !meter.Stopped()) {
-        const std::int64_t got = ReadAt(fd, buffer, Want(capacity, offset, count.end), offset);
+        const std::int64_t got = ReadSome(fd, buffer, Want(capacity, offset, count.end), offset);
         if (got < 0) {
             count.failed = true;
             return;
@@ -319,7 +309,7 @@ private:
         // A read error ends the numbers like the end of the file; so does a
         // stop (the caller throws away what was read).
         const std::int64_t got =
-            want == 0 || m_meter.Stopped() ? 0 : ReadAt(m_fd, m_buffer + m_end, want, m_offset);
+            want == 0 || m_meter.Stopped() ? 0 : ReadSome(m_fd, m_buffer + m_end, want, m_offset);
         if (got > 0) {
             m_offset += got;
             m_end += std::size_t(got);
@@ -610,7 +600,7 @@ bool FeatureFileReader::ScanHeader(Layout& layout, Buffer& buffer, Meter& meter)
     char* const data = buffer.data();
     {
         char mark[3];
-        const std::int64_t got = ReadAt(m_fd, mark, sizeof mark, 0);
+        const std::int64_t got = ReadSome(m_fd, mark, sizeof mark, 0);
         if (got < 0)
             return false;
         if (got == 3 && std::memcmp(mark, "\xEF\xBB\xBF", 3) == 0)
@@ -622,7 +612,7 @@ bool FeatureFileReader::ScanHeader(Layout& layout, Buffer& buffer, Meter& meter)
             if (!meter.Report())
                 return true;
         }
-        const std::int64_t got = ReadAt(m_fd, data, buffer.size(), offset);
+        const std::int64_t got = ReadSome(m_fd, data, buffer.size(), offset);
         if (got < 0)
             return false;
         if (got == 0)
@@ -698,7 +688,7 @@ std::string FeatureFileReader::ReadHeaderLine(const Layout& layout) const
         return {};
     if (length > std::int64_t(kMaxHeaderLine)) {
         const ColumnNames::ReadPiece read = [&](std::int64_t offset, char* to, std::size_t size) {
-            return ReadAt(m_fd, to, size, layout.headerStart + offset);
+            return ReadSome(m_fd, to, size, layout.headerStart + offset);
         };
         // A CR before the LF is white space to the names, so it may stay.
         bool failed = false;
@@ -709,7 +699,7 @@ std::string FeatureFileReader::ReadHeaderLine(const Layout& layout) const
     std::size_t done = 0;
     while (done < line.size()) {
         const std::int64_t n =
-            ReadAt(m_fd, line.data() + done, line.size() - done, layout.headerStart + std::int64_t(done));
+            ReadSome(m_fd, line.data() + done, line.size() - done, layout.headerStart + std::int64_t(done));
         if (n <= 0)
             return {};
         done += std::size_t(n);

@@ -1,4 +1,5 @@
 #include "data/NpyReader.h"
+#include "data/PositionalRead.h"
 
 #include <algorithm>
 #include <bit>
@@ -20,23 +21,6 @@ namespace {
 
 const char kNoData[] = "No data read from file. Abandoning file.";
 const char kDamaged[] = "its header is damaged";
-
-// Reads up to size bytes at offset; the count read, or -1 on an error.
-std::int64_t ReadAt(int fd, char* to, std::size_t size, std::int64_t offset)
-{
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t got = ::pread(fd, to + done, size - done, off_t(offset + std::int64_t(done)));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return -1;
-        if (got == 0)
-            break;
-        done += std::size_t(got);
-    }
-    return std::int64_t(done);
-}
 
 // The header's dictionary, a Python literal: read token by token, nothing
 // evaluated. Only what NumPy writes is taken: quoted keys, a quoted type
@@ -410,7 +394,7 @@ FeatureFileReader::Result NpyReader::Read(int fd, FeatureTable& table,
 
     try {
         std::string leading(std::size_t(std::min<std::int64_t>(fileSize, 12 + kMaxHeader)), '\0');
-        const std::int64_t got = ReadAt(fd, leading.data(), leading.size(), 0);
+        const std::int64_t got = ReadFully(fd, leading.data(), leading.size(), 0);
         if (got < 0)
             return Refusal("it cannot be read");
         leading.resize(std::size_t(got));
@@ -476,7 +460,7 @@ FeatureFileReader::Result NpyReader::Read(int fd, FeatureTable& table,
                 std::size_t(std::min<std::int64_t>(values - done, std::int64_t(blockValues)));
             const std::size_t bytes = count * std::size_t(item);
             const std::int64_t offset = header.dataOffset + done * item;
-            if (ReadAt(fd, reinterpret_cast<char*>(raw.data()), bytes, offset) != std::int64_t(bytes)) {
+            if (ReadFully(fd, reinterpret_cast<char*>(raw.data()), bytes, offset) != std::int64_t(bytes)) {
                 table.Release();
                 return Refusal("the file is shorter than its header says");
             }

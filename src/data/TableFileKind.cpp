@@ -1,4 +1,5 @@
 #include "data/TableFileKind.h"
+#include "data/PositionalRead.h"
 
 #include <cerrno>
 #include <cstring>
@@ -8,19 +9,11 @@
 
 namespace {
 
-// Reads up to size bytes at offset; returns how many the file gave.
+// Reads up to size bytes at offset; how many the file gave (none after an error).
 std::size_t ReadUpTo(int fd, char* to, std::size_t size, std::int64_t offset)
 {
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t got = ::pread(fd, to + done, size - done, off_t(offset + std::int64_t(done)));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        done += std::size_t(got);
-    }
-    return done;
+    const std::int64_t got = ReadFully(fd, to, size, offset);
+    return got > 0 ? std::size_t(got) : 0;
 }
 
 } // namespace

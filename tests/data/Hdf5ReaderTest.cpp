@@ -5,6 +5,7 @@
 
 #include "Hdf5Files.h"
 #include "TempDir.h"
+#include "support/TablePoints.h"
 
 #include <gtest/gtest.h>
 
@@ -18,15 +19,6 @@
 namespace {
 
 using Status = FeatureFileReader::Status;
-
-std::vector<std::vector<float>> Points(const FeatureTable& table)
-{
-    std::vector<std::vector<float>> points(table.columns.PointCount());
-    for (std::size_t i = 0; i < points.size(); ++i)
-        for (const auto& column : table.columns)
-            points[i].push_back(column[i]);
-    return points;
-}
 
 const std::vector<double> kSix = {1, 2, 3, 4, 5, 6}; // 3 points of 2, row by row
 
@@ -109,7 +101,7 @@ TEST(Hdf5Reader, ReadsTablesOfEveryLayout)
         FeatureTable table;
         const auto result = FeatureFileReader::ReadFile(file, table, options);
         ASSERT_TRUE(result.Ok()) << result.message;
-        EXPECT_EQ(Points(table), row.points);
+        EXPECT_EQ(TablePoints(table), row.points);
         if (row.names.empty())
             EXPECT_TRUE(result.headerLine.empty());
         else

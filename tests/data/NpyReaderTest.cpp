@@ -6,6 +6,7 @@
 
 #include "NpyBytes.h"
 #include "TempDir.h"
+#include "support/TablePoints.h"
 
 #include <gtest/gtest.h>
 
@@ -22,15 +23,6 @@
 namespace {
 
 using Status = FeatureFileReader::Status;
-
-std::vector<std::vector<float>> Points(const FeatureTable& table)
-{
-    std::vector<std::vector<float>> points(table.columns.PointCount());
-    for (std::size_t i = 0; i < points.size(); ++i)
-        for (const auto& column : table.columns)
-            points[i].push_back(column[i]);
-    return points;
-}
 
 // The value bytes of a 2 x 3 table of small whole numbers (negative for signed
 // and float types), in C or Fortran order, as descr says.
@@ -98,8 +90,8 @@ TEST_F(NpyReaderTest, ReadsEveryTypeOrderAndVersion)
                         const float s = negative ? -1.0f : 1.0f;
                         EXPECT_EQ(table.dimCount, 3);
                         EXPECT_EQ(table.pointCount, 2);
-                        EXPECT_EQ(Points(table), (std::vector<std::vector<float>>{{s * 1, s * 2, s * 3},
-                                                                                  {s * 4, s * 5, s * 6}}));
+                        EXPECT_EQ(TablePoints(table), (std::vector<std::vector<float>>{
+                                                          {s * 1, s * 2, s * 3}, {s * 4, s * 5, s * 6}}));
                         EXPECT_TRUE(result.headerLine.empty());
                     }
                 }
@@ -138,7 +130,7 @@ TEST_F(NpyReaderTest, OneDimensionalArraysAndBools)
         FeatureTable table;
         const auto result = Read(row.bytes, table);
         ASSERT_TRUE(result.Ok()) << result.message;
-        EXPECT_EQ(Points(table), row.points);
+        EXPECT_EQ(TablePoints(table), row.points);
     }
 }
 
