@@ -8,6 +8,7 @@
 #include "movie/MovieFileCheck.h"
 #include "movie/MovieTurn.h"
 #include "support/GuiTestEnvironment.h"
+#include "support/Sanitizer.h"
 
 #include <QImage>
 #include <QProcess>
@@ -343,6 +344,7 @@ TEST_F(MovieCommandTest, AMovieInALockedFolderIsWrittenInPlace)
 // or the framebuffer cannot be had, nor when OpenGL itself cannot be loaded.
 TEST_F(MovieCommandTest, NotEnoughMemoryIsOneLineAndNoFile)
 {
+    SKIP_UNDER_ADDRESS_SANITIZER();
     struct Row {
         const char* name;
         std::uint64_t addressSpaceKb;

@@ -8,6 +8,7 @@
 #include "graph/ScatterSceneRenderer.h"
 #include "support/GuiTestEnvironment.h"
 #include "support/ReferenceText.h"
+#include "support/Sanitizer.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -309,6 +310,7 @@ TEST_F(SnapshotCommandTest, WithoutHeadlessOpenGLItSaysSoAndWritesNothing)
 // file and never a signal; or, where the memory sufficed, in the whole picture.
 TEST_F(SnapshotCommandTest, ShortOfMemoryItSaysSoAndNeverAborts)
 {
+    SKIP_UNDER_ADDRESS_SANITIZER();
     struct Row {
         std::size_t megabytes;
         bool mustFail; // far too little for an 8192 x 8192 picture

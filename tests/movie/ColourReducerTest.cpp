@@ -1,6 +1,7 @@
 #include "movie/ColourReducer.h"
 #include "data/ColourScale.h"
 #include "support/AddressSpace.h"
+#include "support/Sanitizer.h"
 
 #include <gtest/gtest.h>
 
@@ -184,6 +185,7 @@ namespace {
 // what it already holds.
 TEST(ColourReducer, BuildWithoutMemoryKeepsTheTableAndSaysSo)
 {
+    SKIP_UNDER_ADDRESS_SANITIZER();
     const int width = 4096, height = 4096;
     const Picture large = Gradient(width, height);
     const Picture small = FewColours(8, 8, 5);

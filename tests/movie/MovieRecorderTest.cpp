@@ -8,6 +8,7 @@
 #include "movie/MovieTurn.h"
 #include "support/AddressSpace.h"
 #include "support/GuiTestEnvironment.h"
+#include "support/Sanitizer.h"
 #include "view/GLWndFrameSource.h"
 
 #include <QApplication>
@@ -229,6 +230,7 @@ public:
 // space is capped for the recording only, just above the frame buffers' need.
 TEST_F(MovieRecorderTest, MemoryThatRunsOutIsAMessageAndNoFile)
 {
+    SKIP_UNDER_ADDRESS_SANITIZER();
     LargeFrameSource source;
     struct Row {
         const char* name;
