@@ -7,6 +7,7 @@
 #include "graph/KeptPicture.h"
 #include "graph/ScatterSceneRenderer.h"
 #include "graph/SoftwarePointPass.h"
+#include "support/Sanitizer.h"
 #include "view/COpenGLWnd.h"
 #include "view/GlyphBitmaps.h"
 
@@ -55,6 +56,7 @@ constexpr std::size_t kHeadroom = std::size_t(4) << 20;
 
 TEST(PaintMemoryDeathTest, PointArraysWithoutMemoryDrawNothingAndTryAgain)
 {
+    SKIP_UNDER_ADDRESS_SANITIZER();
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // A count whose positions (16 GB) no limited process can have; the points
     // are never read when their positions cannot be had.
@@ -111,6 +113,7 @@ ScatterScene SceneOf(const Grid& grid)
 
 TEST(PaintMemoryDeathTest, ProcessorPassWithoutMemoryLetsOpenGLDrawThePoints)
 {
+    SKIP_UNDER_ADDRESS_SANITIZER();
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     unsetenv("KORDANE_GL_POINTS");
     // Child exit codes: 0 the same picture; 2 no software OpenGL here (the pass
@@ -163,6 +166,7 @@ TEST(PaintMemoryDeathTest, ProcessorPassWithoutMemoryLetsOpenGLDrawThePoints)
 
 TEST(PaintMemoryDeathTest, KeptPictureWithoutMemoryKeepsNothing)
 {
+    SKIP_UNDER_ADDRESS_SANITIZER();
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {

@@ -16,8 +16,8 @@ inline constexpr bool kAddressSanitizer = false;
 inline constexpr bool kAddressSanitizer = false;
 #endif
 
-#define SKIP_UNDER_ADDRESS_SANITIZER()                                                                      \
-    do {                                                                                                    \
-        if (kAddressSanitizer)                                                                              \
-            GTEST_SKIP() << "an address-space limit cannot hold a process built with AddressSanitizer";    \
+#define SKIP_UNDER_ADDRESS_SANITIZER()                                                                       \
+    do {                                                                                                     \
+        if (kAddressSanitizer)                                                                               \
+            GTEST_SKIP() << "an address-space limit cannot hold a process built with AddressSanitizer";      \
     } while (false)
