@@ -29,6 +29,17 @@ inline const std::string& TempPath()
     return path;
 }
 
+// The input as the whole content of the scratch file; false when it could not
+// be written.
+inline bool WriteScratch(const std::uint8_t* data, std::size_t size)
+{
+    FILE* file = std::fopen(TempPath().c_str(), "wb");
+    if (file == nullptr)
+        return false;
+    const bool written = std::fwrite(data, 1, size, file) == size;
+    return std::fclose(file) == 0 && written;
+}
+
 // Whether the scratch file holds what the feature file reader reads as text
 // (TableFileKind), not a binary table.
 inline bool IsText()

@@ -157,10 +157,7 @@ bool SameValues(const std::vector<float>& product, const std::vector<float>& mod
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    FILE* file = std::fopen(TempPath().c_str(), "wb");
-    FUZZ_CHECK(file != nullptr);
-    FUZZ_CHECK(std::fwrite(data, 1, size, file) == size);
-    std::fclose(file);
+    FUZZ_CHECK(WriteScratch(data, size));
     if (!IsText())
         return 0; // a binary table has readers (and a fuzz target) of its own
     const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -71,10 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size > 4096)
         return 0; // small inputs: the cuts matter, not the length
-    FILE* file = std::fopen(TempPath().c_str(), "wb");
-    FUZZ_CHECK(file != nullptr);
-    FUZZ_CHECK(std::fwrite(data, 1, size, file) == size);
-    std::fclose(file);
+    FUZZ_CHECK(WriteScratch(data, size));
     if (!IsText())
         return 0; // a binary table has readers (and a fuzz target) of its own
 

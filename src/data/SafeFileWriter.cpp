@@ -139,17 +139,18 @@ bool SafeFileWriter::BeginInPlace(int extraFlags)
     struct stat st {};
     if (::fstat(m_fd, &st) != 0)
         return Fail(errno);
-    if (S_ISREG(st.st_mode)) {
+    if (S_ISREG(st.st_mode) && m_lock == Lock::WaitForWriters) {
         if (const int error = LockExclusive(m_fd); error != 0)
             return Fail(error);
     }
     return true;
 }
 
-bool SafeFileWriter::Begin(const std::string& path)
+bool SafeFileWriter::Begin(const std::string& path, Lock lock)
 {
     Cancel();
     m_error.clear();
+    m_lock = lock;
     m_mode = Mode::Replace;
     m_target = path;
     m_writePath.clear();
@@ -244,7 +245,7 @@ bool SafeFileWriter::Commit()
     }
     // A movie being recorded into the target in place holds its lock until it
     // is complete: it is waited for, and then replaced whole.
-    const int held = LockNamedFile(m_target);
+    const int held = m_lock == Lock::WaitForWriters ? LockNamedFile(m_target) : -1;
     const int renamed = ::rename(m_writePath.c_str(), m_target.c_str()) == 0 ? 0 : errno;
     if (held >= 0)
         ::close(held);

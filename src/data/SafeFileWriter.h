@@ -27,10 +27,12 @@
 //   way to write it.
 //
 // - Writers that write a file in place for a long time (a movie being
-//   recorded) hold an exclusive advisory lock (flock) on it. Commit waits for
-//   that lock on the file it replaces before renaming over it, and a regular
-//   file written in place is held under it from Begin to Commit, so that no
-//   two writers' bytes ever mix in one file.
+//   recorded) hold an exclusive advisory lock (flock) on it. A writer begun
+//   with Lock::WaitForWriters (another movie) waits for that lock on the file
+//   it replaces before renaming over it, and holds a regular file it writes in
+//   place under it from Begin to Commit, so that no two movies' bytes ever mix
+//   in one file. Other files (tables, pictures, settings) never wait: a lock
+//   some other program holds on them must not stop a save.
 //
 // Use: Begin, any number of Write, then Commit; an object destroyed (or
 // Cancel-led) before Commit removes its temporary file. A writer that writes
@@ -52,7 +54,8 @@ public:
 
     // Opens the file the bytes go to; false with Error() set when it cannot.
     // A writer that was begun before is cancelled first.
-    bool Begin(const std::string& path);
+    enum class Lock { None, WaitForWriters };
+    bool Begin(const std::string& path, Lock lock = Lock::None);
     // Writes all of bytes; false (and every later call false) on a failure.
     bool Write(std::string_view bytes);
     // Flushes, syncs, closes and renames (or, in place, cuts the file to what
@@ -78,6 +81,7 @@ public:
 private:
     bool Fail(int error);
     bool BeginInPlace(int extraFlags);
+    Lock m_lock = Lock::None;
 
     int m_fd = -1;
     Mode m_mode = Mode::Replace;

@@ -65,7 +65,8 @@ CConstructVideo::Status CConstructVideo::CreateAt(const std::string& path,
     if (m_bReady || m_completion)
         return Status::CannotOpen;
     if (writing == Writing::Whole) {
-        if (!m_whole.Begin(path) || !m_writer.Attach(m_whole.Descriptor()))
+        if (!m_whole.Begin(path, SafeFileWriter::Lock::WaitForWriters) ||
+            !m_writer.Attach(m_whole.Descriptor()))
             return Status::CannotOpen;
     } else if (!m_writer.Open(path)) {
         return Status::CannotOpen;

@@ -9,12 +9,14 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -283,4 +285,26 @@ TEST_F(SafeFileWriterTest, AFifoWithAReaderGetsEveryByte)
     EXPECT_EQ(got, text);
     EXPECT_TRUE(S_ISFIFO(ModeOf(fifo)));
     EXPECT_EQ(FilesIn(m_dir.Path()), std::vector<std::string>{"fifo"});
+}
+
+// Only a movie waits for the lock a movie being recorded holds on its file:
+// a lock another program holds on a table or a picture never stops a save.
+TEST_F(SafeFileWriterTest, AnOrdinarySaveDoesNotWaitForAnotherProgramsLock)
+{
+    const std::string path = PathOf("table.csv");
+    std::ofstream(path) << "old\n";
+    const int held = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    auto save = std::async(std::launch::async, [&] {
+        std::string error;
+        return SafeFileWriter::WriteFile(path, "new\n", error);
+    });
+    const bool done = save.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    ::close(held); // lets a waiting save end, so a failure cannot hang the test
+    EXPECT_TRUE(done) << "the save waited for the lock";
+    EXPECT_TRUE(save.get());
+    std::ifstream in(path);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "new\n");
 }
