@@ -58,7 +58,7 @@ private:
                 glColor3f(GetRValue(c) / 255.0f, GetGValue(c) / 255.0f, GetBValue(c) / 255.0f);
                 glBegin(GL_POINTS);
             }
-            const PlotPoint& p = s.m_points[i];
+            const PlotPoint p = s.m_points[i];
             if (!AxisRange::InRange(p, x, y, z))
                 continue;
             const PlotPoint q = AxisRange::MapToCube(p, x, y, z);
@@ -137,10 +137,12 @@ int main(int argc, char** argv)
     std::mt19937 random(12345);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     for (const int n : {10000, 100000, 1000000}) {
-        std::vector<PlotPoint> points(static_cast<std::size_t>(n));
+        std::vector<float> xs(static_cast<std::size_t>(n)), ys(xs.size()), zs(xs.size());
+        const PointColumns points{xs, ys, zs};
         std::vector<COLORREF> colours(static_cast<std::size_t>(n));
         for (int i = 0; i < n; ++i) {
-            points[std::size_t(i)] = PlotPoint{unit(random), unit(random), unit(random)};
+            xs[std::size_t(i)] = unit(random), ys[std::size_t(i)] = unit(random),
+            zs[std::size_t(i)] = unit(random);
             colours[std::size_t(i)] = ColourScale::Entry(int(random() % 256));
         }
         for (CGLScatterGraph* graph : {static_cast<CGLScatterGraph*>(&immediate), &ours}) {

@@ -84,10 +84,12 @@ int main(int argc, char** argv)
     std::mt19937 random(7);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     const COLORREF palette[] = {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255), RGB(255, 255, 0)};
-    std::vector<PlotPoint> points(static_cast<std::size_t>(n));
+    std::vector<float> xs(static_cast<std::size_t>(n)), ys(xs.size()), zs(xs.size());
+    const PointColumns points{xs, ys, zs};
     std::vector<COLORREF> colours(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
-        points[std::size_t(i)] = {unit(random), unit(random), unit(random)};
+        xs[std::size_t(i)] = unit(random), ys[std::size_t(i)] = unit(random),
+        zs[std::size_t(i)] = unit(random);
         colours[std::size_t(i)] = palette[i % 4];
     }
 

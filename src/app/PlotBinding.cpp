@@ -106,8 +106,8 @@ void PlotBinding::UpdatePlotPoints(int x, int y, int z)
 {
     if (m_data.ChooseAxes(x, y, z) != PlotData::Status::Ok)
         return;
-    if (m_graph)
-        m_graph->PointsChanged();
+    // Other dimensions are other columns: the graph gets views of them.
+    ShowPoints();
     Autoscale();
 }
 

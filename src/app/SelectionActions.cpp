@@ -117,7 +117,7 @@ void SelectionActions::OnPointClicked(int index)
     const std::size_t i = std::size_t(index);
     switch (ClickAction(m_window.m_onClick)) {
     case ClickAction::ShowDim: {
-        const PlotPoint& point = m_data.Points()[i];
+        const PlotPoint point = m_data.Points()[i];
         m_window.SetDlgItemText(CKordaneDlg::IDC_CLICKX, Fixed6(point.x));
         m_window.SetDlgItemText(CKordaneDlg::IDC_CLICKY, Fixed6(point.y));
         m_window.SetDlgItemText(CKordaneDlg::IDC_CLICKZ, Fixed6(point.z));

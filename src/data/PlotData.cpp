@@ -67,7 +67,6 @@ PlotData::Status PlotData::Take(FeatureTable&& table, std::string_view headerLin
 void PlotData::Release()
 {
     m_table.Release();
-    std::vector<PlotPoint>().swap(m_points);
     std::vector<COLORREF>().swap(m_colours);
     std::vector<std::string>().swap(m_names);
     std::vector<COLORREF>().swap(m_before);
@@ -78,14 +77,23 @@ PlotData::Status PlotData::BuildArrays()
 {
     const std::size_t n = m_table.columns.PointCount();
     try {
-        m_points.resize(n);
         m_colours.assign(n, PlotArrays::kRed);
     } catch (const std::bad_alloc&) {
         return Status::OutOfMemory;
     }
     m_chosen = PlotArrays::DefaultPositions(m_table.dimCount);
-    PlotArrays::FillPlotPoints(m_table, m_chosen.x, m_chosen.y, m_chosen.z, m_points.data());
     return Status::Ok;
+}
+
+PointColumns PlotData::Points() const
+{
+    if (!HasData() || m_colours.empty())
+        return {};
+    const int dims = int(m_table.columns.size());
+    auto column = [&](int position) {
+        return m_table.Column(std::size_t(PlotArrays::ClampAxis(position, dims) - 1));
+    };
+    return PointColumns::Of(column(m_chosen.x), column(m_chosen.y), column(m_chosen.z));
 }
 
 PlotData::Status PlotData::ChooseAxes(int x, int y, int z)
@@ -99,7 +107,6 @@ PlotData::Status PlotData::ChooseAxes(int x, int y, int z)
     m_chosen.x = x;
     m_chosen.y = y;
     m_chosen.z = z;
-    PlotArrays::FillPlotPoints(m_table, x, y, z, m_points.data());
     return Status::Ok;
 }
 

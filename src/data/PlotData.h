@@ -6,7 +6,7 @@
 #include "data/FeatureFileReader.h"
 #include "data/FeatureTable.h"
 #include "data/PlotArrays.h"
-#include "data/PlotPoint.h"
+#include "data/PointColumns.h"
 
 #include <cstdint>
 #include <span>
@@ -92,11 +92,14 @@ public:
     const ColourHistory& History() const { return m_history; }
 
     bool HasData() const { return m_table.HasData(); }
-    // The number of points held: the size of both arrays, 0 while nothing is held.
-    std::int32_t PointCount() const { return std::int32_t(m_points.size()); }
+    // The number of points held: the length of the columns and of the colours,
+    // 0 while nothing is held.
+    std::int32_t PointCount() const { return std::int32_t(m_colours.size()); }
     const FeatureTable& Table() const { return m_table; }
     const Dimensions& Chosen() const { return m_chosen; }
-    const std::vector<PlotPoint>& Points() const { return m_points; }
+    // The columns of the dimensions on X, Y and Z, as the table holds them
+    // (empty while nothing is held).
+    PointColumns Points() const;
     const std::vector<COLORREF>& Colours() const { return m_colours; }
     // The column names of a loaded file's header: one per dimension, or none.
     const std::vector<std::string>& Names() const { return m_names; }
@@ -114,7 +117,6 @@ private:
 
     FeatureTable m_table;
     Dimensions m_chosen;
-    std::vector<PlotPoint> m_points;
     std::vector<COLORREF> m_colours;
     std::vector<std::string> m_names;
     ColourHistory m_history;

@@ -68,11 +68,12 @@ PlotPoint AxisRange::MapToCube(const PlotPoint& p, const AxisRange& x, const Axi
     return PlotPoint{x.ToCube(p.x), y.ToCube(p.y), -z.ToCube(p.z)};
 }
 
-AxisRange::Extent AxisRange::ExtentOf(std::span<const PlotPoint> points)
+AxisRange::Extent AxisRange::ExtentOf(const PointColumns& points)
 {
     Extent e;
-    for (const PlotPoint& p : points)
-        e.Add(p);
+    const std::size_t n = points.size();
+    for (std::size_t i = 0; i < n; ++i)
+        e.Add(points[i]);
     return e;
 }
 
@@ -87,7 +88,7 @@ void AxisRange::FitRanges(ScatterScene& scene, const Extent& e, bool everyAxis)
         }
 }
 
-void AxisRange::FitAutoscaled(ScatterScene& scene, std::span<const PlotPoint> points)
+void AxisRange::FitAutoscaled(ScatterScene& scene, const PointColumns& points)
 {
     if (scene.m_bAutoX == AxisScaling::Fixed && scene.m_bAutoY == AxisScaling::Fixed &&
         scene.m_bAutoZ == AxisScaling::Fixed)

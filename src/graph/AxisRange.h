@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/PlotPoint.h"
+#include "data/PointColumns.h"
 #include "view/ScatterScene.h"
 
 #include <span>
@@ -61,11 +62,11 @@ public:
     };
 
     // The running ends over every one of points.
-    static Extent ExtentOf(std::span<const PlotPoint> points);
+    static Extent ExtentOf(const PointColumns& points);
     // Sets the ends of scene's axes to e rounded outward: every axis, or only
     // those whose scaling is Auto. The one rule of autoscaling, whether it
     // covers every point or a lasso's.
     static void FitRanges(ScatterScene& scene, const Extent& e, bool everyAxis);
     // Autoscales scene on points: FitRanges over their extent, autoscaled axes only.
-    static void FitAutoscaled(ScatterScene& scene, std::span<const PlotPoint> points);
+    static void FitAutoscaled(ScatterScene& scene, const PointColumns& points);
 };

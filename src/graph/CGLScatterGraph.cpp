@@ -223,12 +223,11 @@ bool CGLScatterGraph::PictureComplete()
     return m_bPictureValid && m_pictureKey == CurrentKey() && m_nPictureNext >= PreparePoints();
 }
 
-void CGLScatterGraph::SetPoints(std::span<const PlotPoint> points, std::span<const COLORREF> colours)
+void CGLScatterGraph::SetPoints(const PointColumns& points, std::span<const COLORREF> colours)
 {
-    if (points.size() != colours.size())
-        points = {}, colours = {};
-    m_scene.m_points = points;
-    m_scene.m_colours = colours;
+    const bool same = points.size() == colours.size();
+    m_scene.m_points = same ? points : PointColumns();
+    m_scene.m_colours = same ? colours : std::span<const COLORREF>();
     PointsChanged();
 }
 

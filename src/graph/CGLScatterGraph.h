@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/Colour.h"
-#include "data/PlotPoint.h"
+#include "data/PointColumns.h"
 #include "graph/DetailBudget.h"
 #include "graph/DetailPlanner.h"
 #include "graph/KeptPicture.h"
@@ -19,7 +19,7 @@
 
 // The 3-D scatter plot: a grey reference box with the axis letters, and every
 // point inside the three axis ranges drawn as a round dot in its own colour.
-// The dialog owns the point and colour arrays; the graph only reads them.
+// The dialog owns the table's columns and the colours; the graph only reads them.
 //
 // Level of detail. A table whose picture takes longer than the frame budget
 // (about 40 ms) is drawn in two ways on the screen. While the view moves (a
@@ -44,12 +44,11 @@ public:
     void ResizeGL(int cx, int cy) override;
     void DrawScene() override;
 
-    // Shows these points in these colours (one colour per point; spans of
-    // different lengths show nothing). The graph only reads them: whoever owns
-    // the arrays hands the graph new spans (or empty ones) before the arrays
-    // change size or go. The vertex and colour arrays drawn from are rebuilt
-    // at the next paint.
-    void SetPoints(std::span<const PlotPoint> points, std::span<const COLORREF> colours);
+    // Shows these points in these colours (one colour per point; columns and
+    // colours of different lengths show nothing). The graph only reads them:
+    // whoever owns them hands the graph new views (or empty ones) before the
+    // columns or colours change size or go.
+    void SetPoints(const PointColumns& points, std::span<const COLORREF> colours);
     // Tells the graph that the values of the points or colours it shows
     // changed in place.
     void PointsChanged();

@@ -55,9 +55,14 @@ void CGLSelectableScatterGraph::DrawTaggedScene()
     if (HasPointsToDraw()) {
         const AxisRange x(m_scene.m_fMinX, m_scene.m_fMaxX), y(m_scene.m_fMinY, m_scene.m_fMaxY),
             z(m_scene.m_fMinZ, m_scene.m_fMaxZ);
-        m_renderer.PreparePoints(m_scene);
-        for (const std::int32_t i : m_renderer.DrawOrder()) {
-            const PlotPoint c = AxisRange::MapToCube(m_scene.m_points[std::size_t(i)], x, y, z);
+        // The drawing order of a full point pass: every point in range, in
+        // index order.
+        const std::size_t n = m_scene.PointCount();
+        for (std::size_t i = 0; i < n; ++i) {
+            const PlotPoint p = m_scene.m_points[i];
+            if (!AxisRange::InRange(p, x, y, z))
+                continue;
+            const PlotPoint c = AxisRange::MapToCube(p, x, y, z);
             // A pass-through is not allowed between glBegin and glEnd.
             glPassThrough(GLfloat(i));
             glBegin(GL_POINTS);
@@ -199,9 +204,9 @@ bool CGLSelectableScatterGraph::ProjectDirectly(std::vector<ProjectedPoint>& dra
         return true;
     drawn.reserve(m_scene.PointCount());
     const PointProjector projector(modelView, projection, viewport);
-    projector.ProjectInRange(
-        m_scene.m_points.data(), int(m_scene.PointCount()), AxisRange(m_scene.m_fMinX, m_scene.m_fMaxX),
-        AxisRange(m_scene.m_fMinY, m_scene.m_fMaxY), AxisRange(m_scene.m_fMinZ, m_scene.m_fMaxZ), drawn);
+    projector.ProjectInRange(m_scene.m_points, AxisRange(m_scene.m_fMinX, m_scene.m_fMaxX),
+                             AxisRange(m_scene.m_fMinY, m_scene.m_fMaxY),
+                             AxisRange(m_scene.m_fMinZ, m_scene.m_fMaxZ), drawn);
     return true;
 }
 

@@ -35,17 +35,17 @@ bool PointProjector::Project(double x, double y, double z, float& wx, float& wy,
     return true;
 }
 
-void PointProjector::ProjectInRange(const PlotPoint* points, int count, const AxisRange& x,
-                                    const AxisRange& y, const AxisRange& z,
-                                    std::vector<ProjectedPoint>& drawn) const
+void PointProjector::ProjectInRange(const PointColumns& points, const AxisRange& x, const AxisRange& y,
+                                    const AxisRange& z, std::vector<ProjectedPoint>& drawn) const
 {
+    const int count = int(points.size());
     // With ordinary spans the in-range test and the cube mapping are written
     // out here, the very float operations of AxisRange, so that a million
     // points cost no function calls; a test holds both to the same bits.
     const auto plain = [](const AxisRange& r) { return r.span != 0.0f && std::isfinite(r.span); };
     const bool fast = plain(x) && plain(y) && plain(z);
     for (int i = 0; i < count; ++i) {
-        const PlotPoint& p = points[i];
+        const PlotPoint p = points[std::size_t(i)];
         PlotPoint c;
         if (fast) {
             if (!(x.min <= p.x && p.x <= x.max && y.min <= p.y && p.y <= y.max && z.min <= p.z &&

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/PlotPoint.h"
+#include "data/PointColumns.h"
 #include "graph/AxisRange.h"
 
 #include <vector>
@@ -33,7 +33,7 @@ public:
     // Appends, in index order, every one of the count points that passes the
     // in-range test of the three axes and survives the clip test, projected from
     // its position in the drawing cube (the vertex the scene draws for it).
-    void ProjectInRange(const PlotPoint* points, int count, const AxisRange& x, const AxisRange& y,
+    void ProjectInRange(const PointColumns& points, const AxisRange& x, const AxisRange& y,
                         const AxisRange& z, std::vector<ProjectedPoint>& drawn) const;
 
     // The combined projection * modelView matrix, column-major.

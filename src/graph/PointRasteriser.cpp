@@ -1,6 +1,5 @@
 #include "graph/PointRasteriser.h"
 
-#include <algorithm>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -16,16 +15,83 @@ inline std::uint32_t Depth32(std::uint32_t d24)
     return (d24 << 8) | (d24 >> 16);
 }
 
-} // namespace
+// The depth test's splat of a smooth point: the pixels whose centre lies
+// strictly within radius r of the point, within rows rowBegin .. rowEnd - 1.
+struct SmoothSplat {
+    const PointRasteriser::Picture& picture;
+    const COLORREF* colours;
+    int rowBegin, rowEnd;
+    float r;
+    PointRasteriser::Rect& touched;
 
-struct PointRasteriser::Spot {
-    double x, y;       // window position relative to the picture's lower-left corner
-    std::uint32_t z24; // depth in the buffer's 24 bits
+    void operator()(const PointRasteriser::Placed& spot) const
+    {
+        const float r2 = r * r;
+        const int x0 = std::max(0, int(std::floor(spot.x - r - 0.5)));
+        const int x1 = std::min(picture.width - 1, int(std::ceil(spot.x + r - 0.5)));
+        const int y0 = std::max(rowBegin, int(std::floor(spot.y - r - 0.5)));
+        const int y1 = std::min(rowEnd - 1, int(std::ceil(spot.y + r - 0.5)));
+        touched.Add({x0, y0, x1 + 1, y1 + 1});
+        const float cx = float(spot.x), cy = float(spot.y);
+        const std::uint32_t z32 = Depth32(spot.z24);
+        const std::uint32_t opaque = (colours[spot.index] & 0x00FFFFFFu) | 0xFF000000u;
+        for (int y = y0; y <= y1; ++y) {
+            const float dy = float(y) + 0.5f - cy;
+            const float dy2 = dy * dy;
+            const std::size_t row = std::size_t(y) * std::size_t(picture.width);
+            for (int x = x0; x <= x1; ++x) {
+                const float dx = float(x) + 0.5f - cx;
+                if (dx * dx + dy2 >= r2)
+                    continue;
+                std::uint32_t& depth = picture.depth[row + std::size_t(x)];
+                if (spot.z24 >= (depth >> 8))
+                    continue;
+                depth = z32;
+                picture.colour[row + std::size_t(x)] = opaque;
+            }
+        }
+    }
 };
+
+// The depth test's splat of a square point of side s: pixel centres in
+// (p - s/2, p + s/2] on both axes, within rows rowBegin .. rowEnd - 1.
+struct SquareSplat {
+    const PointRasteriser::Picture& picture;
+    const COLORREF* colours;
+    int rowBegin, rowEnd;
+    int side;
+    PointRasteriser::Rect& touched;
+
+    void operator()(const PointRasteriser::Placed& spot) const
+    {
+        const double h = side * 0.5;
+        const int x0 = std::max(0, int(std::floor(spot.x - h - 0.5)) + 1);
+        const int x1 = std::min(picture.width, int(std::floor(spot.x + h - 0.5)) + 1);
+        const int y0 = std::max(rowBegin, int(std::floor(spot.y - h - 0.5)) + 1);
+        const int y1 = std::min(rowEnd, int(std::floor(spot.y + h - 0.5)) + 1);
+        touched.Add({x0, y0, x1, y1});
+        const std::uint32_t z32 = Depth32(spot.z24);
+        const std::uint32_t opaque = (colours[spot.index] & 0x00FFFFFFu) | 0xFF000000u;
+        for (int y = y0; y < y1; ++y) {
+            const std::size_t row = std::size_t(y) * std::size_t(picture.width);
+            for (int x = x0; x < x1; ++x) {
+                std::uint32_t& depth = picture.depth[row + std::size_t(x)];
+                if (spot.z24 >= (depth >> 8))
+                    continue;
+                depth = z32;
+                picture.colour[row + std::size_t(x)] = opaque;
+            }
+        }
+    }
+};
+
+} // namespace
 
 PointRasteriser::PointRasteriser(const View& view, float pointSize, bool smooth)
 {
     std::copy(std::begin(view.matrix), std::end(view.matrix), m_matrix);
+    std::copy(std::begin(view.low), std::end(view.low), m_low);
+    std::copy(std::begin(view.high), std::end(view.high), m_high);
     m_scaleX = view.viewport[2] * 0.5;
     m_offsetX = view.viewport[0] + m_scaleX;
     m_scaleY = view.viewport[3] * 0.5;
@@ -44,29 +110,6 @@ int PointRasteriser::DefaultThreads()
     return int(std::clamp(std::thread::hardware_concurrency(), 1u, 2u));
 }
 
-bool PointRasteriser::Place(const std::int16_t* p, double lowY, double highY, Spot& spot) const
-{
-    const double x = p[0], y = p[1], z = p[2], w = p[3];
-    const double* m = m_matrix;
-    // w and y first: most points of a band's pass lie in another band, and
-    // they are passed over without a division.
-    const double cw = m[3] * x + m[7] * y + m[11] * z + m[15] * w;
-    const double cy = m[1] * x + m[5] * y + m[9] * z + m[13] * w;
-    // Written so that NaN fails too.
-    if (!(cw > 0.0) || !(cy >= lowY * cw && cy <= highY * cw))
-        return false;
-    const double cx = m[0] * x + m[4] * y + m[8] * z + m[12] * w;
-    const double cz = m[2] * x + m[6] * y + m[10] * z + m[14] * w;
-    if (!(cx >= -cw && cx <= cw) || !(cz >= -cw && cz <= cw))
-        return false;
-    const double inv = 1.0 / cw;
-    spot.x = m_offsetX + m_scaleX * cx * inv;
-    spot.y = m_offsetY + m_scaleY * cy * inv;
-    const double depth = std::clamp(m_offsetZ + m_scaleZ * cz * inv, 0.0, 1.0);
-    spot.z24 = std::uint32_t(depth * 16777215.0 + 0.5);
-    return true;
-}
-
 void PointRasteriser::Rect::Add(const Rect& r)
 {
     if (r.Empty())
@@ -79,16 +122,24 @@ void PointRasteriser::Rect::Add(const Rect& r)
     right = std::max(right, r.right), top = std::max(top, r.top);
 }
 
-PointRasteriser::Rect PointRasteriser::Draw(const Picture& picture, const std::int16_t* positions,
-                                            const COLORREF* colours, std::size_t count, int threads,
+void PointRasteriser::BandLimits(const Picture& picture, int rowBegin, int rowEnd, double& lowY,
+                                 double& highY) const
+{
+    const double reach = m_smooth ? m_radius + 1.0 : m_square * 0.5 + 1.0;
+    const double low = picture.bottom + rowBegin - reach, high = picture.bottom + rowEnd + reach;
+    lowY = std::max(-1.0, (low - m_offsetY) / m_scaleY);
+    highY = std::min(1.0, (high - m_offsetY) / m_scaleY);
+}
+
+PointRasteriser::Rect PointRasteriser::Draw(const Picture& picture, const Points& points, int threads,
                                             const WorkerThreads::StartFunction& startThread) const
 {
     Rect touched;
     if (picture.colour == nullptr || picture.depth == nullptr || picture.width <= 0 || picture.height <= 0 ||
-        positions == nullptr || colours == nullptr || count == 0 || m_radius <= 0.0f || !(m_scaleX > 0.0) ||
+        points.Empty() || points.colours == nullptr || m_radius <= 0.0f || !(m_scaleX > 0.0) ||
         !(m_scaleY > 0.0))
         return touched;
-    const std::size_t worth = 1 + count / kPointsPerExtraThread;
+    const std::size_t worth = 1 + points.count / kPointsPerExtraThread;
     const int bands = int(std::clamp<std::size_t>(std::size_t(std::max(threads, 1)), 1,
                                                   std::min<std::size_t>(worth, std::size_t(picture.height))));
     // Each band keeps its own rectangle: no thread writes another's.
@@ -98,91 +149,24 @@ PointRasteriser::Rect PointRasteriser::Draw(const Picture& picture, const std::i
         for (int b = 1; b < bands; ++b) {
             const int begin = picture.height * b / bands, end = picture.height * (b + 1) / bands;
             Rect& mine = bandTouched[std::size_t(b)];
-            auto band = [=, this, &mine] { DrawBand(picture, begin, end, positions, colours, count, mine); };
+            auto band = [=, this, &mine] { DrawBand(picture, begin, end, points, mine); };
             if (!helpers.Start(band))
                 band(); // no thread to be had: this band is drawn here
         }
-        DrawBand(picture, 0, picture.height / bands, positions, colours, count, bandTouched[0]);
+        DrawBand(picture, 0, picture.height / bands, points, bandTouched[0]);
     } // joins the helpers
     for (const Rect& r : bandTouched)
         touched.Add(r);
     return touched;
 }
 
-void PointRasteriser::DrawBand(const Picture& picture, int rowBegin, int rowEnd,
-                               const std::int16_t* positions, const COLORREF* colours, std::size_t count,
+void PointRasteriser::DrawBand(const Picture& picture, int rowBegin, int rowEnd, const Points& points,
                                Rect& touched) const
 {
-    // The window rows of the band, widened by the point's reach, as normalised
-    // device y within the view (a point whose centre is outside it is clipped).
-    const double reach = m_smooth ? m_radius + 1.0 : m_square * 0.5 + 1.0;
-    const double low = picture.bottom + rowBegin - reach, high = picture.bottom + rowEnd + reach;
-    const double lowY = std::max(-1.0, (low - m_offsetY) / m_scaleY);
-    const double highY = std::min(1.0, (high - m_offsetY) / m_scaleY);
-    Spot spot;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (!Place(positions + i * 4, lowY, highY, spot))
-            continue;
-        spot.x -= picture.left;
-        spot.y -= picture.bottom;
-        if (m_smooth)
-            DrawSmooth(picture, rowBegin, rowEnd, spot, colours[i], touched);
-        else
-            DrawSquare(picture, rowBegin, rowEnd, spot, colours[i], touched);
-    }
-}
-
-void PointRasteriser::DrawSmooth(const Picture& picture, int rowBegin, int rowEnd, const Spot& spot,
-                                 COLORREF colour, Rect& touched) const
-{
-    // Pixels whose centre lies strictly within the radius.
-    const float r = m_radius;
-    const float r2 = r * r;
-    const int x0 = std::max(0, int(std::floor(spot.x - r - 0.5)));
-    const int x1 = std::min(picture.width - 1, int(std::ceil(spot.x + r - 0.5)));
-    const int y0 = std::max(rowBegin, int(std::floor(spot.y - r - 0.5)));
-    const int y1 = std::min(rowEnd - 1, int(std::ceil(spot.y + r - 0.5)));
-    touched.Add({x0, y0, x1 + 1, y1 + 1});
-    const float cx = float(spot.x), cy = float(spot.y);
-    const std::uint32_t z32 = Depth32(spot.z24);
-    const std::uint32_t opaque = (colour & 0x00FFFFFFu) | 0xFF000000u;
-    for (int y = y0; y <= y1; ++y) {
-        const float dy = float(y) + 0.5f - cy;
-        const float dy2 = dy * dy;
-        const std::size_t row = std::size_t(y) * std::size_t(picture.width);
-        for (int x = x0; x <= x1; ++x) {
-            const float dx = float(x) + 0.5f - cx;
-            if (dx * dx + dy2 >= r2)
-                continue;
-            std::uint32_t& depth = picture.depth[row + std::size_t(x)];
-            if (spot.z24 >= (depth >> 8))
-                continue;
-            depth = z32;
-            picture.colour[row + std::size_t(x)] = opaque;
-        }
-    }
-}
-
-void PointRasteriser::DrawSquare(const Picture& picture, int rowBegin, int rowEnd, const Spot& spot,
-                                 COLORREF colour, Rect& touched) const
-{
-    // Pixel centres in (x - s/2, x + s/2] on both axes.
-    const double h = m_square * 0.5;
-    const int x0 = std::max(0, int(std::floor(spot.x - h - 0.5)) + 1);
-    const int x1 = std::min(picture.width, int(std::floor(spot.x + h - 0.5)) + 1);
-    const int y0 = std::max(rowBegin, int(std::floor(spot.y - h - 0.5)) + 1);
-    const int y1 = std::min(rowEnd, int(std::floor(spot.y + h - 0.5)) + 1);
-    touched.Add({x0, y0, x1, y1});
-    const std::uint32_t z32 = Depth32(spot.z24);
-    const std::uint32_t opaque = (colour & 0x00FFFFFFu) | 0xFF000000u;
-    for (int y = y0; y < y1; ++y) {
-        const std::size_t row = std::size_t(y) * std::size_t(picture.width);
-        for (int x = x0; x < x1; ++x) {
-            std::uint32_t& depth = picture.depth[row + std::size_t(x)];
-            if (spot.z24 >= (depth >> 8))
-                continue;
-            depth = z32;
-            picture.colour[row + std::size_t(x)] = opaque;
-        }
-    }
+    if (m_smooth)
+        ForEachPlaced(picture, rowBegin, rowEnd, points,
+                      SmoothSplat{picture, points.colours, rowBegin, rowEnd, m_radius, touched});
+    else
+        ForEachPlaced(picture, rowBegin, rowEnd, points,
+                      SquareSplat{picture, points.colours, rowBegin, rowEnd, m_square, touched});
 }

@@ -3,36 +3,53 @@
 #include "data/Colour.h"
 #include "data/WorkerThreads.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 // Draws points into a copy of a framebuffer's colour and depth the way a
 // software OpenGL renderer (Mesa's llvmpipe) draws them with a depth test of
 // GL_LESS, at a tenth of its cost. The caller reads the picture back, lets
 // this draw, and writes it back.
 //
-// The rules followed, as measured on llvmpipe: a point is transformed by the
-// matrix, dropped when its clip-space w is not positive or x, y or z lies
-// outside -w .. w (a wide point whose centre lies outside the view is not
-// drawn at all, even where it would reach into it), divided by w and put
-// through the viewport and depth range. A smooth point covers the pixels whose centres lie strictly
-// within size / 2 of its window position (a size below 2 counts as 2), fully:
-// llvmpipe gives its rim no partial coverage, so blending leaves the colour
-// as it is. A square point covers the pixels whose centres lie in
-// (p - s/2, p + s/2] on both axes, s the size cut to whole pixels (at least
-// 1). Each pixel of a point that passes the depth test (GL_LESS) takes the
-// point's colour (alpha 255) and depth. Points are drawn in the order given,
-// so at equal depth the first one stays.
+// The points come straight from the table's columns: a point whose values
+// lie outside the view's low .. high bounds (or are NaN) is passed over, the
+// others are transformed by the matrix from their values (the mapping into
+// the drawing cube folded in, see CubeMapping). The rules followed, as
+// measured on llvmpipe: a point is dropped when its clip-space w is not
+// positive or x, y or z lies outside -w .. w (a wide point whose centre lies
+// outside the view is not drawn at all, even where it would reach into it),
+// divided by w and put through the viewport and depth range. A smooth point
+// covers the pixels whose centres lie strictly within size / 2 of its window
+// position (a size below 2 counts as 2), fully: llvmpipe gives its rim no
+// partial coverage, so blending leaves the colour as it is. A square point
+// covers the pixels whose centres lie in (p - s/2, p + s/2] on both axes, s
+// the size cut to whole pixels (at least 1). Each pixel of a point that
+// passes the depth test (GL_LESS) takes the point's colour (alpha 255) and
+// depth. Points are drawn in the order given, so at equal depth the first one
+// stays.
 //
 // Work splits into horizontal bands of the picture, one thread each; every
 // band draws, in order, the points that reach into it, so the picture is the
 // same for any number of threads. No pixel outside the picture is touched.
+//
+// The per-pixel work is a seam: ForEachPlaced hands each placed point (its
+// window position, depth and index) of one band to any splat, so another
+// kind of picture (counting instead of the depth test) reuses the transform,
+// the in-range and clip tests and the bands.
 class PointRasteriser {
 public:
     // Where the pictures come from: what OpenGL reports for the points' pass.
     struct View {
-        // Projection times model-view, column by column as glGetDoublev gives it.
+        // From the points' values to clip space, column by column as
+        // glGetDoublev gives a matrix.
         double matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        // The in-range bounds of x, y, z, both ends included.
+        float low[3] = {-std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                        -std::numeric_limits<float>::infinity()};
+        float high[3] = {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
+                         std::numeric_limits<float>::infinity()};
         // x, y, width, height of the viewport in window pixels.
         int viewport[4] = {0, 0, 0, 0};
         double depthNear = 0.0;
@@ -52,6 +69,21 @@ public:
         int height = 0;
     };
 
+    // The points of a pass: columns x, y, z and one colour each (red, green,
+    // blue bytes; the fourth is ignored: points are opaque), read at positions
+    // first .. first + count - 1, or, when indices is given, at indices[first]
+    // .. indices[first + count - 1] (ascending indices read fastest).
+    struct Points {
+        const float* x = nullptr;
+        const float* y = nullptr;
+        const float* z = nullptr;
+        const COLORREF* colours = nullptr;
+        const std::uint32_t* indices = nullptr;
+        std::size_t first = 0;
+        std::size_t count = 0;
+        bool Empty() const { return x == nullptr || y == nullptr || z == nullptr || count == 0; }
+    };
+
     // A size of 0 or less draws nothing (OpenGL refuses such a size).
     PointRasteriser(const View& view, float pointSize, bool smooth);
 
@@ -65,33 +97,95 @@ public:
         void Add(const Rect& r);
     };
 
-    // Draws count points: positions are x, y, z, w of each (homogeneous, 16-bit),
-    // colours the red, green and blue bytes of each (the fourth byte is
-    // ignored: points are opaque). threads bands (1 or more; few points use
-    // one). Returns the part of the picture that may have changed, empty when
-    // nothing was drawn (an empty picture or empty arrays). A band whose
-    // thread cannot be had (startThread, empty for std::jthread, fails) is
-    // drawn on the calling thread, to the same picture.
-    Rect Draw(const Picture& picture, const std::int16_t* positions, const COLORREF* colours,
-              std::size_t count, int threads, const WorkerThreads::StartFunction& startThread = {}) const;
+    // Draws the points with the depth test in threads bands (1 or more; few
+    // points use one). Returns the part of the picture that may have changed,
+    // empty when nothing was drawn (an empty picture or no points, or no
+    // colours). A band whose thread cannot be had (startThread, empty for
+    // std::jthread, fails) is drawn on the calling thread, to the same picture.
+    Rect Draw(const Picture& picture, const Points& points, int threads,
+              const WorkerThreads::StartFunction& startThread = {}) const;
 
     // The number of bands worth running on this machine.
     static int DefaultThreads();
 
+    // A point placed in a picture: its window position relative to the
+    // picture's lower-left corner, its depth in the buffer's 24 bits, and its
+    // index in the columns.
+    struct Placed {
+        double x, y;
+        std::uint32_t z24;
+        std::size_t index;
+    };
+
+    // Calls splat(const Placed&) for every point, in order, that is in range,
+    // survives the clip test and may reach rows rowBegin .. rowEnd - 1 of the
+    // picture (its centre within the point's reach of them): the transform of
+    // a pass without its pixels. A splat must itself keep to the band's rows.
+    template <class Splat>
+    void ForEachPlaced(const Picture& picture, int rowBegin, int rowEnd, const Points& points,
+                       Splat&& splat) const
+    {
+        double lowY = 0.0, highY = 0.0;
+        BandLimits(picture, rowBegin, rowEnd, lowY, highY);
+        const float* const xs = points.x;
+        const float* const ys = points.y;
+        const float* const zs = points.z;
+        Placed placed;
+        auto visit = [&](std::size_t i) {
+            const float x = xs[i], y = ys[i], z = zs[i];
+            if (!(m_low[0] <= x && x <= m_high[0] && m_low[1] <= y && y <= m_high[1] && m_low[2] <= z &&
+                  z <= m_high[2]))
+                return;
+            if (!Place(x, y, z, lowY, highY, placed))
+                return;
+            placed.x -= picture.left;
+            placed.y -= picture.bottom;
+            placed.index = i;
+            splat(placed);
+        };
+        const std::size_t end = points.first + points.count;
+        if (points.indices != nullptr)
+            for (std::size_t k = points.first; k < end; ++k)
+                visit(points.indices[k]);
+        else
+            for (std::size_t i = points.first; i < end; ++i)
+                visit(i);
+    }
+
 private:
-    struct Spot;
+    // The rows of a band, widened by a point's reach, as normalised device y
+    // within the view (a point whose centre is outside it is clipped).
+    void BandLimits(const Picture& picture, int rowBegin, int rowEnd, double& lowY, double& highY) const;
+
     // The window position and depth of a point in the view whose normalised
     // device y lies within lowY .. highY; false for any other.
-    bool Place(const std::int16_t* position, double lowY, double highY, Spot& spot) const;
-    // Each adds the pixels it may have drawn to touched.
-    void DrawBand(const Picture& picture, int rowBegin, int rowEnd, const std::int16_t* positions,
-                  const COLORREF* colours, std::size_t count, Rect& touched) const;
-    void DrawSmooth(const Picture& picture, int rowBegin, int rowEnd, const Spot& spot, COLORREF colour,
-                    Rect& touched) const;
-    void DrawSquare(const Picture& picture, int rowBegin, int rowEnd, const Spot& spot, COLORREF colour,
-                    Rect& touched) const;
+    bool Place(double x, double y, double z, double lowY, double highY, Placed& spot) const
+    {
+        const double* m = m_matrix;
+        // w and y first: most points of a band's pass lie in another band, and
+        // they are passed over without a division.
+        const double cw = m[3] * x + m[7] * y + m[11] * z + m[15];
+        const double cy = m[1] * x + m[5] * y + m[9] * z + m[13];
+        // Written so that NaN fails too.
+        if (!(cw > 0.0) || !(cy >= lowY * cw && cy <= highY * cw))
+            return false;
+        const double cx = m[0] * x + m[4] * y + m[8] * z + m[12];
+        const double cz = m[2] * x + m[6] * y + m[10] * z + m[14];
+        if (!(cx >= -cw && cx <= cw) || !(cz >= -cw && cz <= cw))
+            return false;
+        const double inv = 1.0 / cw;
+        spot.x = m_offsetX + m_scaleX * cx * inv;
+        spot.y = m_offsetY + m_scaleY * cy * inv;
+        const double depth = std::clamp(m_offsetZ + m_scaleZ * cz * inv, 0.0, 1.0);
+        spot.z24 = std::uint32_t(depth * 16777215.0 + 0.5);
+        return true;
+    }
+
+    void DrawBand(const Picture& picture, int rowBegin, int rowEnd, const Points& points,
+                  Rect& touched) const;
 
     double m_matrix[16];
+    float m_low[3], m_high[3];
     // Window position = offset + scale * normalised device position.
     double m_scaleX, m_scaleY, m_offsetX, m_offsetY, m_scaleZ, m_offsetZ;
     float m_radius;

@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-std::uint32_t PointSubset::Rank(std::uint32_t index)
+namespace {
+
+// The finaliser of MurmurHash3: a good mix of every input bit into every output bit.
+std::uint32_t Mix(std::uint32_t h)
 {
-    // The finaliser of MurmurHash3: each step is invertible, so distinct
-    // indices have distinct ranks.
-    std::uint32_t h = index;
     h ^= h >> 16;
     h *= 0x85EBCA6Bu;
     h ^= h >> 13;
@@ -15,14 +15,48 @@ std::uint32_t PointSubset::Rank(std::uint32_t index)
     return h;
 }
 
-std::uint32_t PointSubset::Limit(std::size_t wanted, std::size_t total)
+constexpr std::uint32_t kRoundKeys[4] = {0x9E3779B9u, 0x7F4A7C15u, 0xF39CC060u, 0x5CED1E44u};
+
+} // namespace
+
+PointSubset::PointSubset(std::size_t total) : m_total(total)
 {
-    if (total == 0 || wanted == 0)
-        return 0;
-    if (wanted >= total)
-        return UINT32_MAX;
-    const double limit = std::ldexp(double(wanted) / double(total), 32);
-    return limit >= double(UINT32_MAX) ? UINT32_MAX : std::uint32_t(limit);
+    int bits = 2;
+    while (bits < 64 && (std::uint64_t(1) << bits) < total)
+        bits += 2;
+    m_half = bits / 2;
+    m_mask = (std::uint64_t(1) << m_half) - 1;
+}
+
+std::uint64_t PointSubset::Network(std::uint64_t x) const
+{
+    // Each round swaps the halves and mixes one into the other: invertible
+    // whatever the round function, so the network is a bijection of its range.
+    std::uint64_t left = x >> m_half, right = x & m_mask;
+    for (const std::uint32_t key : kRoundKeys) {
+        const std::uint64_t next = left ^ (Mix(std::uint32_t(right) ^ key) & m_mask);
+        left = right;
+        right = next;
+    }
+    return (left << m_half) | right;
+}
+
+std::uint32_t PointSubset::Walk(std::uint32_t k, std::size_t& steps) const
+{
+    // Cycle walking: the network's cycle through k leads back into the table's
+    // range, and the values outside it are skipped, so places map one to one.
+    std::uint64_t x = k;
+    do {
+        x = Network(x);
+        ++steps;
+    } while (x >= m_total);
+    return std::uint32_t(x);
+}
+
+std::uint32_t PointSubset::At(std::uint32_t k) const
+{
+    std::size_t steps = 0;
+    return Walk(k, steps);
 }
 
 std::size_t PointSubset::Step(std::size_t wanted, std::size_t minimum)

@@ -1,13 +1,11 @@
 #include "graph/ScatterPointArrays.h"
 
-#include "graph/AxisRange.h"
 #include "graph/PointSubset.h"
 
 #include <GL/gl.h>
 
 #include <algorithm>
 #include <bit>
-#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -16,53 +14,18 @@
 static_assert(std::endian::native == std::endian::little);
 static_assert(sizeof(COLORREF) == 4);
 
-void ScatterPointArrays::Update(const PlotPoint* points, const COLORREF* colours, int count,
-                                const float ranges[6])
+void ScatterPointArrays::Update(const PointColumns& points, const COLORREF* colours, const float ranges[6])
 {
-    if (!m_bDirty && points == m_pPoints && colours == m_pColours && count == m_nPoints &&
+    if (points.SameView(m_points) && colours == m_pColours &&
         std::memcmp(ranges, m_ranges, sizeof m_ranges) == 0)
         return;
-    m_bDirty = false;
-    m_bShort = false;
     m_bPartValid = false;
-    std::vector<std::int16_t>().swap(m_partCube);
-    std::vector<std::uint32_t>().swap(m_partColours);
-    m_pPoints = points;
-    m_pColours = colours;
-    m_nPoints = count;
+    std::vector<std::uint32_t>().swap(m_part);
+    m_points = colours != nullptr ? points : PointColumns();
+    m_pColours = m_points.empty() ? nullptr : colours;
     std::memcpy(m_ranges, ranges, sizeof m_ranges);
-
-    if (points == nullptr || colours == nullptr || count <= 0) {
-        std::vector<std::int16_t>().swap(m_cube);
-        return;
-    }
-    const AxisRange rx(ranges[0], ranges[1]), ry(ranges[2], ranges[3]), rz(ranges[4], ranges[5]);
-    const std::size_t n = std::size_t(count);
-    if (m_cube.size() != n * kStride) {
-        // No spare capacity left from a larger table, and the old positions
-        // given back before the new ones are asked for.
-        std::vector<std::int16_t>().swap(m_cube);
-        try {
-            std::vector<std::int16_t>(n * kStride).swap(m_cube);
-        } catch (const std::bad_alloc&) {
-            // Drawn without points; a later Update (new data, new ranges, or
-            // PointsChanged) tries again.
-            m_bShort = true;
-            m_bDirty = true;
-            return;
-        }
-    }
-    // The cube's -0.5 .. 0.5 in steps of 1/kScale (MapToCube stays within it).
-    auto fixed = [](float v) { return std::int16_t(std::lround(double(v) * kScale)); };
-    std::int16_t* out = m_cube.data();
-    for (std::size_t i = 0; i < n; ++i, out += kStride) {
-        if (AxisRange::InRange(points[i], rx, ry, rz)) {
-            const PlotPoint c = AxisRange::MapToCube(points[i], rx, ry, rz);
-            out[0] = fixed(c.x), out[1] = fixed(c.y), out[2] = fixed(c.z), out[3] = kScale;
-        } else {
-            out[0] = out[1] = out[2] = kOutside, out[3] = 1;
-        }
-    }
+    m_mapping = CubeMapping(AxisRange(ranges[0], ranges[1]), AxisRange(ranges[2], ranges[3]),
+                            AxisRange(ranges[4], ranges[5]));
 }
 
 ScatterPointArrays::Slice ScatterPointArrays::Run(std::size_t first, std::size_t count) const
@@ -70,60 +33,90 @@ ScatterPointArrays::Slice ScatterPointArrays::Run(std::size_t first, std::size_t
     const std::size_t n = Count();
     if (first >= n)
         return {};
-    return {m_cube.data() + first * kStride, m_pColours + first, std::min(count, n - first)};
+    Slice slice;
+    slice.points = {
+        m_points.x.data(),         m_points.y.data(), m_points.z.data(), m_pColours, nullptr, first,
+        std::min(count, n - first)};
+    slice.mapping = &m_mapping;
+    return slice;
 }
 
 ScatterPointArrays::Slice ScatterPointArrays::Part(std::size_t wanted)
 {
-    const std::size_t n = Count();
-    if (n == 0)
+    if (Count() == 0)
         return {};
-    const std::uint32_t limit = PointSubset::Limit(wanted, n);
-    if (!m_bPartValid || limit != m_partLimit)
-        BuildPart(limit);
-    return {m_partCube.data(), m_partColours.data(), m_partColours.size()};
+    if (!m_bPartValid || wanted != m_partWanted)
+        BuildPart(wanted);
+    Slice slice;
+    slice.points = {m_points.x.data(), m_points.y.data(), m_points.z.data(), m_pColours, m_part.data(), 0,
+                    m_part.size()};
+    slice.mapping = &m_mapping;
+    return slice;
+}
+
+void ScatterPointArrays::BuildPart(std::size_t wanted)
+{
+    m_bPartValid = true;
+    m_partWanted = wanted;
+    const PointSubset order(Count());
+    const float* x = m_points.x.data();
+    const float* y = m_points.y.data();
+    const float* z = m_points.z.data();
+    try {
+        // Only points in range: a part of points that are not drawn would draw
+        // less than its size promises.
+        m_part.reserve(std::min(wanted, Count()));
+        order.Choose(
+            wanted, [&](std::uint32_t i) { return m_mapping.Inside(x[i], y[i], z[i]); }, m_part);
+    } catch (const std::bad_alloc&) {
+        // No part while the view moves: the whole picture follows when it rests.
+        std::vector<std::uint32_t>().swap(m_part);
+    }
 }
 
 std::size_t ScatterPointArrays::Draw(const Slice& slice)
 {
-    if (slice.count == 0)
+    const PointRasteriser::Points& p = slice.points;
+    if (p.Empty() || p.colours == nullptr || slice.mapping == nullptr)
         return 0;
+    if (m_run.size() != kMaxRun) {
+        try {
+            m_run.resize(kMaxRun);
+        } catch (const std::bad_alloc&) {
+            m_bShort = true;
+            return 0;
+        }
+    }
+    m_bShort = false;
+    const CubeMapping& m = *slice.mapping;
+    const AxisRange rx(m.low[0], m.high[0]), ry(m.low[1], m.high[1]), rz(m.low[2], m.high[2]);
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_COLOR_ARRAY);
-    for (std::size_t done = 0; done < slice.count;) {
-        const std::size_t run = std::min(kMaxRun, slice.count - done);
-        glVertexPointer(4, GL_SHORT, 0, slice.positions + done * kStride);
-        glColorPointer(3, GL_UNSIGNED_BYTE, sizeof(COLORREF), slice.colours + done);
-        glDrawArrays(GL_POINTS, 0, GLsizei(run));
-        done += run;
+    glVertexPointer(3, GL_FLOAT, sizeof(Vertex), &m_run[0].x);
+    glColorPointer(3, GL_UNSIGNED_BYTE, sizeof(Vertex), &m_run[0].colour);
+    std::size_t filled = 0;
+    auto flush = [&] {
+        if (filled > 0)
+            glDrawArrays(GL_POINTS, 0, GLsizei(filled));
+        filled = 0;
+    };
+    const std::size_t end = p.first + p.count;
+    for (std::size_t k = p.first; k < end; ++k) {
+        const std::size_t i = p.indices != nullptr ? p.indices[k] : k;
+        const PlotPoint v{p.x[i], p.y[i], p.z[i]};
+        if (!m.Inside(v.x, v.y, v.z))
+            continue;
+        // The cube position as the mapping of the axes gives it, in single
+        // precision as OpenGL takes it.
+        const PlotPoint c = AxisRange::MapToCube(v, rx, ry, rz);
+        m_run[filled++] = {c.x, c.y, c.z, p.colours[i] | 0xFF000000u};
+        if (filled == kMaxRun)
+            flush();
     }
+    flush();
     glDisableClientState(GL_COLOR_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
-    return slice.count;
-}
-
-void ScatterPointArrays::BuildPart(std::uint32_t limit)
-{
-    m_bPartValid = true;
-    m_partLimit = limit;
-    m_partCube.clear();
-    m_partColours.clear();
-    const std::size_t n = Count();
-    try {
-        // Only points in range: a part of points that are not drawn would draw
-        // less than its size promises.
-        for (std::size_t i = 0; i < n; ++i) {
-            if (!Inside(i) || !PointSubset::Contains(std::uint32_t(i), limit))
-                continue;
-            const std::int16_t* c = &m_cube[i * kStride];
-            m_partCube.insert(m_partCube.end(), c, c + kStride);
-            m_partColours.push_back(m_pColours[i] | 0xFF000000u);
-        }
-    } catch (const std::bad_alloc&) {
-        // No part while the view moves: the whole picture follows when it rests.
-        std::vector<std::int16_t>().swap(m_partCube);
-        std::vector<std::uint32_t>().swap(m_partColours);
-    }
+    return p.count;
 }
 
 std::vector<std::int32_t> ScatterPointArrays::DrawOrder() const
@@ -131,7 +124,7 @@ std::vector<std::int32_t> ScatterPointArrays::DrawOrder() const
     std::vector<std::int32_t> order;
     const std::size_t n = Count();
     for (std::size_t i = 0; i < n; ++i)
-        if (Inside(i))
+        if (m_mapping.Inside(m_points.x[i], m_points.y[i], m_points.z[i]))
             order.push_back(std::int32_t(i));
     return order;
 }

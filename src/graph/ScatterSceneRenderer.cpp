@@ -209,7 +209,7 @@ std::size_t ScatterSceneRenderer::PreparePoints(const ScatterScene& scene)
 {
     const float ranges[6] = {scene.m_fMinX, scene.m_fMaxX, scene.m_fMinY,
                              scene.m_fMaxY, scene.m_fMinZ, scene.m_fMaxZ};
-    m_arrays.Update(scene.m_points.data(), scene.m_colours.data(), int(scene.PointCount()), ranges);
+    m_arrays.Update(scene.m_points, scene.m_colours.data(), ranges);
     return m_arrays.Count();
 }
 
@@ -233,5 +233,5 @@ std::size_t ScatterSceneRenderer::DrawPointPart(const ScatterScene& scene, std::
 
 std::size_t ScatterSceneRenderer::DrawSlice(const ScatterPointArrays::Slice& slice)
 {
-    return m_bSoftwarePoints ? m_software.Draw(slice) : ScatterPointArrays::Draw(slice);
+    return m_bSoftwarePoints ? m_software.Draw(slice, m_arrays) : m_arrays.Draw(slice);
 }

@@ -38,12 +38,12 @@ public:
     static void ApplyRotation(const ScatterScene& scene);
     // The compiled box alone, in the current matrices (nothing before Init).
     void DrawBox() const;
-    // The point pass: every point in range, in index order, from arrays made
-    // when the data last changed.
+    // The point pass: every point in range, in index order, straight from the
+    // scene's columns.
     void DrawPoints(const ScatterScene& scene);
 
     // The pieces of a point pass, for a picture drawn in steps or in part
-    // (see ScatterPointArrays). PreparePoints makes the arrays fit the scene
+    // (see ScatterPointArrays). PreparePoints takes the scene's points and ranges
     // (no GL needed) and returns how many points a full pass hands over; a
     // run draws points first .. first + count - 1 of the full pass, and the
     // runs of a pass, drawn in order, give exactly the full pass's picture; a
@@ -60,8 +60,8 @@ public:
     // The index of every point a full point pass draws, in drawing order.
     std::vector<std::int32_t> DrawOrder() const { return m_arrays.DrawOrder(); }
     unsigned int BoxList() const { return m_nBoxList; }
-    // True when the last pass had points but no memory for their arrays, so
-    // drew none of them (the box and the texts still are).
+    // True when the last pass had points but no memory for the buffer OpenGL
+    // draws them from, so drew none of them (the box and the texts still are).
     bool PointsShort() const { return m_arrays.Short(); }
     // True when the points are drawn on the processor (see SoftwarePointPass),
     // as decided by Init for its context.

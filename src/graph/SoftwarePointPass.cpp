@@ -5,6 +5,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -23,15 +24,15 @@ bool SoftwarePointPass::Applies()
     return false;
 }
 
-std::size_t SoftwarePointPass::Draw(const ScatterPointArrays::Slice& slice)
+std::size_t SoftwarePointPass::Draw(const ScatterPointArrays::Slice& slice, ScatterPointArrays& arrays)
 {
-    if (slice.count == 0)
+    if (slice.Size() == 0 || slice.mapping == nullptr)
         return 0;
     // A feedback or selection pass records the points instead of drawing them.
     GLint mode = GL_RENDER;
     glGetIntegerv(GL_RENDER_MODE, &mode);
     if (mode != GL_RENDER)
-        return ScatterPointArrays::Draw(slice);
+        return arrays.Draw(slice);
     PointRasteriser::View view;
     double projection[16], modelView[16], range[2];
     glGetDoublev(GL_PROJECTION_MATRIX, projection);
@@ -39,13 +40,18 @@ std::size_t SoftwarePointPass::Draw(const ScatterPointArrays::Slice& slice)
     glGetIntegerv(GL_VIEWPORT, view.viewport);
     glGetDoublev(GL_DEPTH_RANGE, range);
     view.depthNear = range[0], view.depthFar = range[1];
+    double cubeToClip[16];
     for (int col = 0; col < 4; ++col)
         for (int row = 0; row < 4; ++row) {
             double sum = 0.0;
             for (int k = 0; k < 4; ++k)
                 sum += projection[k * 4 + row] * modelView[col * 4 + k];
-            view.matrix[col * 4 + row] = sum;
+            cubeToClip[col * 4 + row] = sum;
         }
+    // The values go straight to clip space: the ranges' mapping is in the matrix.
+    slice.mapping->Fold(cubeToClip, view.matrix);
+    std::copy(std::begin(slice.mapping->low), std::end(slice.mapping->low), view.low);
+    std::copy(std::begin(slice.mapping->high), std::end(slice.mapping->high), view.high);
     GLfloat size = 1.0f;
     glGetFloatv(GL_POINT_SIZE, &size);
     const PointRasteriser rasteriser(view, size, glIsEnabled(GL_POINT_SMOOTH) == GL_TRUE);
@@ -54,7 +60,7 @@ std::size_t SoftwarePointPass::Draw(const ScatterPointArrays::Slice& slice)
     picture.left = view.viewport[0], picture.bottom = view.viewport[1];
     picture.width = view.viewport[2], picture.height = view.viewport[3];
     if (picture.width <= 0 || picture.height <= 0)
-        return slice.count;
+        return slice.Size();
     const std::size_t pixels = std::size_t(picture.width) * std::size_t(picture.height);
     PointRasteriser::Rect touched;
     try {
@@ -64,22 +70,21 @@ std::size_t SoftwarePointPass::Draw(const ScatterPointArrays::Slice& slice)
         picture.depth = m_depth.data();
         FramebufferPixels::Read(picture.left, picture.bottom, picture.width, picture.height, m_colour.data(),
                                 m_depth.data());
-        touched = rasteriser.Draw(picture, slice.positions, slice.colours, slice.count,
-                                  PointRasteriser::DefaultThreads());
+        touched = rasteriser.Draw(picture, slice.points, PointRasteriser::DefaultThreads());
     } catch (const std::bad_alloc&) {
         // No room for a copy of the framebuffer: OpenGL draws the points
         // itself, slower but the same picture, and needs no memory of ours.
         // Nothing was written back yet, so the framebuffer is as it was.
         Release();
-        return ScatterPointArrays::Draw(slice);
+        return arrays.Draw(slice);
     }
     if (touched.Empty())
-        return slice.count;
+        return slice.Size();
 
     // Written back only where points may have been drawn.
     FramebufferPixels::Write(m_colour.data(), m_depth.data(), picture.width, touched.left, touched.bottom,
                              touched.right - touched.left, touched.top - touched.bottom);
-    return slice.count;
+    return slice.Size();
 }
 
 void SoftwarePointPass::Release()

@@ -20,10 +20,10 @@ public:
     // True when the current context's points are drawn here.
     static bool Applies();
     // Draws the slice's points in the current matrices, viewport, depth range,
-    // point size and smoothing (through OpenGL in a feedback or selection
-    // pass). Returns the number handed over. When the copy of the viewport
-    // cannot get its memory, OpenGL draws the slice's points itself.
-    std::size_t Draw(const ScatterPointArrays::Slice& slice);
+    // point size and smoothing (through OpenGL, by arrays' Draw, in a feedback
+    // or selection pass). Returns the number handed over. When the copy of
+    // the viewport cannot get its memory, OpenGL draws the slice's points itself.
+    std::size_t Draw(const ScatterPointArrays::Slice& slice, ScatterPointArrays& arrays);
     // Gives the copy of the viewport back (the next Draw asks again).
     void Release();
 

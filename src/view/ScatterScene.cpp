@@ -20,11 +20,10 @@ bool ScatterScene::SamePicture(const ScatterScene& o) const
     for (int axis = 0; axis < 3; ++axis)
         if (!Same(Min(axis), o.Min(axis)) || !Same(Max(axis), o.Max(axis)))
             return false;
-    return m_points.data() == o.m_points.data() && m_points.size() == o.m_points.size() &&
-           m_colours.data() == o.m_colours.data() && m_colours.size() == o.m_colours.size() &&
-           Same(m_fPointSize, o.m_fPointSize) && Same(m_fAngleX, o.m_fAngleX) &&
-           Same(m_fAngleY, o.m_fAngleY) && m_bPerspective == o.m_bPerspective &&
-           m_crBackground == o.m_crBackground &&
+    return m_points.SameView(o.m_points) && m_colours.data() == o.m_colours.data() &&
+           m_colours.size() == o.m_colours.size() && Same(m_fPointSize, o.m_fPointSize) &&
+           Same(m_fAngleX, o.m_fAngleX) && Same(m_fAngleY, o.m_fAngleY) &&
+           m_bPerspective == o.m_bPerspective && m_crBackground == o.m_crBackground &&
            std::equal(std::begin(m_strAxisNames), std::end(m_strAxisNames), std::begin(o.m_strAxisNames)) &&
            m_legend == o.m_legend;
 }

@@ -2,7 +2,7 @@
 
 #include "data/Colour.h"
 #include "data/ColourLegend.h"
-#include "data/PlotPoint.h"
+#include "data/PointColumns.h"
 
 #include <cstddef>
 #include <span>
@@ -13,7 +13,8 @@
 enum class AxisScaling { Fixed, Auto };
 
 // Everything one picture of the scatter plot shows: the points with their
-// colours (views of arrays owned by whoever holds the data), the three axis
+// colours (views of the table's columns and of a colour array, owned by
+// whoever holds the data), the three axis
 // ranges and whether each follows the data, the point size, the view angles,
 // the projection, the background, the names beside the axis letters and the
 // colour legend. The viewer's graph window holds one and changes it only
@@ -28,8 +29,8 @@ struct ScatterScene {
     static constexpr float kDefaultPointSize = 3.0f;
     static constexpr COLORREF kDefaultBackground = RGB(0, 0, 0);
 
-    // One colour per point; both spans always have the same length.
-    std::span<const PlotPoint> m_points;
+    // One colour per point; the columns and the colours always have the same length.
+    PointColumns m_points;
     std::span<const COLORREF> m_colours;
 
     float m_fMaxX = 1.0f, m_fMaxY = 1.0f, m_fMaxZ = 1.0f;

@@ -55,7 +55,7 @@ TEST_F(KordaneDlgFixture, OpensWithInitialValuesAndDefaultData)
 
     // The graph got the arrays and the dialog's settings.
     EXPECT_EQ(int(Graph().Scene().PointCount()), 4);
-    EXPECT_EQ(Graph().Scene().m_points.data(), d.m_data.Points().data());
+    EXPECT_TRUE(Graph().Scene().m_points.SameView(d.m_data.Points()));
     EXPECT_EQ(Graph().Scene().m_colours.data(), d.m_data.Colours().data());
     EXPECT_FLOAT_EQ(Graph().Scene().m_fPointSize, 5.0f);
     EXPECT_EQ(Graph().GetRotationMode(), RotationMode::Mouse);
@@ -528,7 +528,7 @@ TEST_F(KordaneDlgFixture, ClosingWithABadEditStaysOpen)
     EXPECT_TRUE(m_dlg->m_data.Points().empty());
     EXPECT_TRUE(m_dlg->m_data.Table().columns.empty());
     EXPECT_EQ(int(Graph().Scene().PointCount()), 0);
-    EXPECT_EQ(Graph().Scene().m_points.data(), nullptr);
+    EXPECT_EQ(Graph().Scene().m_points.x.data(), nullptr);
 }
 
 TEST_F(KordaneDlgFixture, EnterEscAndCloseBoxAllClose)

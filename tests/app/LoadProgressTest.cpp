@@ -4,6 +4,7 @@
 #include "KordaneDlgFixture.h"
 
 #include "data/PlotArrays.h"
+#include "support/TestColumns.h"
 
 #include <optional>
 #include <string>
@@ -65,7 +66,7 @@ protected:
             seen.table.insert(seen.table.end(), column.begin(), column.end());
         const PlotData::Dimensions& chosen = data.Chosen();
         seen.chosen = {chosen.x, chosen.y, chosen.z, chosen.colour};
-        for (const PlotPoint& p : data.Points())
+        for (const PlotPoint& p : ToPoints(data.Points()))
             seen.plotted.insert(seen.plotted.end(), {p.x, p.y, p.z});
         seen.colours = data.Colours();
         const CGLSelectableScatterGraph& g = Graph();
@@ -143,7 +144,7 @@ TEST_F(LoadProgressTest, CancelledLoadKeepsTheEarlierTableExactly)
         EXPECT_GE(P().progress[0].values.back(), at);
         EXPECT_TRUE(P().messages.empty());
         ExpectSame(Look(), before);
-        EXPECT_EQ(Graph().Scene().m_points.data(), m_dlg->m_data.Points().data());
+        EXPECT_TRUE(Graph().Scene().m_points.SameView(m_dlg->m_data.Points()));
         EXPECT_EQ(Graph().Scene().m_colours.data(), m_dlg->m_data.Colours().data());
     }
     // Cancelled while counting, the progress went through several steps.

@@ -106,7 +106,7 @@ TEST_F(PasteListTest, SpreadsheetCellsLoadAsShown)
     EXPECT_EQ(m_dlg->m_spinZ.GetPos(), 3);
     EXPECT_EQ(m_dlg->m_spinColour.GetPos(), 0);
     ASSERT_EQ(int(Graph().Scene().PointCount()), 3);
-    EXPECT_EQ(Graph().Scene().m_points.data(), m_dlg->m_data.Points().data());
+    EXPECT_TRUE(Graph().Scene().m_points.SameView(m_dlg->m_data.Points()));
     EXPECT_FLOAT_EQ(m_dlg->m_data.Points()[1].x, -5.0f);
     EXPECT_FLOAT_EQ(m_dlg->m_data.Points()[1].z, 0.7f);
     for (COLORREF c : m_dlg->m_data.Colours())

@@ -3,6 +3,7 @@
 #include "data/ColourScale.h"
 
 #include "TempDir.h"
+#include "support/TestColumns.h"
 
 #include <gtest/gtest.h>
 
@@ -300,7 +301,7 @@ TEST(PlotData, CancelledLoadsKeepEverythingHeld)
     ASSERT_EQ(data.ColourSelection(flags, 0x123456), 1);
     const FeatureTable table = data.Table();
     const PlotData::Dimensions chosen = data.Chosen();
-    const std::vector<PlotPoint> points = data.Points();
+    const std::vector<PlotPoint> points = ToPoints(data.Points());
     const std::vector<COLORREF> colours = data.Colours();
 
     std::string other = "x y\n";

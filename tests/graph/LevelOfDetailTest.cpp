@@ -5,6 +5,7 @@
 #include "graph/CGLSelectableScatterGraph.h"
 #include "support/GuiTestEnvironment.h"
 #include "support/LevelOfDetailProbe.h"
+#include "support/TestColumns.h"
 
 #include <QTest>
 
@@ -112,7 +113,7 @@ protected:
         return QTest::qWaitFor([this] { return m_probe.PictureComplete(); }, 60000);
     }
 
-    std::vector<PlotPoint> m_points;
+    TestColumns m_points;
     std::vector<COLORREF> m_colours;
     int m_frames = 0;
     CGLSelectableScatterGraph m_graph;
@@ -244,7 +245,7 @@ TEST_F(LevelOfDetailTest, LassoLiesOverTheKeptPicture)
 
 TEST_F(LevelOfDetailTest, TablesWithinTheBudgetAreAlwaysWhole)
 {
-    m_graph.SetPoints(std::span(m_points).first(CGLScatterGraph::kAlwaysWhole),
+    m_graph.SetPoints(m_points.first(CGLScatterGraph::kAlwaysWhole),
                       std::span(m_colours).first(CGLScatterGraph::kAlwaysWhole));
     Turn(1.0f, 2.0f);
     PaintOnScreen();

@@ -8,6 +8,7 @@
 #include "graph/ScatterSceneRenderer.h"
 #include "graph/SoftwarePointPass.h"
 #include "support/Sanitizer.h"
+#include "support/TestColumns.h"
 #include "view/COpenGLWnd.h"
 #include "view/GlyphBitmaps.h"
 
@@ -54,13 +55,14 @@ private:
 
 constexpr std::size_t kHeadroom = std::size_t(4) << 20;
 
-TEST(PaintMemoryDeathTest, PointArraysWithoutMemoryDrawNothingAndTryAgain)
+TEST(PaintMemoryDeathTest, PointArraysNeedNoMemoryOfTheirOwnForAFullPicture)
 {
     SKIP_UNDER_ADDRESS_SANITIZER();
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    // A count whose positions (16 GB) no limited process can have; the points
-    // are never read when their positions cannot be had.
-    const std::vector<PlotPoint> points(16, PlotPoint{0.5f, 0.5f, 0.5f});
+    // The points are drawn from the columns as they stand: taking a table and
+    // handing out its runs needs no memory a point, so it works where none
+    // is left to have; the part needs its list of indices only.
+    const TestColumns points(std::vector<PlotPoint>(16, PlotPoint{0.5f, 0.5f, 0.5f}));
     const std::vector<COLORREF> colours(16, RGB(255, 0, 0));
     const float ranges[6] = {0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f};
     EXPECT_EXIT(
@@ -70,13 +72,12 @@ TEST(PaintMemoryDeathTest, PointArraysWithoutMemoryDrawNothingAndTryAgain)
                 const AddressSpaceLimit limit(kHeadroom);
                 if (!limit.Set())
                     std::_Exit(3);
-                arrays.Update(points.data(), colours.data(), INT_MAX, ranges);
+                arrays.Update(points, colours.data(), ranges);
+                if (arrays.Short() || arrays.Count() != 16 || arrays.Run(0, 10).Size() != 10 ||
+                    arrays.Run(10, 10).Size() != 6)
+                    std::_Exit(4);
             }
-            if (!arrays.Short() || arrays.Count() != 0 || arrays.Run(0, 10).count != 0)
-                std::_Exit(4);
-            // The same arrays once the table fits: the shortage is not remembered.
-            arrays.Update(points.data(), colours.data(), 16, ranges);
-            std::_Exit(!arrays.Short() && arrays.Count() == 16 ? 0 : 5);
+            std::_Exit(!arrays.Short() && arrays.Part(8).Size() == 8 ? 0 : 5);
         },
         testing::ExitedWithCode(0), "");
 }
@@ -86,7 +87,7 @@ constexpr int kHeight = 1000;
 
 // Every point of a grid in the cube, in colours that change along it.
 struct Grid {
-    std::vector<PlotPoint> points;
+    TestColumns points;
     std::vector<COLORREF> colours;
     Grid()
     {

@@ -1,4 +1,5 @@
 #include "graph/PointProjector.h"
+#include "support/TestColumns.h"
 
 #include <gtest/gtest.h>
 
@@ -190,7 +191,8 @@ TEST(PointProjector, DrawnPointsKeepTheirIndices)
     const int viewport[4] = {0, 0, 100, 100};
     const PointProjector projector(identity.data(), identity.data(), viewport);
     std::vector<ProjectedPoint> drawn;
-    projector.ProjectInRange(points, 6, AxisRange(0, 10), AxisRange(0, 10), AxisRange(0, 10), drawn);
+    projector.ProjectInRange(TestColumns(std::vector<PlotPoint>(std::begin(points), std::end(points))),
+                             AxisRange(0, 10), AxisRange(0, 10), AxisRange(0, 10), drawn);
     struct Row {
         int index;
         float x, y, depth;
@@ -232,12 +234,12 @@ TEST(PointProjector, UsesTheScenesCubePositionsExactly)
         const AxisRange range(row.lo, row.hi);
         std::uniform_real_distribution<double> inside(row.lo, row.hi);
         auto value = [&] { return std::clamp(float(inside(random)), row.lo, row.hi); };
-        std::vector<PlotPoint> points;
+        TestColumns points;
         for (int i = 0; i < 2000; ++i)
             points.push_back({value(), value(), value()});
         points.push_back({row.lo, row.hi, row.lo});
         std::vector<ProjectedPoint> drawn;
-        projector.ProjectInRange(points.data(), int(points.size()), range, range, range, drawn);
+        projector.ProjectInRange(points, range, range, range, drawn);
         ASSERT_EQ(drawn.size(), points.size());
         for (const ProjectedPoint& p : drawn) {
             const PlotPoint c = AxisRange::MapToCube(points[std::size_t(p.index)], range, range, range);

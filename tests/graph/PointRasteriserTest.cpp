@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <new>
 #include <random>
 #include <system_error>
@@ -16,8 +18,8 @@
 namespace {
 
 constexpr int kWidth = 20;
-constexpr int kHeight = 20;       // with kW, every pixel centre has an exact position
-constexpr std::int16_t kW = 1000; // positions are x / kW in -1 .. 1
+constexpr int kHeight = 20;   // with kW, every pixel centre has an exact position
+constexpr float kW = 1000.0f; // positions are steps of 1 / kW in -1 .. 1
 constexpr std::uint32_t kBackground = 0xFF302010u;
 constexpr std::uint32_t kFar = 0xFFFFFFFFu; // the cleared depth
 // Cells before and after the picture that no point may touch.
@@ -25,14 +27,22 @@ constexpr std::size_t kGuard = 64;
 constexpr std::uint32_t kCanary = 0xDEADBEEFu;
 
 struct Point {
-    std::int16_t x, y, z, w;
+    float x, y, z;
     COLORREF colour;
 };
 
 // The normalised position of the centre of pixel (px, py).
-std::int16_t At(int p, int size)
+float At(int p, int size)
 {
-    return std::int16_t((2.0 * (p + 0.5) / size - 1.0) * kW);
+    return float(2.0 * (p + 0.5) / size - 1.0);
+}
+
+// A matrix that gives every point this clip-space w.
+PointRasteriser::View WithW(double w)
+{
+    PointRasteriser::View view;
+    view.matrix[15] = w;
+    return view;
 }
 
 class PointRasteriserTest : public testing::Test {
@@ -48,23 +58,32 @@ protected:
             m_colour[i] = kBackground, m_depth[i] = kFar;
     }
 
+    // The points as columns, drawn in view (its viewport set here).
     void Draw(const std::vector<Point>& points, float size, bool smooth, int threads = 1,
-              const WorkerThreads::StartFunction& startThread = {})
+              const WorkerThreads::StartFunction& startThread = {},
+              PointRasteriser::View view = PointRasteriser::View(),
+              const std::vector<std::uint32_t>* indices = nullptr)
     {
-        PointRasteriser::View view;
         view.viewport[2] = kWidth, view.viewport[3] = kHeight;
-        std::vector<std::int16_t> positions;
-        std::vector<COLORREF> colours;
+        m_x.clear(), m_y.clear(), m_z.clear(), m_colours.clear();
         for (const Point& p : points) {
-            positions.insert(positions.end(), {p.x, p.y, p.z, p.w});
-            colours.push_back(p.colour);
+            m_x.push_back(p.x), m_y.push_back(p.y), m_z.push_back(p.z);
+            m_colours.push_back(p.colour);
         }
+        PointRasteriser::Points columns{m_x.data(), m_y.data(), m_z.data(),   m_colours.data(),
+                                        nullptr,    0,          points.size()};
+        if (indices != nullptr)
+            columns.indices = indices->data(), columns.count = indices->size();
+        m_touched = PointRasteriser(view, size, smooth).Draw(Picture(), columns, threads, startThread);
+    }
+
+    PointRasteriser::Picture Picture()
+    {
         PointRasteriser::Picture picture;
         picture.colour = m_colour.data() + kGuard;
         picture.depth = m_depth.data() + kGuard;
         picture.width = kWidth, picture.height = kHeight;
-        m_touched = PointRasteriser(view, size, smooth)
-                        .Draw(picture, positions.data(), colours.data(), points.size(), threads, startThread);
+        return picture;
     }
 
     std::uint32_t Colour(int x, int y) const { return m_colour[kGuard + std::size_t(y * kWidth + x)]; }
@@ -100,34 +119,56 @@ protected:
     std::vector<std::uint32_t> m_colour;
     std::vector<std::uint32_t> m_depth;
     PointRasteriser::Rect m_touched;
+    std::vector<float> m_x, m_y, m_z;
+    std::vector<COLORREF> m_colours;
 };
 
 TEST_F(PointRasteriserTest, DrawsOnlyWhatLiesInTheViewVolume)
 {
-    const std::int16_t cx = At(10, kWidth), cy = At(8, kHeight);
+    const float cx = At(10, kWidth), cy = At(8, kHeight);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const PointRasteriser::View plain;
+    // In range: the centres of pixels 2 .. 17 on x and y, -1 .. 1 on z, the ends included.
+    const float lowEnd = At(2, kWidth), highEnd = At(17, kWidth);
+    PointRasteriser::View ranged;
+    ranged.low[0] = ranged.low[1] = lowEnd, ranged.high[0] = ranged.high[1] = highEnd;
+    ranged.low[2] = -1.0f, ranged.high[2] = 1.0f;
     struct Row {
         const char* name;
         Point point;
+        PointRasteriser::View view;
         int changed; // pixels drawn by a smooth point of size 3
     } rows[] = {
-        {"inside", {cx, cy, 0, kW, 0xFFu}, 9},
-        {"in front of the near plane", {cx, cy, -kW - 1, kW, 0xFFu}, 0},
-        {"behind the far plane", {cx, cy, kW + 1, kW, 0xFFu}, 0},
-        {"w of zero", {0, 0, 0, 0, 0xFFu}, 0},
-        {"negative w", {std::int16_t(-cx), std::int16_t(-cy), 0, -kW, 0xFFu}, 0},
-        {"outside the ranges", {32767, 32767, 32767, 1, 0xFFu}, 0},
-        {"far to the left", {-2 * kW, cy, 0, kW, 0xFFu}, 0},
+        {"inside", {cx, cy, 0, 0xFFu}, plain, 9},
+        {"in front of the near plane", {cx, cy, -1.0f - 1 / kW, 0xFFu}, plain, 0},
+        {"behind the far plane", {cx, cy, 1.0f + 1 / kW, 0xFFu}, plain, 0},
+        {"w of zero", {0, 0, 0, 0xFFu}, WithW(0.0), 0},
+        {"negative w", {-cx, -cy, 0, 0xFFu}, WithW(-1.0), 0},
+        {"far to the left", {-2.0f, cy, 0, 0xFFu}, plain, 0},
         // A point is clipped by its centre alone, as OpenGL clips it.
-        {"centre just beyond the left edge", {std::int16_t(-kW - kW / kWidth), cy, 0, kW, 0xFFu}, 0},
-        {"centre just beyond the top edge", {cx, std::int16_t(kW + kW / kHeight), 0, kW, 0xFFu}, 0},
+        {"centre just beyond the left edge", {-1.0f - 1.0f / kWidth, cy, 0, 0xFFu}, plain, 0},
+        {"centre just beyond the top edge", {cx, 1.0f + 1.0f / kHeight, 0, 0xFFu}, plain, 0},
         // Reaching out of the picture: only the pixels inside are drawn.
-        {"centre in the first column", {At(0, kWidth), cy, 0, kW, 0xFFu}, 6},
-        {"centre in the top corner", {At(kWidth - 1, kWidth), At(kHeight - 1, kHeight), 0, kW, 0xFFu}, 4},
+        {"centre in the first column", {At(0, kWidth), cy, 0, 0xFFu}, plain, 6},
+        {"centre in the top corner", {At(kWidth - 1, kWidth), At(kHeight - 1, kHeight), 0, 0xFFu}, plain, 4},
+        // The in-range test on the values themselves, one column at a time;
+        // NaN in any column is never in range, whatever the others hold.
+        {"in range", {cx, cy, 0, 0xFFu}, ranged, 9},
+        {"on the low end of x", {lowEnd, cy, 0, 0xFFu}, ranged, 9},
+        {"on the high end of y", {cx, highEnd, 0, 0xFFu}, ranged, 9},
+        {"just beyond the range in x", {std::nextafter(highEnd, 1.0f), cy, 0, 0xFFu}, ranged, 0},
+        {"just beyond the range in y", {cx, std::nextafter(lowEnd, -1.0f), 0, 0xFFu}, ranged, 0},
+        {"beyond the range in z only", {cx, cy, std::nextafter(1.0f, 2.0f), 0xFFu}, ranged, 0},
+        {"in view but out of range", {At(18, kWidth), cy, 0, 0xFFu}, ranged, 0},
+        {"NaN in x", {nan, cy, 0, 0xFFu}, ranged, 0},
+        {"NaN in y", {cx, nan, 0, 0xFFu}, ranged, 0},
+        {"NaN in z", {cx, cy, nan, 0xFFu}, ranged, 0},
+        {"NaN in z with no bounds", {cx, cy, nan, 0xFFu}, plain, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         Reset();
-        Draw({row.point}, 3.0f, true);
+        Draw({row.point}, 3.0f, true, 1, {}, row.view);
         EXPECT_EQ(Changed(), row.changed);
         EXPECT_EQ(m_touched.Empty(), row.changed == 0);
         EXPECT_TRUE(ChangesWithinTouched());
@@ -145,7 +186,7 @@ TEST_F(PointRasteriserTest, SmoothPointIsAFullDisc)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.size);
         Reset();
-        Draw({{At(10, kWidth), At(8, kHeight), 0, kW, RGB(10, 20, 30)}}, row.size, true);
+        Draw({{At(10, kWidth), At(8, kHeight), 0, RGB(10, 20, 30)}}, row.size, true);
         EXPECT_EQ(Changed(), row.changed);
         EXPECT_EQ(Colour(10, 8), 0xFF1E140Au);
         EXPECT_EQ(Colour(10 + row.outside - 1, 8), 0xFF1E140Au);
@@ -164,7 +205,7 @@ TEST_F(PointRasteriserTest, SquarePointCoversSizeBySizePixels)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.size);
         Reset();
-        Draw({{At(10, kWidth), At(8, kHeight), 0, kW, RGB(1, 2, 3)}}, row.size, false);
+        Draw({{At(10, kWidth), At(8, kHeight), 0, RGB(1, 2, 3)}}, row.size, false);
         EXPECT_EQ(Changed(), row.changed);
         EXPECT_EQ(Colour(10, 8), 0xFF030201u);
     }
@@ -172,20 +213,20 @@ TEST_F(PointRasteriserTest, SquarePointCoversSizeBySizePixels)
 
 TEST_F(PointRasteriserTest, NearerPointsWinAndEqualDepthKeepsTheFirst)
 {
-    const std::int16_t x = At(10, kWidth), y = At(8, kHeight);
+    const float x = At(10, kWidth), y = At(8, kHeight);
     struct Row {
         const char* name;
-        std::int16_t firstZ, secondZ;
+        float firstZ, secondZ;
         COLORREF expected;
     } rows[] = {
-        {"second nearer", 100, -100, RGB(0, 255, 0)},
-        {"second farther", -100, 100, RGB(255, 0, 0)},
+        {"second nearer", 0.1f, -0.1f, RGB(0, 255, 0)},
+        {"second farther", -0.1f, 0.1f, RGB(255, 0, 0)},
         {"same depth", 0, 0, RGB(255, 0, 0)},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         Reset();
-        Draw({{x, y, row.firstZ, kW, RGB(255, 0, 0)}, {x, y, row.secondZ, kW, RGB(0, 255, 0)}}, 3.0f, true);
+        Draw({{x, y, row.firstZ, RGB(255, 0, 0)}, {x, y, row.secondZ, RGB(0, 255, 0)}}, 3.0f, true);
         EXPECT_EQ(Colour(10, 8) & 0xFFFFFFu, row.expected);
     }
 }
@@ -194,8 +235,8 @@ TEST_F(PointRasteriserTest, BehindTheDepthAlreadyThereNothingIsDrawn)
 {
     for (std::size_t i = kGuard; i < kGuard + kWidth * kHeight; ++i)
         m_depth[i] = 0x40000000u; // a quarter of the way in
-    Draw({{At(5, kWidth), At(5, kHeight), 0, kW, 0xFFu}, {At(12, kWidth), At(9, kHeight), -kW, kW, 0xFFu}},
-         3.0f, true);
+    Draw({{At(5, kWidth), At(5, kHeight), 0, 0xFFu}, {At(12, kWidth), At(9, kHeight), -1.0f, 0xFFu}}, 3.0f,
+         true);
     EXPECT_EQ(Colour(5, 5), kBackground);
     EXPECT_EQ(Colour(12, 9) & 0xFFu, 0xFFu);
     EXPECT_EQ(Depth(12, 9), 0u);
@@ -204,11 +245,11 @@ TEST_F(PointRasteriserTest, BehindTheDepthAlreadyThereNothingIsDrawn)
 TEST_F(PointRasteriserTest, BandsGiveThePictureOfOneThread)
 {
     std::mt19937 random(3);
-    std::uniform_int_distribution<int> position(-kW - 100, kW + 100), colour(0, 0xFFFFFF);
+    std::uniform_int_distribution<int> position(-1100, 1100), colour(0, 0xFFFFFF);
     std::vector<Point> points;
     for (int i = 0; i < 20000; ++i)
-        points.push_back({std::int16_t(position(random)), std::int16_t(position(random)),
-                          std::int16_t(position(random) / 2), kW, COLORREF(colour(random))});
+        points.push_back({position(random) / kW, position(random) / kW, float(position(random) / 2) / kW,
+                          COLORREF(colour(random))});
     Draw(points, 5.0f, true, 1);
     const std::vector<std::uint32_t> colour1 = m_colour, depth1 = m_depth;
     for (const int threads : {2, 3, 7}) {
@@ -225,11 +266,11 @@ TEST_F(PointRasteriserTest, BandsGiveThePictureOfOneThread)
 TEST_F(PointRasteriserTest, BandsWhoseThreadCannotBeHadAreDrawnHere)
 {
     std::mt19937 random(5);
-    std::uniform_int_distribution<int> position(-kW - 100, kW + 100), colour(0, 0xFFFFFF);
+    std::uniform_int_distribution<int> position(-1100, 1100), colour(0, 0xFFFFFF);
     std::vector<Point> points;
     for (int i = 0; i < 30000; ++i)
-        points.push_back({std::int16_t(position(random)), std::int16_t(position(random)),
-                          std::int16_t(position(random) / 2), kW, COLORREF(colour(random))});
+        points.push_back({position(random) / kW, position(random) / kW, float(position(random) / 2) / kW,
+                          COLORREF(colour(random))});
     Draw(points, 4.0f, false, 1);
     const std::vector<std::uint32_t> colour1 = m_colour, depth1 = m_depth;
 
@@ -274,11 +315,68 @@ TEST_F(PointRasteriserTest, NothingToDrawLeavesThePicture)
 {
     Draw({}, 5.0f, true);
     EXPECT_TRUE(m_touched.Empty());
-    Draw({{0, 0, 0, kW, 0xFFu}}, 0.0f, true);
+    Draw({{0, 0, 0, 0xFFu}}, 0.0f, true);
     EXPECT_TRUE(m_touched.Empty());
-    Draw({{0, 0, 0, kW, 0xFFu}}, -1.0f, false);
+    Draw({{0, 0, 0, 0xFFu}}, -1.0f, false);
     EXPECT_TRUE(m_touched.Empty());
     EXPECT_EQ(Changed(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PointRasteriserTest, PointsByIndexDrawAsTheSamePointsInARow)
+{
+    std::mt19937 random(9);
+    std::uniform_int_distribution<int> position(-1100, 1100), colour(0, 0xFFFFFF);
+    std::vector<Point> points, chosen;
+    std::vector<std::uint32_t> indices;
+    for (std::uint32_t i = 0; i < 12000; ++i) {
+        points.push_back({position(random) / kW, position(random) / kW, float(position(random) / 2) / kW,
+                          COLORREF(colour(random))});
+        if (i % 3 == 1)
+            indices.push_back(i), chosen.push_back(points.back());
+    }
+    Draw(chosen, 5.0f, true, 2);
+    const std::vector<std::uint32_t> colour1 = m_colour, depth1 = m_depth;
+    Reset();
+    Draw(points, 5.0f, true, 2, {}, PointRasteriser::View(), &indices);
+    EXPECT_EQ(m_colour, colour1);
+    EXPECT_EQ(m_depth, depth1);
+}
+
+// The seam another kind of picture draws through: every point that is in
+// range and in view is placed once, at its window position, with its index.
+TEST_F(PointRasteriserTest, EveryPlacedPointReachesTheSplatOnce)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    PointRasteriser::View view;
+    view.viewport[2] = kWidth, view.viewport[3] = kHeight;
+    view.high[0] = 0.5f;
+    const std::vector<float> x = {At(3, kWidth), 0.9f, At(5, kWidth), nan, -2.0f, At(0, kWidth)};
+    const std::vector<float> y = {At(4, kHeight), 0.0f, At(19, kHeight), 0.0f, 0.0f, At(0, kHeight)};
+    const std::vector<float> z = {0.0f, 0.0f, -1.0f, 0.0f, 0.0f, 0.5f};
+    const PointRasteriser::Points points{x.data(), y.data(), z.data(), nullptr, nullptr, 0, x.size()};
+    std::vector<PointRasteriser::Placed> placed;
+    PointRasteriser(view, 3.0f, true)
+        .ForEachPlaced(Picture(), 0, kHeight, points,
+                       [&](const PointRasteriser::Placed& p) { placed.push_back(p); });
+    ASSERT_EQ(placed.size(), 3u); // beyond the range, NaN and out of view are left out
+    const int expected[3][3] = {{0, 3, 4}, {2, 5, 19}, {5, 0, 0}};
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(placed[std::size_t(k)].index, std::size_t(expected[k][0]));
+        EXPECT_NEAR(placed[std::size_t(k)].x, expected[k][1] + 0.5, 1e-5);
+        EXPECT_NEAR(placed[std::size_t(k)].y, expected[k][2] + 0.5, 1e-5);
+    }
+    EXPECT_EQ(placed[1].z24, 0u);
+    // A band sees only the points that may reach its rows.
+    std::size_t inTopBand = 0;
+    PointRasteriser(view, 3.0f, true).ForEachPlaced(Picture(), 15, kHeight, points, [&](const auto&) {
+        ++inTopBand;
+    });
+    EXPECT_EQ(inTopBand, 1u);
 }
 
 } // namespace

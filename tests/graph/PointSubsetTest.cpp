@@ -7,54 +7,73 @@
 #include <cstdint>
 #include <vector>
 
-TEST(PointSubsetTest, RanksOfDistinctIndicesDiffer)
+namespace {
+
+const auto kEvery = [](std::uint32_t) { return true; };
+
+std::vector<std::uint32_t> PartOf(std::size_t wanted, std::size_t total)
 {
-    std::vector<std::uint32_t> ranks(1 << 20);
-    for (std::uint32_t i = 0; i < ranks.size(); ++i)
-        ranks[i] = PointSubset::Rank(i);
-    std::sort(ranks.begin(), ranks.end());
-    EXPECT_EQ(std::adjacent_find(ranks.begin(), ranks.end()), ranks.end());
+    std::vector<std::uint32_t> part;
+    PointSubset(total).Choose(wanted, kEvery, part);
+    return part;
 }
 
-TEST(PointSubsetTest, PartHoldsAboutTheWantedPoints)
+} // namespace
+
+TEST(PointSubsetTest, OrderIsABijectionOfTheTable)
 {
-    struct Row {
-        std::size_t wanted, total;
-    };
-    const Row rows[] = {{1000, 10000}, {30000, 1000000}, {250000, 1000000}, {5000, 5001}, {1, 1000000}};
-    for (const Row& row : rows) {
-        SCOPED_TRACE(testing::Message() << row.wanted << " of " << row.total);
-        const std::uint32_t limit = PointSubset::Limit(row.wanted, row.total);
-        std::size_t count = 0;
-        for (std::uint32_t i = 0; i < row.total; ++i)
-            count += PointSubset::Contains(i, limit) ? 1 : 0;
-        // Binomial spread: well within five standard deviations plus one.
-        const double spread = 5.0 * std::sqrt(double(row.wanted)) + 1.0;
-        EXPECT_NEAR(double(count), double(row.wanted), spread);
+    // Totals at, just above and just below the network's sizes, where cycle
+    // walking does most of the work.
+    for (const std::size_t total : {1u, 2u, 3u, 4u, 5u, 17u, 1000u, 4096u, 4097u, 65535u, 1u << 20}) {
+        SCOPED_TRACE(total);
+        const PointSubset order(total);
+        std::vector<std::uint32_t> places(total);
+        for (std::uint32_t k = 0; k < total; ++k)
+            places[k] = order.At(k);
+        std::sort(places.begin(), places.end());
+        for (std::uint32_t k = 0; k < total; ++k)
+            ASSERT_EQ(places[k], k);
     }
 }
 
-TEST(PointSubsetTest, EdgesOfTheLimit)
+TEST(PointSubsetTest, PartHoldsTheWantedPointsInIndexOrder)
 {
-    EXPECT_EQ(PointSubset::Limit(0, 100), 0u);
-    EXPECT_EQ(PointSubset::Limit(5, 0), 0u);
-    EXPECT_EQ(PointSubset::Limit(100, 100), UINT32_MAX);
-    EXPECT_EQ(PointSubset::Limit(200, 100), UINT32_MAX);
-    EXPECT_LT(PointSubset::Limit(99, 100), PointSubset::Limit(100, 100));
+    struct Row {
+        std::size_t wanted, total, expected;
+    };
+    const Row rows[] = {{1000, 10000, 1000}, {30000, 1000000, 30000}, {250000, 1000000, 250000},
+                        {5000, 5001, 5000},  {1, 1000000, 1},         {0, 100, 0},
+                        {5, 0, 0},           {100, 100, 100},         {200, 100, 100}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.wanted << " of " << row.total);
+        const std::vector<std::uint32_t> part = PartOf(row.wanted, row.total);
+        EXPECT_EQ(part.size(), row.expected);
+        EXPECT_TRUE(std::is_sorted(part.begin(), part.end()));
+        EXPECT_EQ(std::adjacent_find(part.begin(), part.end()), part.end());
+        EXPECT_TRUE(part.empty() || part.back() < row.total);
+    }
 }
 
 TEST(PointSubsetTest, LargerPartHoldsEverySmallerOne)
 {
     const std::size_t total = 200000;
-    const std::uint32_t small = PointSubset::Limit(2000, total);
-    const std::uint32_t large = PointSubset::Limit(20000, total);
-    std::size_t inSmall = 0;
-    for (std::uint32_t i = 0; i < total; ++i)
-        if (PointSubset::Contains(i, small)) {
-            ++inSmall;
-            EXPECT_TRUE(PointSubset::Contains(i, large)) << i;
+    // Every point, and only the even ones (points outside the ranges are passed over).
+    const auto even = [](std::uint32_t i) { return i % 2 == 0; };
+    for (const bool onlyEven : {false, true}) {
+        SCOPED_TRACE(onlyEven ? "even points" : "every point");
+        std::vector<std::uint32_t> small, large;
+        const PointSubset order(total);
+        if (onlyEven) {
+            order.Choose(2000, even, small);
+            order.Choose(20000, even, large);
+        } else {
+            order.Choose(2000, kEvery, small);
+            order.Choose(20000, kEvery, large);
         }
-    EXPECT_GT(inSmall, 0u);
+        ASSERT_EQ(small.size(), 2000u);
+        EXPECT_EQ(large.size(), 20000u);
+        EXPECT_TRUE(std::includes(large.begin(), large.end(), small.begin(), small.end()));
+    }
 }
 
 // A 64 x 64 x 64 grid listed with x fastest: a part of one point in 64 must
@@ -63,20 +82,41 @@ TEST(PointSubsetTest, GridIsThinnedEvenly)
 {
     constexpr int kSide = 64;
     const std::size_t total = std::size_t(kSide) * kSide * kSide;
-    const std::uint32_t limit = PointSubset::Limit(total / kSide, total);
     std::vector<int> perX(kSide), perY(kSide), perZ(kSide);
-    for (std::uint32_t i = 0; i < total; ++i)
-        if (PointSubset::Contains(i, limit)) {
-            ++perX[i % kSide];
-            ++perY[(i / kSide) % kSide];
-            ++perZ[i / (kSide * kSide)];
-        }
+    for (const std::uint32_t i : PartOf(total / kSide, total)) {
+        ++perX[i % kSide];
+        ++perY[(i / kSide) % kSide];
+        ++perZ[i / (kSide * kSide)];
+    }
     for (const std::vector<int>* planes : {&perX, &perY, &perZ})
         for (int p = 0; p < kSide; ++p) {
             SCOPED_TRACE(p);
             EXPECT_GT((*planes)[std::size_t(p)], 64 - 40);
             EXPECT_LT((*planes)[std::size_t(p)], 64 + 40);
         }
+}
+
+// The cost of a part is counted, not timed: the places visited and the
+// network's steps depend on the part's size, not on the table's.
+TEST(PointSubsetTest, CostGrowsWithThePartNotTheTable)
+{
+    const std::size_t wanted = 5000;
+    for (const std::size_t total : {std::size_t(100000), std::size_t(10000000), std::size_t(1) << 31}) {
+        SCOPED_TRACE(total);
+        std::vector<std::uint32_t> part;
+        const PointSubset::Cost cost = PointSubset(total).Choose(wanted, kEvery, part);
+        EXPECT_EQ(part.size(), wanted);
+        EXPECT_EQ(cost.visited, wanted);
+        // Under four steps a place on average; well within eight.
+        EXPECT_LE(cost.steps, 8 * wanted);
+    }
+    // A view that keeps one point in a thousand: the walk stops at four times
+    // the part's size, and the part is smaller.
+    std::vector<std::uint32_t> part;
+    const PointSubset::Cost cost = PointSubset(10000000).Choose(
+        wanted, [](std::uint32_t i) { return i % 1000 == 0; }, part);
+    EXPECT_EQ(cost.visited, 4 * wanted);
+    EXPECT_LT(part.size(), wanted);
 }
 
 TEST(PointSubsetTest, SizesFallOnTheLadder)

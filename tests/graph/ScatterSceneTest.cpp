@@ -3,6 +3,7 @@
 #include "graph/CGLScatterGraph.h"
 #include "graph/CGLSelectableScatterGraph.h"
 #include "support/GuiTestEnvironment.h"
+#include "support/TestColumns.h"
 
 #include <QApplication>
 #include <QOpenGLContext>
@@ -124,7 +125,7 @@ protected:
         return false;
     }
 
-    std::vector<PlotPoint> m_points;
+    TestColumns m_points;
     std::vector<COLORREF> m_colours;
     CGLScatterGraph m_graph;
 };

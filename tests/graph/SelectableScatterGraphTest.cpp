@@ -2,6 +2,7 @@
 // against each other and against the rendered picture, lasso recording from
 // synthetic mouse events, selection, zoom, picking and the lasso colour.
 #include "graph/CGLSelectableScatterGraph.h"
+#include "support/TestColumns.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -37,9 +38,9 @@ protected:
     }
     void TearDown() override { graph.reset(); }
 
-    void SetPoints(std::vector<PlotPoint> p, COLORREF colour = RGB(255, 255, 255))
+    void SetPoints(const std::vector<PlotPoint>& p, COLORREF colour = RGB(255, 255, 255))
     {
-        points = std::move(p);
+        points = p;
         colours.assign(points.size(), colour);
         graph->SetPoints(points, colours);
     }
@@ -128,7 +129,7 @@ protected:
     }
 
     std::unique_ptr<CGLSelectableScatterGraph> graph;
-    std::vector<PlotPoint> points;
+    TestColumns points;
     std::vector<COLORREF> colours;
 };
 
@@ -152,7 +153,7 @@ TEST_F(SelectableGraph, FeedbackAndDirectProjectionAgree)
 {
     SetPoints(GridWithStrays());
     int inRange = 0;
-    for (const PlotPoint& p : points)
+    for (const PlotPoint& p : ToPoints(points))
         inRange += (p.x >= 0 && p.x <= 1 && p.y >= 0 && p.y <= 1 && p.z >= 0 && p.z <= 1) ? 1 : 0;
 
     struct Row {

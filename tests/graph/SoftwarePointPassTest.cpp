@@ -2,6 +2,7 @@
 // software OpenGL renderer (KORDANE_GL_POINTS=1), picture by picture.
 #include "batch/OffscreenGL.h"
 #include "graph/ScatterSceneRenderer.h"
+#include "support/TestColumns.h"
 #include "view/COpenGLWnd.h"
 #include "view/GlyphBitmaps.h"
 
@@ -23,7 +24,7 @@ constexpr int kWidth = 320;
 constexpr int kHeight = 240;
 
 struct Scene {
-    std::vector<PlotPoint> points;
+    TestColumns points;
     std::vector<COLORREF> colours;
 };
 
@@ -195,7 +196,7 @@ TEST(SoftwarePointPassTest, FeedbackPassStillRecordsThePoints)
     renderer.Init(1000, false);
     if (!renderer.SoftwarePoints())
         GTEST_SKIP() << "the OpenGL renderer here is not a software one";
-    const std::vector<PlotPoint> points = {{0.1f, 0.2f, 0.3f}, {0.5f, 0.5f, 0.5f}, {0.9f, 0.8f, 0.7f}};
+    const TestColumns points = {{0.1f, 0.2f, 0.3f}, {0.5f, 0.5f, 0.5f}, {0.9f, 0.8f, 0.7f}};
     const std::vector<COLORREF> colours(points.size(), RGB(255, 255, 255));
     ScatterScene s;
     s.m_points = points;

@@ -5,14 +5,16 @@
 #include "data/PlotArrays.h"
 #include "graph/CGLScatterGraph.h"
 
+#include "support/TestColumns.h"
 #include <algorithm>
 #include <iterator>
+
 #include <random>
 #include <vector>
 
 // Points and colours for a recorded scene, held for as long as a graph shows them.
 struct MovieSceneData {
-    std::vector<PlotPoint> points;
+    TestColumns points;
     std::vector<COLORREF> colours;
 
     // The built-in default table in its own four colours, as the dialog shows it.
@@ -42,9 +44,10 @@ struct MovieSceneData {
     static MovieSceneData FromTable(const FeatureTable& table, int colourDim)
     {
         MovieSceneData d;
-        d.points.resize(std::size_t(table.pointCount));
+        std::vector<PlotPoint> points(std::size_t(table.pointCount));
         d.colours.resize(std::size_t(table.pointCount));
-        PlotArrays::FillPlotPoints(table, 1, 2, 3, d.points.data());
+        PlotArrays::FillPlotPoints(table, 1, 2, 3, points.data());
+        d.points = points;
         PlotArrays::FillColours(table, colourDim, d.colours.data());
         return d;
     }
