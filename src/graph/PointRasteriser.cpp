@@ -15,39 +15,110 @@ inline std::uint32_t Depth32(std::uint32_t d24)
     return (d24 << 8) | (d24 >> 16);
 }
 
+// floor and ceil of values well within int's range, without a call into the
+// library (the processors this is built for have no rounding instruction).
+inline int FloorInt(double v)
+{
+    const int i = int(v);
+    return i > v ? i - 1 : i;
+}
+inline int CeilInt(double v)
+{
+    const int i = int(v);
+    return i < v ? i + 1 : i;
+}
+
+// The depth test's pixel: written back as it was unless drawn is true and
+// the point is nearer (GL_LESS), with no branch on either.
+inline void Blend(std::uint32_t* depth, std::uint32_t* colour, bool drawn, std::uint32_t z24,
+                  std::uint32_t z32, std::uint32_t opaque)
+{
+    const std::uint32_t d = *depth;
+    const std::uint32_t c = *colour;
+    const bool nearer = drawn & (z24 < (d >> 8));
+    *depth = nearer ? z32 : d;
+    *colour = nearer ? opaque : c;
+}
+
 // The depth test's splat of a smooth point: the pixels whose centre lies
 // strictly within radius r of the point, within rows rowBegin .. rowEnd - 1.
+//
+// Every pixel of the box that may hold such centres is visited and the disc
+// and the depth test only choose what is written back: no branch depends on
+// the data, since a mispredicted one costs more than a pixel. The box is at
+// most ceil(2r) pixels a side (the centres in an open interval of length 2r);
+// where it lies wholly in the band, a loop of that fixed count runs.
 struct SmoothSplat {
     const PointRasteriser::Picture& picture;
     const COLORREF* colours;
     int rowBegin, rowEnd;
     float r;
+    int side; // ceil(2r)
     PointRasteriser::Rect& touched;
+
+    template <int K>
+    void Box(int x0, int y0, float cx, float cy, std::uint32_t z24, std::uint32_t z32,
+             std::uint32_t opaque) const
+    {
+        const float r2 = r * r;
+        for (int j = 0; j < K; ++j) {
+            const float dy = float(y0 + j) + 0.5f - cy;
+            const float dy2 = dy * dy;
+            const std::size_t row = std::size_t(y0 + j) * std::size_t(picture.width) + std::size_t(x0);
+            for (int i = 0; i < K; ++i) {
+                const float dx = float(x0 + i) + 0.5f - cx;
+                Blend(picture.depth + row + i, picture.colour + row + i, dx * dx + dy2 < r2, z24, z32,
+                      opaque);
+            }
+        }
+    }
 
     void operator()(const PointRasteriser::Placed& spot) const
     {
-        const float r2 = r * r;
-        const int x0 = std::max(0, int(std::floor(spot.x - r - 0.5)));
-        const int x1 = std::min(picture.width - 1, int(std::ceil(spot.x + r - 0.5)));
-        const int y0 = std::max(rowBegin, int(std::floor(spot.y - r - 0.5)));
-        const int y1 = std::min(rowEnd - 1, int(std::ceil(spot.y + r - 0.5)));
+        // Centres strictly within r: pixels p with p + 0.5 in (c - r, c + r).
+        const int bx = FloorInt(spot.x - r - 0.5) + 1;
+        const int by = FloorInt(spot.y - r - 0.5) + 1;
+        const int x0 = std::max(0, bx);
+        const int x1 = std::min(picture.width - 1, bx + side - 1);
+        const int y0 = std::max(rowBegin, by);
+        const int y1 = std::min(rowEnd - 1, by + side - 1);
+        if (x1 < x0 || y1 < y0)
+            return;
         touched.Add({x0, y0, x1 + 1, y1 + 1});
         const float cx = float(spot.x), cy = float(spot.y);
         const std::uint32_t z32 = Depth32(spot.z24);
         const std::uint32_t opaque = (colours[spot.index] & 0x00FFFFFFu) | 0xFF000000u;
+        if (x0 == bx && y0 == by && x1 - x0 + 1 == side && y1 - y0 + 1 == side) {
+            switch (side) {
+            case 2:
+                return Box<2>(x0, y0, cx, cy, spot.z24, z32, opaque);
+            case 3:
+                return Box<3>(x0, y0, cx, cy, spot.z24, z32, opaque);
+            case 4:
+                return Box<4>(x0, y0, cx, cy, spot.z24, z32, opaque);
+            case 5:
+                return Box<5>(x0, y0, cx, cy, spot.z24, z32, opaque);
+            case 6:
+                return Box<6>(x0, y0, cx, cy, spot.z24, z32, opaque);
+            case 7:
+                return Box<7>(x0, y0, cx, cy, spot.z24, z32, opaque);
+            case 8:
+                return Box<8>(x0, y0, cx, cy, spot.z24, z32, opaque);
+            case 9:
+                return Box<9>(x0, y0, cx, cy, spot.z24, z32, opaque);
+            default:
+                break;
+            }
+        }
+        const float r2 = r * r;
         for (int y = y0; y <= y1; ++y) {
             const float dy = float(y) + 0.5f - cy;
             const float dy2 = dy * dy;
             const std::size_t row = std::size_t(y) * std::size_t(picture.width);
             for (int x = x0; x <= x1; ++x) {
                 const float dx = float(x) + 0.5f - cx;
-                if (dx * dx + dy2 >= r2)
-                    continue;
-                std::uint32_t& depth = picture.depth[row + std::size_t(x)];
-                if (spot.z24 >= (depth >> 8))
-                    continue;
-                depth = z32;
-                picture.colour[row + std::size_t(x)] = opaque;
+                Blend(picture.depth + row + std::size_t(x), picture.colour + row + std::size_t(x),
+                      dx * dx + dy2 < r2, spot.z24, z32, opaque);
             }
         }
     }
@@ -65,24 +136,73 @@ struct SquareSplat {
     void operator()(const PointRasteriser::Placed& spot) const
     {
         const double h = side * 0.5;
-        const int x0 = std::max(0, int(std::floor(spot.x - h - 0.5)) + 1);
-        const int x1 = std::min(picture.width, int(std::floor(spot.x + h - 0.5)) + 1);
-        const int y0 = std::max(rowBegin, int(std::floor(spot.y - h - 0.5)) + 1);
-        const int y1 = std::min(rowEnd, int(std::floor(spot.y + h - 0.5)) + 1);
+        const int x0 = std::max(0, FloorInt(spot.x - h - 0.5) + 1);
+        const int x1 = std::min(picture.width, FloorInt(spot.x + h - 0.5) + 1);
+        const int y0 = std::max(rowBegin, FloorInt(spot.y - h - 0.5) + 1);
+        const int y1 = std::min(rowEnd, FloorInt(spot.y + h - 0.5) + 1);
         touched.Add({x0, y0, x1, y1});
         const std::uint32_t z32 = Depth32(spot.z24);
         const std::uint32_t opaque = (colours[spot.index] & 0x00FFFFFFu) | 0xFF000000u;
         for (int y = y0; y < y1; ++y) {
             const std::size_t row = std::size_t(y) * std::size_t(picture.width);
-            for (int x = x0; x < x1; ++x) {
-                std::uint32_t& depth = picture.depth[row + std::size_t(x)];
-                if (spot.z24 >= (depth >> 8))
-                    continue;
-                depth = z32;
-                picture.colour[row + std::size_t(x)] = opaque;
-            }
+            std::uint32_t* depth = picture.depth + row;
+            std::uint32_t* colour = picture.colour + row;
+            for (int x = x0; x < x1; ++x)
+                Blend(depth + x, colour + x, true, spot.z24, z32, opaque);
         }
     }
+};
+
+// Splats in order, a few points behind: the pixels of each point are asked
+// for (prefetched) when it is placed and drawn kDepth points later, when they
+// have arrived, since a point's pixels are rarely in the cache. The order of
+// the splats, and so the picture, stays as it was.
+template <class Splat> class Pipelined {
+public:
+    Pipelined(const Splat& splat, const PointRasteriser::Picture& picture, int rowBegin, int rowEnd,
+              double reach)
+        : m_splat(splat), m_picture(picture), m_rowBegin(rowBegin), m_rowEnd(rowEnd), m_reach(reach)
+    {
+    }
+    void operator()(const PointRasteriser::Placed& spot)
+    {
+        Prefetch(spot);
+        PointRasteriser::Placed& slot = m_ring[m_count % kDepth];
+        if (m_count >= kDepth)
+            m_splat(slot);
+        slot = spot;
+        ++m_count;
+    }
+    // Draws the points still waiting.
+    void Finish()
+    {
+        const std::size_t first = m_count > kDepth ? m_count - kDepth : 0;
+        for (std::size_t k = first; k < m_count; ++k)
+            m_splat(m_ring[k % kDepth]);
+        m_count = 0;
+    }
+
+private:
+    static constexpr std::size_t kDepth = 16;
+
+    void Prefetch(const PointRasteriser::Placed& spot) const
+    {
+        const int y0 = std::max(m_rowBegin, FloorInt(spot.y - m_reach));
+        const int y1 = std::min(m_rowEnd - 1, CeilInt(spot.y + m_reach));
+        const int x = std::clamp(FloorInt(spot.x), 0, m_picture.width - 1);
+        for (int y = y0; y <= y1; ++y) {
+            const std::size_t at = std::size_t(y) * std::size_t(m_picture.width) + std::size_t(x);
+            __builtin_prefetch(m_picture.depth + at, 1);
+            __builtin_prefetch(m_picture.colour + at, 1);
+        }
+    }
+
+    const Splat& m_splat;
+    const PointRasteriser::Picture& m_picture;
+    int m_rowBegin, m_rowEnd;
+    double m_reach;
+    PointRasteriser::Placed m_ring[kDepth];
+    std::size_t m_count = 0;
 };
 
 } // namespace
@@ -163,10 +283,15 @@ PointRasteriser::Rect PointRasteriser::Draw(const Picture& picture, const Points
 void PointRasteriser::DrawBand(const Picture& picture, int rowBegin, int rowEnd, const Points& points,
                                Rect& touched) const
 {
+    const double reach = m_smooth ? m_radius + 0.5 : m_square * 0.5 + 0.5;
+    auto draw = [&](const auto& splat) {
+        Pipelined pipelined(splat, picture, rowBegin, rowEnd, reach);
+        ForEachPlaced(picture, rowBegin, rowEnd, points, [&](const Placed& p) { pipelined(p); });
+        pipelined.Finish();
+    };
     if (m_smooth)
-        ForEachPlaced(picture, rowBegin, rowEnd, points,
-                      SmoothSplat{picture, points.colours, rowBegin, rowEnd, m_radius, touched});
+        draw(SmoothSplat{picture, points.colours, rowBegin, rowEnd, m_radius, CeilInt(2.0 * m_radius),
+                         touched});
     else
-        ForEachPlaced(picture, rowBegin, rowEnd, points,
-                      SquareSplat{picture, points.colours, rowBegin, rowEnd, m_square, touched});
+        draw(SquareSplat{picture, points.colours, rowBegin, rowEnd, m_square, touched});
 }
