@@ -125,7 +125,7 @@ int main(int argc, char** argv)
             });
         PrintRow(name, "ProjectDrawnPoints", t[0], &t[1], "(feedback: pass + repaint)");
 
-        std::vector<int> flags(static_cast<std::size_t>(n));
+        std::vector<std::uint8_t> flags(static_cast<std::size_t>(n));
         int selected[2] = {};
         for (int k = 0; k < 2; ++k) {
             graph.m_projection = k ? Projection::Feedback : Projection::Direct;

@@ -87,7 +87,9 @@ void SelectionActions::OnColourSel()
         return;
     }
     const std::size_t n = m_graph->Scene().PointCount();
-    std::vector<int> flags;
+    // One byte a point: the selection of a table of a hundred million points
+    // is 100 MB beside it.
+    std::vector<std::uint8_t> flags;
     try {
         flags.assign(n, 0);
     } catch (const std::bad_alloc&) {

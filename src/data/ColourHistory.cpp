@@ -1,5 +1,6 @@
 #include "data/ColourHistory.h"
 
+#include <algorithm>
 #include <array>
 #include <new>
 
@@ -80,16 +81,43 @@ void ColourHistory::Reset()
 bool ColourHistory::Record(const std::string& name, std::span<const COLORREF> before,
                            std::span<const COLORREF> after, ColourIndex index)
 {
-    const std::size_t n = before.size();
-    if (after.size() != n || n > std::size_t(UINT32_MAX)) {
+    if (after.size() != before.size()) {
         // A change the history cannot hold: the older steps would no longer
         // lead back from the new colours.
         Reset();
         return false;
     }
+    return RecordWith(
+        name, before, [after](std::size_t i) { return after[i]; }, index);
+}
+
+bool ColourHistory::RecordSelection(const std::string& name, std::span<const COLORREF> colours,
+                                    std::span<const std::uint8_t> flags, COLORREF to, ColourIndex index)
+{
+    const std::size_t flagged = std::min(flags.size(), colours.size());
+    return RecordWith(
+        name, colours, [&](std::size_t i) { return i < flagged && flags[i] != 0 ? to : colours[i]; }, index);
+}
+
+bool ColourHistory::RecordSwap(const std::string& name, std::span<const COLORREF> colours, COLORREF from,
+                               COLORREF to, ColourIndex index)
+{
+    return RecordWith(
+        name, colours, [&](std::size_t i) { return colours[i] == from ? to : colours[i]; }, index);
+}
+
+template <class After>
+bool ColourHistory::RecordWith(const std::string& name, std::span<const COLORREF> before, After after,
+                               ColourIndex index)
+{
+    const std::size_t n = before.size();
+    if (n > std::size_t(UINT32_MAX)) {
+        Reset();
+        return false;
+    }
     std::size_t count = 0;
     for (std::size_t i = 0; i < n; ++i)
-        count += before[i] != after[i];
+        count += before[i] != after(i);
     if (count == 0 && index.before == index.after)
         return false;
 
@@ -117,21 +145,21 @@ bool ColourHistory::Record(const std::string& name, std::span<const COLORREF> be
         if (useBits) {
             step.changed.assign((n + 63) / 64, 0);
             for (std::size_t i = 0; i < n; ++i)
-                if (before[i] != after[i])
+                if (before[i] != after(i))
                     step.changed[i / 64] |= std::uint64_t(1) << (i % 64);
         } else {
             step.indices.reserve(count);
             for (std::size_t i = 0; i < n; ++i)
-                if (before[i] != after[i])
+                if (before[i] != after(i))
                     step.indices.push_back(std::uint32_t(i));
         }
-        auto pack = [&](std::span<const COLORREF> colours, Packed& packed) {
+        auto pack = [&](auto colours, Packed& packed) {
             PaletteBuilder builder;
             packed.codes.reserve(count);
             bool fits = true;
             ForEachChanged(step.indices, step.changed, [&](std::size_t i) {
                 std::uint8_t code = 0;
-                if (fits && builder.Code(colours[i], code))
+                if (fits && builder.Code(colours(i), code))
                     packed.codes.push_back(code);
                 else
                     fits = false;
@@ -146,9 +174,9 @@ bool ColourHistory::Record(const std::string& name, std::span<const COLORREF> be
             std::vector<std::uint8_t>().swap(packed.codes);
             packed.raw.reserve(count);
             ForEachChanged(step.indices, step.changed,
-                           [&](std::size_t i) { packed.raw.push_back(colours[i]); });
+                           [&](std::size_t i) { packed.raw.push_back(colours(i)); });
         };
-        pack(before, step.before);
+        pack([before](std::size_t i) { return before[i]; }, step.before);
         pack(after, step.after);
         step.bytes = sizeof(Step) + step.name.capacity() + step.indices.capacity() * sizeof(std::uint32_t) +
                      step.changed.capacity() * sizeof(std::uint64_t) + step.before.Bytes() +

@@ -45,6 +45,15 @@ public:
     // the history, since older steps could no longer be reached.
     bool Record(const std::string& name, std::span<const COLORREF> before, std::span<const COLORREF> after,
                 ColourIndex index = {});
+    // Record of the change about to be made to colours, from the colours as
+    // they stand and the change itself, with no copy of either side: colour
+    // to for every point whose flag is non-zero (flags beyond the colours are
+    // ignored), or to for every point of colour from. The same step as Record
+    // of the colours before and after.
+    bool RecordSelection(const std::string& name, std::span<const COLORREF> colours,
+                         std::span<const std::uint8_t> flags, COLORREF to, ColourIndex index = {});
+    bool RecordSwap(const std::string& name, std::span<const COLORREF> colours, COLORREF from, COLORREF to,
+                    ColourIndex index = {});
 
     bool CanUndo() const { return m_done > 0; }
     bool CanRedo() const { return m_done < m_steps.size(); }
@@ -92,6 +101,10 @@ private:
         std::size_t bytes = 0;
     };
 
+    // Record with the colours after the change given point by point (after(i)).
+    template <class After>
+    bool RecordWith(const std::string& name, std::span<const COLORREF> before, After after,
+                    ColourIndex index);
     static bool Apply(const Step& step, const Packed& colours, std::span<COLORREF> target);
     void Trim();
 

@@ -125,32 +125,30 @@ PlotData::Status PlotData::ColourBy(int c)
     return Status::Ok;
 }
 
-std::int32_t PlotData::ColourSelection(std::span<const int> flags, COLORREF colour)
+std::int32_t PlotData::ColourSelection(std::span<const std::uint8_t> flags, COLORREF colour)
 {
+    // Recorded from the change itself before it is made: no copy of the
+    // colours is needed beside them (a step the history cannot hold empties it).
+    m_history.RecordSelection(kStepColourSel, m_colours, flags, colour, {m_chosen.colour, m_chosen.colour});
     const std::size_t count = std::min(flags.size(), m_colours.size());
-    const bool kept = KeepColours();
     std::int32_t coloured = 0;
     for (std::size_t i = 0; i < count; ++i)
         if (flags[i] != 0) {
             m_colours[i] = colour;
             ++coloured;
         }
-    if (kept)
-        RecordChange(kStepColourSel, {m_chosen.colour, m_chosen.colour});
     return coloured;
 }
 
 std::int32_t PlotData::SwapColour(COLORREF from, COLORREF to)
 {
-    const bool kept = KeepColours();
+    m_history.RecordSwap(kStepSwapCol, m_colours, from, to, {m_chosen.colour, m_chosen.colour});
     std::int32_t swapped = 0;
     for (COLORREF& c : m_colours)
         if (c == from) {
             c = to;
             ++swapped;
         }
-    if (kept)
-        RecordChange(kStepSwapCol, {m_chosen.colour, m_chosen.colour});
     return swapped;
 }
 

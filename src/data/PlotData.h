@@ -80,7 +80,7 @@ public:
     Status ColourBy(int c);
     // Gives colour to every point whose flag is non-zero; flags beyond the
     // points are ignored. Returns the number of points coloured.
-    std::int32_t ColourSelection(std::span<const int> flags, COLORREF colour);
+    std::int32_t ColourSelection(std::span<const std::uint8_t> flags, COLORREF colour);
     // Gives every point of colour from the colour to. Returns their number.
     std::int32_t SwapColour(COLORREF from, COLORREF to);
 

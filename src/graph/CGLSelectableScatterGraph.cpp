@@ -11,6 +11,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 static_assert(FeedbackRecords::kPassThroughToken == GL_PASS_THROUGH_TOKEN);
 static_assert(FeedbackRecords::kPointToken == GL_POINT_TOKEN);
@@ -185,10 +186,8 @@ bool CGLSelectableScatterGraph::ProjectDrawnPoints(std::vector<ProjectedPoint>& 
                                        : ProjectDirectly(drawn, viewportHeight);
 }
 
-bool CGLSelectableScatterGraph::ProjectDirectly(std::vector<ProjectedPoint>& drawn, int& viewportHeight)
+void CGLSelectableScatterGraph::ViewOfPoints(double modelView[16], double projection[16], int viewport[4])
 {
-    GLint viewport[4];
-    GLdouble modelView[16], projection[16];
     const bool made = BeginGL();
     glGetIntegerv(GL_VIEWPORT, viewport);
     glGetDoublev(GL_PROJECTION_MATRIX, projection);
@@ -198,7 +197,37 @@ bool CGLSelectableScatterGraph::ProjectDirectly(std::vector<ProjectedPoint>& dra
     glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
     glPopMatrix();
     EndGL(made);
+}
 
+template <class Visit> bool CGLSelectableScatterGraph::ForEachDrawn(int& viewportHeight, Visit&& visit)
+{
+    viewportHeight = 0;
+    if (!HasContext())
+        return false;
+    if (m_projection == Projection::Feedback) {
+        const bool ok = ProjectDrawnPoints(m_drawn, viewportHeight, Projection::Feedback);
+        for (const ProjectedPoint& p : m_drawn)
+            visit(p);
+        return ok;
+    }
+    GLint viewport[4];
+    GLdouble modelView[16], projection[16];
+    ViewOfPoints(modelView, projection, viewport);
+    viewportHeight = viewport[3];
+    if (!HasPointsToDraw())
+        return true;
+    const PointProjector projector(modelView, projection, viewport);
+    projector.ForEachInRange(m_scene.m_points, AxisRange(m_scene.m_fMinX, m_scene.m_fMaxX),
+                             AxisRange(m_scene.m_fMinY, m_scene.m_fMaxY),
+                             AxisRange(m_scene.m_fMinZ, m_scene.m_fMaxZ), visit);
+    return true;
+}
+
+bool CGLSelectableScatterGraph::ProjectDirectly(std::vector<ProjectedPoint>& drawn, int& viewportHeight)
+{
+    GLint viewport[4];
+    GLdouble modelView[16], projection[16];
+    ViewOfPoints(modelView, projection, viewport);
     viewportHeight = viewport[3];
     if (!HasPointsToDraw())
         return true;
@@ -249,42 +278,46 @@ bool CGLSelectableScatterGraph::ProjectByFeedback(std::vector<ProjectedPoint>& d
     return ok;
 }
 
-bool CGLSelectableScatterGraph::CollectInside()
+template <class Inside> bool CGLSelectableScatterGraph::ForEachInside(Inside&& inside)
 {
-    m_inside.clear();
-    int h = 0;
-    if (!ProjectDrawnPoints(m_drawn, h, m_projection))
-        return false;
     std::vector<LassoRegion::Vertex> vertices;
     vertices.reserve(m_lasso.size());
     for (const QPoint& p : m_lasso)
         vertices.push_back({p.x(), p.y()});
-    // Rows beyond the window hold no drawn point; a lasso dragged far outside
-    // costs no more than one inside.
-    const LassoRegion region(vertices, -1, h);
-    for (const ProjectedPoint& p : m_drawn) {
+    // The viewport's height is known only once the view has been asked for;
+    // the region is made then, before the first point.
+    std::optional<LassoRegion> region;
+    int h = 0;
+    return ForEachDrawn(h, [&](const ProjectedPoint& p) {
+        // Rows beyond the window hold no drawn point; a lasso dragged far
+        // outside costs no more than one inside.
+        if (!region)
+            region.emplace(vertices, -1, h);
         const int px = int(std::trunc(p.x));
         const int py = int(std::trunc(double(h) - p.y - 1.0));
-        if (region.Contains(px, py))
-            m_inside.push_back(p.index);
-    }
-    return true;
+        if (region->Contains(px, py))
+            inside(p.index);
+    });
 }
 
-int CGLSelectableScatterGraph::GetSelection(int* flags)
+int CGLSelectableScatterGraph::GetSelection(std::uint8_t* flags)
 {
     if (m_lasso.size() < 3) {
         EndSelection();
         return 0;
     }
-    const bool found = CollectInside();
-    std::fill(flags, flags + m_scene.PointCount(), 0);
-    if (!found)
-        return 0;
-    for (const int i : m_inside)
+    std::fill(flags, flags + m_scene.PointCount(), std::uint8_t(0));
+    int inside = 0;
+    const bool found = ForEachInside([&](int i) {
         flags[i] = 1;
-    const int inside = int(m_inside.size());
+        ++inside;
+    });
     TrimScratch();
+    if (!found) {
+        // What was marked before the positions failed is taken back.
+        std::fill(flags, flags + m_scene.PointCount(), std::uint8_t(0));
+        return 0;
+    }
     return inside;
 }
 
@@ -294,15 +327,16 @@ int CGLSelectableScatterGraph::ZoomToSelection()
         EndSelection();
         return 1;
     }
-    const bool found = CollectInside();
+    AxisRange::Extent e;
+    std::size_t inside = 0;
+    const bool found = ForEachInside([&](int i) {
+        e.Add(m_scene.m_points[std::size_t(i)]);
+        ++inside;
+    });
     for (int axis = 0; axis < 3; ++axis)
         m_scene.Scaling(axis) = AxisScaling::Fixed;
-    if (found && !m_inside.empty()) {
-        AxisRange::Extent e;
-        for (const int i : m_inside)
-            e.Add(m_scene.m_points[std::size_t(i)]);
+    if (found && inside > 0)
         AxisRange::FitRanges(m_scene, e, true);
-    }
     TrimScratch();
     Invalidate();
     EndSelection();
@@ -313,20 +347,14 @@ void CGLSelectableScatterGraph::TrimScratch()
 {
     if (m_drawn.capacity() > kKeptScratch)
         std::vector<ProjectedPoint>().swap(m_drawn);
-    if (m_inside.capacity() > kKeptScratch)
-        std::vector<int>().swap(m_inside);
 }
 
 int CGLSelectableScatterGraph::PickPoint(int x, int y)
 {
     int h = 0;
-    if (!ProjectDrawnPoints(m_drawn, h, m_projection) || m_drawn.empty()) {
-        TrimScratch();
-        return -1;
-    }
     double best = DBL_MAX;
     int bestIndex = -1;
-    for (const ProjectedPoint& p : m_drawn) {
+    const bool found = ForEachDrawn(h, [&](const ProjectedPoint& p) {
         const double dx = double(x) - p.x;
         const double dy = double(y) - (double(h) - p.y - 1.0);
         const double d = dx * dx + dy * dy;
@@ -334,7 +362,7 @@ int CGLSelectableScatterGraph::PickPoint(int x, int y)
             best = d;
             bestIndex = p.index;
         }
-    }
+    });
     TrimScratch();
-    return bestIndex;
+    return found ? bestIndex : -1;
 }

@@ -5,6 +5,7 @@
 
 #include <QPoint>
 
+#include <cstdint>
 #include <vector>
 
 // The scatter graph with lasso selection and point picking.
@@ -63,9 +64,9 @@ public:
     bool ProjectDrawnPoints(std::vector<ProjectedPoint>& drawn, int& viewportHeight, Projection how);
 
     // flags[i] := 1 for each of the scene's points inside the lasso, 0 for the
-    // others; returns how many are inside. A lasso of fewer than three vertices
-    // ends the selection and returns 0 without writing flags.
-    int GetSelection(int* flags);
+    // others (one byte a point); returns how many are inside. A lasso of fewer
+    // than three vertices ends the selection and returns 0 without writing flags.
+    int GetSelection(std::uint8_t* flags);
     // Sets the three axis ranges (autoscale off) to the rounded extent of the
     // points inside the lasso and ends the selection. Ranges stay as they were
     // when nothing is inside; with fewer than three lasso vertices only the
@@ -97,23 +98,29 @@ private:
     void DrawLasso();
     bool ProjectDirectly(std::vector<ProjectedPoint>& drawn, int& viewportHeight);
     bool ProjectByFeedback(std::vector<ProjectedPoint>& drawn, int& viewportHeight);
-    // Fills m_inside with the indices of the points inside the lasso, in index
-    // order; false when the positions could not be found.
-    bool CollectInside();
+    // The matrices and viewport the points are drawn in.
+    void ViewOfPoints(double modelView[16], double projection[16], int viewport[4]);
+    // Hands every drawn point, in index order, to visit(const ProjectedPoint&)
+    // (as ProjectDrawnPoints with m_projection finds them); the direct
+    // projection keeps none of them. False when the positions could not be found.
+    template <class Visit> bool ForEachDrawn(int& viewportHeight, Visit&& visit);
+    // Hands the index of every point inside the lasso, in index order, to
+    // inside(int); false when the positions could not be found.
+    template <class Inside> bool ForEachInside(Inside&& inside);
     void DropLasso();
     bool HasPointsToDraw() const;
 
     SelectionState m_selection = SelectionState::Closed;
     RotationMode m_nSavedRotationMode = RotationMode::None;
     bool m_bTaggedPass = false; // the paint under way is the feedback pass
-    // Gives the scratch arrays' memory back when they grew beyond kKeptScratch
-    // points: a table of tens of millions would otherwise hold 16 bytes a
-    // point after its first pick for as long as it is shown.
+    // Gives the feedback pass's scratch array back when it grew beyond
+    // kKeptScratch points: a table of millions would otherwise hold 16 bytes
+    // a point after its first pick for as long as it is shown.
     void TrimScratch();
     static constexpr std::size_t kKeptScratch = std::size_t(1) << 20;
 
-    // Scratch arrays kept between commands: at a million points, fresh ones
-    // would cost more in page faults than the projection itself.
+    // The points the feedback pass found, kept between commands: at a
+    // million points, a fresh array would cost more in page faults than the
+    // pass itself. The direct projection needs none.
     std::vector<ProjectedPoint> m_drawn;
-    std::vector<int> m_inside;
 };

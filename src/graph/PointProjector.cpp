@@ -38,29 +38,5 @@ bool PointProjector::Project(double x, double y, double z, float& wx, float& wy,
 void PointProjector::ProjectInRange(const PointColumns& points, const AxisRange& x, const AxisRange& y,
                                     const AxisRange& z, std::vector<ProjectedPoint>& drawn) const
 {
-    const int count = int(points.size());
-    // With ordinary spans the in-range test and the cube mapping are written
-    // out here, the very float operations of AxisRange, so that a million
-    // points cost no function calls; a test holds both to the same bits.
-    const auto plain = [](const AxisRange& r) { return r.span != 0.0f && std::isfinite(r.span); };
-    const bool fast = plain(x) && plain(y) && plain(z);
-    for (int i = 0; i < count; ++i) {
-        const PlotPoint p = points[std::size_t(i)];
-        PlotPoint c;
-        if (fast) {
-            if (!(x.min <= p.x && p.x <= x.max && y.min <= p.y && p.y <= y.max && z.min <= p.z &&
-                  p.z <= z.max))
-                continue;
-            c.x = (p.x - x.min) / x.span - 0.5f;
-            c.y = (p.y - y.min) / y.span - 0.5f;
-            c.z = -((p.z - z.min) / z.span - 0.5f);
-        } else {
-            if (!AxisRange::InRange(p, x, y, z))
-                continue;
-            c = AxisRange::MapToCube(p, x, y, z);
-        }
-        ProjectedPoint out{i, 0.0f, 0.0f, 0.0f};
-        if (Project(c.x, c.y, c.z, out.x, out.y, out.depth))
-            drawn.push_back(out);
-    }
+    ForEachInRange(points, x, y, z, [&](const ProjectedPoint& p) { drawn.push_back(p); });
 }

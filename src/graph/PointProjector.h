@@ -3,6 +3,8 @@
 #include "data/PointColumns.h"
 #include "graph/AxisRange.h"
 
+#include <cmath>
+#include <cstddef>
 #include <vector>
 
 // Window position of a drawn point, tagged with the index of the point it
@@ -35,6 +37,39 @@ public:
     // its position in the drawing cube (the vertex the scene draws for it).
     void ProjectInRange(const PointColumns& points, const AxisRange& x, const AxisRange& y,
                         const AxisRange& z, std::vector<ProjectedPoint>& drawn) const;
+    // The same points, handed to visit(const ProjectedPoint&) one by one
+    // instead of kept: no memory a point.
+    template <class Visit>
+    void ForEachInRange(const PointColumns& points, const AxisRange& x, const AxisRange& y,
+                        const AxisRange& z, Visit&& visit) const
+    {
+        // With ordinary spans the in-range test and the cube mapping are
+        // written out here, the very float operations of AxisRange, so that a
+        // million points cost no function calls; a test holds both to the
+        // same bits.
+        const auto plain = [](const AxisRange& r) { return r.span != 0.0f && std::isfinite(r.span); };
+        const bool fast = plain(x) && plain(y) && plain(z);
+        const std::size_t count = points.size();
+        for (std::size_t i = 0; i < count; ++i) {
+            const PlotPoint p = points[i];
+            PlotPoint c;
+            if (fast) {
+                if (!(x.min <= p.x && p.x <= x.max && y.min <= p.y && p.y <= y.max && z.min <= p.z &&
+                      p.z <= z.max))
+                    continue;
+                c.x = (p.x - x.min) / x.span - 0.5f;
+                c.y = (p.y - y.min) / y.span - 0.5f;
+                c.z = -((p.z - z.min) / z.span - 0.5f);
+            } else {
+                if (!AxisRange::InRange(p, x, y, z))
+                    continue;
+                c = AxisRange::MapToCube(p, x, y, z);
+            }
+            ProjectedPoint out{int(i), 0.0f, 0.0f, 0.0f};
+            if (Project(c.x, c.y, c.z, out.x, out.y, out.depth))
+                visit(static_cast<const ProjectedPoint&>(out));
+        }
+    }
 
     // The combined projection * modelView matrix, column-major.
     const double* Matrix() const { return m_m; }

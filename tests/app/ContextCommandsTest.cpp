@@ -120,7 +120,7 @@ TEST_F(ContextCommandsTest, ASavedTableLoadsBackBitForBitWithItsColoursAndNames)
         Open(WriteFile("in.txt", row.text));
         ResetPlatform();
         m_dlg->m_spinColour.Step(+1); // colours from the scale
-        m_dlg->m_data.ColourSelection(std::vector<int>{0, 1}, 0x00ABCDEF);
+        m_dlg->m_data.ColourSelection(std::vector<std::uint8_t>{0, 1}, 0x00ABCDEF);
         const FeatureTable before = m_dlg->m_data.Table();
         const std::vector<COLORREF> colours = m_dlg->m_data.Colours();
 

@@ -405,7 +405,7 @@ TEST_F(KordaneDlgFixture, EachControlReachesItsGraphMember)
          }},
         {"X spin to dimension 2 keeps colours",
          [](KordaneDlgFixture& f) {
-             f.m_dlg->m_data.ColourSelection(std::vector<int>{1}, 0x00ABCDEF);
+             f.m_dlg->m_data.ColourSelection(std::vector<std::uint8_t>{1}, 0x00ABCDEF);
              f.m_dlg->m_spinX.Step(+1);
          },
          [](KordaneDlgFixture& f) {

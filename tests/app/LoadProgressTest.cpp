@@ -92,7 +92,7 @@ protected:
         ASSERT_TRUE(m_dlg->ReadFeatureFile(WriteFile("earlier.txt", text)));
         m_dlg->UpdatePlotPoints(3, 4, 5);
         m_dlg->UpdatePointColours(2);
-        const std::vector<int> flags = {0, 0, 1};
+        const std::vector<std::uint8_t> flags = {0, 0, 1};
         m_dlg->m_data.ColourSelection(flags, 0x00ABCDEF);
         Click(CKordaneDlg::IDC_AUTOX);
         Type(CKordaneDlg::IDC_MINX, "-77");

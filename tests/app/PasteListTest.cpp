@@ -202,7 +202,7 @@ TEST_F(PasteListTest, ColourListShowsChangedColours)
 {
     Open();
     Paste(Status::Ok, "1 10\n2 20\n3 30\n");
-    m_dlg->m_data.ColourSelection(std::vector<int>{0, 1}, RGB(0, 255, 0)); // as Colour sel would
+    m_dlg->m_data.ColourSelection(std::vector<std::uint8_t>{0, 1}, RGB(0, 255, 0)); // as Colour sel would
     ListColours([](COutputList& list) { EXPECT_EQ(list.m_text, "1\t255\r\n2\t65280\r\n3\t255\r\n"); });
 }
 

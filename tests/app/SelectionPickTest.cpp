@@ -339,7 +339,7 @@ TEST_F(SelectionPickTest, SwapColAskedYesAndNo)
         Open();
         ResetPlatform();
         m_dlg->m_selColour = sel;
-        m_dlg->m_data.ColourSelection(std::vector<int>{0, 0, 0, 1},
+        m_dlg->m_data.ColourSelection(std::vector<std::uint8_t>{0, 0, 0, 1},
                                       cyan); // two points share the clicked colour
         Graph().PointsChanged();
         ChooseAction(3);

@@ -292,3 +292,57 @@ TEST(ColourHistory, AMillionPointsStayWithinTheMemoryBound)
     const unsigned oldest = seeds[seeds.size() - 1 - kept];
     EXPECT_EQ(colours, oldest % 2 == 0 && oldest != 0 ? ScaleColours(n, oldest) : RandomColours(n, oldest));
 }
+
+// A selection or a swap recorded from the change itself, with no copy of the
+// colours after it, is the very step Record makes of the colours before and after.
+TEST(ColourHistory, ChangesRecordedBeforeTheyAreMadeAreTheSameSteps)
+{
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> pick(0, 5);
+    const COLORREF palette[] = {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255), RGB(9, 9, 9)};
+    std::vector<COLORREF> colours(5000);
+    std::vector<std::uint8_t> flags(4000); // shorter than the colours: the rest is not selected
+    for (COLORREF& c : colours)
+        c = palette[pick(random) % 4];
+    for (std::uint8_t& f : flags)
+        f = std::uint8_t(pick(random) == 0 ? 3 : 0);
+    const COLORREF to = palette[3];
+    struct Row {
+        const char* name;
+        std::function<bool(ColourHistory&, std::span<const COLORREF>)> record;
+        std::function<COLORREF(std::size_t, COLORREF)> after;
+    } rows[] = {
+        {"selection",
+         [&](ColourHistory& h, std::span<const COLORREF> c) {
+             return h.RecordSelection("sel", c, flags, to);
+         },
+         [&](std::size_t i, COLORREF c) { return i < flags.size() && flags[i] != 0 ? to : c; }},
+        {"swap",
+         [&](ColourHistory& h, std::span<const COLORREF> c) {
+             return h.RecordSwap("sel", c, palette[1], to);
+         },
+         [&](std::size_t, COLORREF c) { return c == palette[1] ? to : c; }},
+        {"selection changing nothing",
+         [&](ColourHistory& h, std::span<const COLORREF> c) {
+             return h.RecordSelection("sel", c, std::vector<std::uint8_t>(10, 0), to);
+         },
+         [&](std::size_t, COLORREF c) { return c; }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<COLORREF> after = colours;
+        for (std::size_t i = 0; i < after.size(); ++i)
+            after[i] = row.after(i, colours[i]);
+        ColourHistory direct, copied;
+        const bool recorded = row.record(direct, colours);
+        EXPECT_EQ(recorded, copied.Record("sel", colours, after));
+        EXPECT_EQ(direct.Bytes(), copied.Bytes());
+        if (!recorded)
+            continue;
+        std::vector<COLORREF> undone = after;
+        ASSERT_TRUE(direct.Undo(undone));
+        EXPECT_EQ(undone, colours);
+        ASSERT_TRUE(direct.Redo(undone));
+        EXPECT_EQ(undone, after);
+    }
+}

@@ -208,7 +208,7 @@ TEST(PlotData, ChooseAxesRefillsThePointsAndKeepsTheColours)
         SCOPED_TRACE(testing::Message() << row.x << ", " << row.y << ", " << row.z);
         PlotData data;
         ASSERT_EQ(data.SetDefault(), Status::Ok);
-        const std::vector<int> flags = {1, 0, 0, 0};
+        const std::vector<std::uint8_t> flags = {1, 0, 0, 0};
         data.ColourSelection(flags, 0x00ABCDEF);
         const std::vector<COLORREF> colours = data.Colours();
         EXPECT_EQ(data.ChooseAxes(row.x, row.y, row.z), row.status);
@@ -248,7 +248,7 @@ TEST(PlotData, ColourByOverwritesEveryColouring)
         PlotData data;
         ASSERT_TRUE(data.Import("-3 7\n-2 7\n-1 7\n").Ok());
         ASSERT_EQ(data.PointCount(), 3);
-        data.ColourSelection(std::vector<int>{1, 0, 0}, sel);
+        data.ColourSelection(std::vector<std::uint8_t>{1, 0, 0}, sel);
         EXPECT_EQ(data.ColourBy(row.c), row.status);
         EXPECT_EQ(data.Colours(), row.colours);
         EXPECT_EQ(data.Chosen().colour, row.status == Status::Ok ? row.c : 0);
@@ -262,8 +262,8 @@ TEST(PlotData, SelectionAndSwapChangeOnlyTheirPoints)
                    cyan = PlotArrays::kDefaultColours[2], magenta = PlotArrays::kDefaultColours[3];
     struct Row {
         const char* name;
-        std::vector<int> flags; // selection coloured first
-        COLORREF from;          // then this colour swapped for sel
+        std::vector<std::uint8_t> flags; // selection coloured first
+        COLORREF from;                   // then this colour swapped for sel
         int coloured, swapped;
         std::vector<COLORREF> colours;
     };
@@ -297,7 +297,7 @@ TEST(PlotData, CancelledLoadsKeepEverythingHeld)
     ASSERT_TRUE(LoadFrom(data, Source::File, "a b c d\n1 2 3 4\n5 6 7 8\n9 10 11 12\n", dir, message));
     ASSERT_EQ(data.ChooseAxes(4, 3, 2), Status::Ok);
     ASSERT_EQ(data.ColourBy(1), Status::Ok);
-    const std::vector<int> flags = {0, 1, 0};
+    const std::vector<std::uint8_t> flags = {0, 1, 0};
     ASSERT_EQ(data.ColourSelection(flags, 0x123456), 1);
     const FeatureTable table = data.Table();
     const PlotData::Dimensions chosen = data.Chosen();
@@ -413,7 +413,7 @@ TEST(PlotData, EveryColourChangeIsAStepThatUndoAndRedoWalk)
     const Row rows[] = {
         {"colour sel",
          [&](PlotData& d) {
-             d.ColourSelection(std::vector<int>{0, 1, 1, 0}, sel);
+             d.ColourSelection(std::vector<std::uint8_t>{0, 1, 1, 0}, sel);
          },
          PlotData::kStepColourSel},
         {"swap col", [&](PlotData& d) { d.SwapColour(start[2], sel); }, PlotData::kStepSwapCol},
@@ -421,7 +421,7 @@ TEST(PlotData, EveryColourChangeIsAStepThatUndoAndRedoWalk)
         {"colour index 0", [](PlotData& d) { d.ColourBy(0); }, PlotData::kStepColourIndex},
         {"empty selection",
          [&](PlotData& d) {
-             d.ColourSelection(std::vector<int>{0, 0, 0, 0}, sel);
+             d.ColourSelection(std::vector<std::uint8_t>{0, 0, 0, 0}, sel);
          },
          ""},
         {"swap of no point", [&](PlotData& d) { d.SwapColour(0x00ABCDEF, sel); }, ""},
@@ -485,7 +485,7 @@ TEST(PlotData, BetweenChangesOnlyTheStepsAreHeldBesideTheColours)
     FeatureTable table;
     ASSERT_TRUE(table.Allocate(3, kPoints));
     ASSERT_EQ(data.Take(std::move(table)), Status::Ok);
-    std::vector<int> flags(100, 0);
+    std::vector<std::uint8_t> flags(100, 0);
     flags[3] = flags[50] = flags[99] = 1;
 
     const std::size_t before = heapInUse();

@@ -237,7 +237,7 @@ TEST_F(SelectableGraph, MouseLassoSelectsExactlyTheEnclosedPoints)
         EXPECT_EQ(graph->Selection(), SelectionState::Drawn);
         EXPECT_GE(graph->m_lasso.size(), 26u);
 
-        int flags[4] = {7, 7, 7, 7};
+        std::uint8_t flags[4] = {7, 7, 7, 7};
         EXPECT_EQ(graph->GetSelection(flags), 2);
         EXPECT_EQ(std::vector<int>(flags, flags + 4), (std::vector<int>{1, 0, 0, 1}));
         // The selection stays open until the dialog ends it.
@@ -261,7 +261,7 @@ TEST_F(SelectableGraph, LassoAcrossTheEdgeAndClippedPoints)
         graph->m_projection = how;
         graph->StartSelection();
         graph->m_lasso = {{-500, -500}, {600, -500}, {600, 800}, {-500, 800}};
-        std::vector<int> flags(points.size(), 0);
+        std::vector<std::uint8_t> flags(points.size(), 0);
         EXPECT_EQ(graph->GetSelection(flags.data()), int(drawn.size()));
         for (const ProjectedPoint& p : drawn)
             EXPECT_EQ(flags[std::size_t(p.index)], 1) << p.index;
@@ -315,7 +315,7 @@ TEST_F(SelectableGraph, ShortLassoEndsTheSelection)
         DragLasso(row.lasso);
         EXPECT_EQ(done.count(), 1);
         EXPECT_EQ(graph->m_lasso.size(), row.lasso.size());
-        int flags[4] = {7, 7, 7, 7};
+        std::uint8_t flags[4] = {7, 7, 7, 7};
         EXPECT_EQ(graph->GetSelection(flags), 0);
         EXPECT_EQ(flags[0], 7); // no flag written
         EXPECT_TRUE(graph->m_lasso.empty());
@@ -331,7 +331,7 @@ TEST_F(SelectableGraph, EndingWithNoSelectionOpenLeavesTheRotation)
     graph->SetRotationMode(RotationMode::Mouse);
     graph->EndSelection();
     EXPECT_EQ(graph->ZoomToSelection(), 1);
-    int flags[4] = {};
+    std::uint8_t flags[4] = {};
     EXPECT_EQ(graph->GetSelection(flags), 0);
     EXPECT_EQ(graph->GetRotationMode(), RotationMode::Mouse);
 }
