@@ -73,7 +73,7 @@ struct SmoothSplat {
         }
     }
 
-    void operator()(const PointRasteriser::Placed& spot) const
+    [[gnu::always_inline]] void operator()(const PointRasteriser::Placed& spot) const
     {
         // Centres strictly within r: pixels p with p + 0.5 in (c - r, c + r).
         const int bx = FloorInt(spot.x - r - 0.5) + 1;

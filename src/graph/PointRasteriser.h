@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 
 // Draws points into a copy of a framebuffer's colour and depth the way a
@@ -131,12 +132,16 @@ public:
         const float* const ys = points.y;
         const float* const zs = points.z;
         Placed placed;
+        // A copy the compiler may keep in registers: the splat's writes to
+        // the picture could otherwise be taken to change the matrix.
+        double m[16];
+        std::copy(std::begin(m_matrix), std::end(m_matrix), m);
         auto visit = [&](std::size_t i) {
             const float x = xs[i], y = ys[i], z = zs[i];
             if (!(m_low[0] <= x && x <= m_high[0] && m_low[1] <= y && y <= m_high[1] && m_low[2] <= z &&
                   z <= m_high[2]))
                 return;
-            if (!Place(x, y, z, lowY, highY, placed))
+            if (!Place(m, x, y, z, lowY, highY, placed))
                 return;
             placed.x -= picture.left;
             placed.y -= picture.bottom;
@@ -159,9 +164,8 @@ private:
 
     // The window position and depth of a point in the view whose normalised
     // device y lies within lowY .. highY; false for any other.
-    bool Place(double x, double y, double z, double lowY, double highY, Placed& spot) const
+    bool Place(const double* m, double x, double y, double z, double lowY, double highY, Placed& spot) const
     {
-        const double* m = m_matrix;
         // w and y first: most points of a band's pass lie in another band, and
         // they are passed over without a division.
         const double cw = m[3] * x + m[7] * y + m[11] * z + m[15];
