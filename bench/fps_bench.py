@@ -22,8 +22,10 @@ Then, from the same session:
   is sent; the time from the button press to the next change of the picture is
   the latency (best and worst of three).
 Last, the peak resident memory of a fresh viewer that loads the largest table
-from the command line, draws it and spins for a few seconds, measured with
-/usr/bin/time -v, against the goal of the table's bytes x 2.5 + 150 MiB.
+from the command line, draws it, spins for a few seconds, colours a lasso round
+the middle of the plot (Make, the lasso, Colour sel) and picks a point,
+measured with /usr/bin/time -v, against the goal of the table's bytes + 5
+bytes a point + 150 MiB.
 
 Figures on a shared, loaded machine vary: the load average is printed with them.
 """
@@ -47,6 +49,8 @@ TEMPLATE_SIZE = (459, 327)
 RADIO_NONE = (290, 18, 40, 10)
 RADIO_MOUSE = (290, 28, 40, 10)
 RADIO_AUTO_Y = (336, 18, 40, 10)
+BUTTON_MAKE = (14, 200, 39, 11)
+BUTTON_COLOUR_SEL = (16, 215, 39, 11)
 GRAPH_CORNER = (117, 64)  # the plot is laid from here to 10 pixels short of the window's edges
 GRAPH_MARGIN = 10
 DIMENSIONS = 4
@@ -295,6 +299,19 @@ class Viewer:
     def click_control(self, rect):
         self.screen.display.click(*self.control_point(rect))
 
+    def settle(self, timeout):
+        """Waits until the viewer has gone idle again."""
+        pid = self.viewer_pid()
+        hz = os.sysconf('SC_CLK_TCK')
+        previous = cpu_ticks(pid)
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            time.sleep(0.5)
+            now = cpu_ticks(pid)
+            if now is None or (now - previous) / hz < 0.05:
+                return
+            previous = now
+
     def close(self):
         if self.process.poll() is None:
             os.kill(self.viewer_pid(), signal.SIGTERM)
@@ -410,6 +427,25 @@ def measure_memory(build, screen, points, args):
         viewer.wait_ready(args.timeout)
         viewer.click_control(RADIO_AUTO_Y)
         time.sleep(args.seconds)
+        # A lasso round the middle of the plot, coloured with Colour sel, then
+        # a pick: every point is projected for each.
+        viewer.click_control(RADIO_NONE)
+        viewer.settle(args.timeout)
+        viewer.click_control(BUTTON_MAKE)
+        x, y, w, h = viewer.plot
+        d = viewer.screen.display
+        corners = [(x + w // 4, y + h // 4), (x + 3 * w // 4, y + h // 4), (x + 3 * w // 4, y + 3 * h // 4),
+                   (x + w // 4, y + 3 * h // 4), (x + w // 4, y + h // 4 + 2)]
+        d.press(*corners[0])
+        for cx, cy in corners[1:]:
+            time.sleep(0.1)
+            d.move(cx, cy)
+        d.release()
+        viewer.settle(args.timeout)
+        viewer.click_control(BUTTON_COLOUR_SEL)
+        viewer.settle(args.timeout)
+        d.click(x + w // 2, y + h // 2)
+        viewer.settle(args.timeout)
     finally:
         err = viewer.close()
     match = re.search(r'Maximum resident set size \(kbytes\): (\d+)', err or '')
@@ -417,7 +453,7 @@ def measure_memory(build, screen, points, args):
         raise RuntimeError('no figure from /usr/bin/time:\n' + (err or ''))
     peak = int(match.group(1)) * 1024
     table_bytes = points * DIMENSIONS * 4
-    goal = table_bytes * 2.5 + 150 * 2**20
+    goal = table_bytes + points * 5 + 150 * 2**20
     return peak, table_bytes, goal
 
 
