@@ -1,6 +1,7 @@
 #include "graph/PointRasteriser.h"
 
 #include <cmath>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -260,8 +261,74 @@ PointRasteriser::Rect PointRasteriser::Draw(const Picture& picture, const Points
         !(m_scaleY > 0.0))
         return touched;
     const std::size_t worth = 1 + points.count / kPointsPerExtraThread;
-    const int bands = int(std::clamp<std::size_t>(std::size_t(std::max(threads, 1)), 1,
+    const int parts = int(std::clamp<std::size_t>(std::size_t(std::max(threads, 1)), 1,
                                                   std::min<std::size_t>(worth, std::size_t(picture.height))));
+    if (parts == 1) {
+        DrawBand(picture, 0, picture.height, points, touched);
+        return touched;
+    }
+    // The points are split into consecutive parts, one thread each; part 0
+    // draws into the picture, every later one into its own copy of it, and
+    // the copies are laid over the picture in part order where they are
+    // strictly nearer. That is the picture of one thread: at each pixel the
+    // first point of the smallest depth wins. No point is transformed twice,
+    // as it would be by bands of the picture. Without memory for the copies
+    // the picture is drawn in bands instead, each thread drawing the points
+    // that reach into its rows: the same picture again.
+    const std::size_t pixels = std::size_t(picture.width) * std::size_t(picture.height);
+    std::vector<std::uint32_t> copies;
+    try {
+        copies.resize(std::size_t(parts - 1) * 2 * pixels);
+    } catch (const std::bad_alloc&) {
+        return DrawInBands(picture, points, parts, startThread);
+    }
+    std::vector<Rect> partTouched(static_cast<std::size_t>(parts));
+    std::vector<Picture> pictures(static_cast<std::size_t>(parts), picture);
+    for (int k = 1; k < parts; ++k) {
+        Picture& copy = pictures[std::size_t(k)];
+        copy.colour = copies.data() + std::size_t(k - 1) * 2 * pixels;
+        copy.depth = copy.colour + pixels;
+        std::copy(picture.colour, picture.colour + pixels, copy.colour);
+        std::copy(picture.depth, picture.depth + pixels, copy.depth);
+    }
+    {
+        WorkerThreads helpers(startThread);
+        for (int k = 1; k < parts; ++k) {
+            Points mine = points;
+            mine.first = points.first + points.count * std::size_t(k) / std::size_t(parts);
+            mine.count = points.first + points.count * std::size_t(k + 1) / std::size_t(parts) - mine.first;
+            Rect& rect = partTouched[std::size_t(k)];
+            const Picture& target = pictures[std::size_t(k)];
+            auto part = [=, this, &rect, &target] { DrawBand(target, 0, target.height, mine, rect); };
+            if (!helpers.Start(part))
+                part(); // no thread to be had: this part is drawn here
+        }
+        Points first = points;
+        first.count = points.count / std::size_t(parts);
+        DrawBand(picture, 0, picture.height, first, partTouched[0]);
+    } // joins the helpers
+    touched = partTouched[0];
+    for (int k = 1; k < parts; ++k) {
+        const Rect& r = partTouched[std::size_t(k)];
+        const Picture& copy = pictures[std::size_t(k)];
+        for (int y = r.bottom; y < r.top; ++y) {
+            const std::size_t row = std::size_t(y) * std::size_t(picture.width);
+            for (int x = r.left; x < r.right; ++x) {
+                const std::size_t at = row + std::size_t(x);
+                if ((copy.depth[at] >> 8) < (picture.depth[at] >> 8)) {
+                    picture.depth[at] = copy.depth[at];
+                    picture.colour[at] = copy.colour[at];
+                }
+            }
+        }
+        touched.Add(r);
+    }
+    return touched;
+}
+
+PointRasteriser::Rect PointRasteriser::DrawInBands(const Picture& picture, const Points& points, int bands,
+                                                   const WorkerThreads::StartFunction& startThread) const
+{
     // Each band keeps its own rectangle: no thread writes another's.
     std::vector<Rect> bandTouched(static_cast<std::size_t>(bands));
     {
@@ -275,6 +342,7 @@ PointRasteriser::Rect PointRasteriser::Draw(const Picture& picture, const Points
         }
         DrawBand(picture, 0, picture.height / bands, points, bandTouched[0]);
     } // joins the helpers
+    Rect touched;
     for (const Rect& r : bandTouched)
         touched.Add(r);
     return touched;

@@ -31,8 +31,10 @@
 // depth. Points are drawn in the order given, so at equal depth the first one
 // stays.
 //
-// Work splits into horizontal bands of the picture, one thread each; every
-// band draws, in order, the points that reach into it, so the picture is the
+// Work splits into consecutive parts of the points, one thread each, drawn
+// into copies of the picture that are laid over it in order where nearer (or,
+// without memory for the copies, into horizontal bands of the picture, every
+// band drawing in order the points that reach into it), so the picture is the
 // same for any number of threads. No pixel outside the picture is touched.
 //
 // The per-pixel work is a seam: ForEachPlaced hands each placed point (its
@@ -118,7 +120,7 @@ public:
         std::size_t index;
     };
 
-    // Calls splat(const Placed&) for every point, in order, that is in range,
+    // Calls splat(const Placed&) for every point of points, in order, that is in range,
     // survives the clip test and may reach rows rowBegin .. rowEnd - 1 of the
     // picture (its centre within the point's reach of them): the transform of
     // a pass without its pixels. A splat must itself keep to the band's rows.
@@ -187,6 +189,8 @@ private:
 
     void DrawBand(const Picture& picture, int rowBegin, int rowEnd, const Points& points,
                   Rect& touched) const;
+    Rect DrawInBands(const Picture& picture, const Points& points, int bands,
+                     const WorkerThreads::StartFunction& startThread) const;
 
     double m_matrix[16];
     float m_low[3], m_high[3];
