@@ -3,6 +3,7 @@
 #include "data/Colour.h"
 #include "data/MessageIcon.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -58,6 +59,11 @@ public:
     virtual bool ChooseColour(COLORREF initial, COLORREF& chosen) = 0;
     // The movie compressor choice; false on Cancel.
     virtual bool ChooseVideoCompressor(VideoCompressor& chosen) = 0;
+    // A small list dialog: label above entries, the first entry selected, OK
+    // and Cancel (a double click chooses the entry clicked). False on Cancel
+    // or when entries is empty; else chosen is the index of the entry taken.
+    virtual bool ChooseFromList(const std::string& caption, const std::string& label,
+                                const std::vector<std::string>& entries, std::size_t& chosen) = 0;
 
     virtual ClipboardText GetClipboardText() = 0;
     // Puts text on the clipboard exactly as given (line ends kept); false if it failed.
