@@ -36,6 +36,7 @@ protected:
         KordaneDlgFixture::TearDown();
     }
 
+public:
     // Two tables: "/a" (columns speed and mass, 4 points) and "/b/matrix"
     // (2 points of 2).
     std::string SeveralTables(const std::string& name)
