@@ -334,7 +334,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(H5Fclose(file) >= 0);
 
     // The child's listing, as the viewer asks for it.
-    const std::vector<Hdf5Reader::Table> listed = Hdf5Reader::Tables(path);
+    const Hdf5Reader::Listing listing = Hdf5Reader::Tables(path);
+    FUZZ_CHECK(!listing.cancelled);
+    const std::vector<Hdf5Reader::Table>& listed = listing.tables;
     FUZZ_CHECK(listed.size() == model.size());
     for (std::size_t i = 0; i < listed.size(); ++i) {
         FUZZ_CHECK(listed[i].path == model[i].path);

@@ -37,13 +37,21 @@ bool LoadFlow::ReadFeatureFile(const std::string& path, const std::string& datas
     // An HDF5 file of several tables loads the one named or the one the user
     // picks; the others (a text or NumPy file, an HDF5 file of one table) load
     // as they are, and a damaged HDF5 file ends in the reader's message.
-    const std::vector<Hdf5Reader::Table> tables = Hdf5Reader::Tables(path);
+    const std::string name = std::filesystem::path(path).filename().string();
+    Hdf5Reader::Listing listing;
+    {
+        CDelayedProgress progress("Load", "Reading " + name, m_progressDelay);
+        listing = Hdf5Reader::Tables(
+            path, [&progress](std::int64_t done, std::int64_t total) { return progress.Step(done, total); });
+    }
+    if (listing.cancelled)
+        return false; // as the user asked: nothing changed, nothing to say
+    const std::vector<Hdf5Reader::Table>& tables = listing.tables;
     std::string chosen = dataset;
     if (chosen.empty() && tables.size() > 1 && !ChooseTable(path, tables, chosen))
         return false; // as a cancelled load: nothing changed, nothing to say
     FeatureTable table;
     {
-        const std::string name = std::filesystem::path(path).filename().string();
         CDelayedProgress progress("Load", "Reading " + name, m_progressDelay);
         FeatureFileReader::Options options = m_readerOptions;
         options.dataset = chosen;

@@ -517,17 +517,23 @@ void ListInChild(const std::string& path, int out)
 
 } // namespace
 
-std::vector<Hdf5Reader::Table> Hdf5Reader::Tables(const std::string& path)
+Hdf5Reader::Listing Hdf5Reader::Tables(const std::string& path, const ProgressHook& progress)
 {
-    std::vector<Table> tables;
+    Listing listing;
+    std::vector<Table>& tables = listing.tables;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
-        return tables;
+        return listing;
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
         TableFileKind::Of(fd) != TableFileKind::Kind::Hdf5) {
         ::close(fd);
-        return tables;
+        return listing;
+    }
+    listing.cancelled = progress && !progress(0, 1);
+    if (listing.cancelled) {
+        ::close(fd);
+        return listing;
     }
     const int shared = ::memfd_create("kordane-hdf5-tables", MFD_CLOEXEC);
     const pid_t child = shared >= 0 ? ::fork() : -1;
@@ -537,30 +543,31 @@ std::vector<Hdf5Reader::Table> Hdf5Reader::Tables(const std::string& path)
     if (child < 0) {
         if (shared >= 0)
             ::close(shared);
-        return tables;
+        return listing;
     }
     // A walk that hangs past the limit is stopped; Read then meets the same file.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kTimeLimit);
     int status = 0;
-    bool late = false;
+    bool stopped = false;
     while (true) {
-        const pid_t done = ::waitpid(child, &status, late ? 0 : WNOHANG);
+        const pid_t done = ::waitpid(child, &status, stopped ? 0 : WNOHANG);
         if (done == child)
             break;
         if (done < 0 && errno != EINTR) {
             status = -1;
             break;
         }
-        if (late)
+        if (stopped)
             continue;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        if (std::chrono::steady_clock::now() > deadline) {
-            late = true;
+        listing.cancelled = progress && !progress(0, 1);
+        if (listing.cancelled || std::chrono::steady_clock::now() > deadline) {
+            stopped = true;
             ::kill(child, SIGKILL);
         }
     }
     std::string bytes;
-    if (!late && status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+    if (!stopped && status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
         char block[65536];
         ssize_t n = 0;
         off_t offset = 0;
@@ -581,16 +588,18 @@ std::vector<Hdf5Reader::Table> Hdf5Reader::Tables(const std::string& path)
     };
     std::int64_t count = 0;
     if (!take(count) || count < 0 || count > std::int64_t(Hdf5Catalog::kMaxDatasets))
-        return tables;
+        return listing;
     for (std::int64_t i = 0; i < count; ++i) {
         Table table;
         std::int64_t length = 0;
         if (!take(table.points) || !take(table.dims) || !take(length) || length < 0 ||
-            std::int64_t(bytes.size() - at) < length)
-            return {};
+            std::int64_t(bytes.size() - at) < length) {
+            tables.clear();
+            return listing;
+        }
         table.path.assign(bytes, at, std::size_t(length));
         at += std::size_t(length);
         tables.push_back(std::move(table));
     }
-    return tables;
+    return listing;
 }

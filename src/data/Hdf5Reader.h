@@ -2,6 +2,7 @@
 
 #include "data/FeatureFileReader.h"
 #include "data/FeatureTable.h"
+#include "data/ProgressHook.h"
 
 #include <cstdint>
 #include <string>
@@ -36,8 +37,14 @@ public:
         std::int64_t points = 0;
         std::int64_t dims = 0;
     };
+    struct Listing {
+        std::vector<Table> tables;
+        bool cancelled = false; // progress said stop; tables is empty
+    };
     // The tables of the HDF5 file at path, sorted by path, found in a child as
-    // Read finds them; empty when the file is no HDF5 file, cannot be opened or
-    // walked, or offers none (Read then says why).
-    static std::vector<Table> Tables(const std::string& path);
+    // Read finds them; none when the file is no HDF5 file, cannot be opened or
+    // walked, or offers none (Read then says why). progress is told 0 of 1
+    // while the child works (a damaged file may hang it up to kTimeLimit);
+    // when it says stop, the child is stopped and the listing is cancelled.
+    static Listing Tables(const std::string& path, const ProgressHook& progress = {});
 };

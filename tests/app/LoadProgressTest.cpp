@@ -206,6 +206,19 @@ TEST_F(LoadProgressTest, CancelInTheChoiceOfTablesKeepsTheEarlierTableExactly)
         ExpectSame(Look(), before);
         EXPECT_EQ(m_dlg->m_settings.m_recentFiles, recent);
     }
+
+    // Cancel while the file's tables are still being listed: no list at all.
+    ShowProgressAtOnce();
+    P().cancelProgressAt = 0;
+    P().lists.clear();
+    EXPECT_FALSE(m_dlg->ReadFeatureFile(file));
+    EXPECT_TRUE(P().lists.empty());
+    EXPECT_TRUE(P().messages.empty());
+    ASSERT_EQ(P().progress.size(), 1u);
+    EXPECT_TRUE(P().progress[0].cancelled);
+    EXPECT_TRUE(P().progress[0].ended);
+    ExpectSame(Look(), before);
+    EXPECT_EQ(m_dlg->m_settings.m_recentFiles, recent);
 }
 
 TEST_F(LoadProgressTest, CancelledPasteKeepsTheEarlierTableExactly)

@@ -53,7 +53,7 @@ struct Listed {
 std::vector<Listed> List(const std::string& file)
 {
     std::vector<Listed> listed;
-    for (const Hdf5Reader::Table& table : Hdf5Reader::Tables(file))
+    for (const Hdf5Reader::Table& table : Hdf5Reader::Tables(file).tables)
         listed.push_back({table.path, table.points, table.dims});
     return listed;
 }
