@@ -6,8 +6,8 @@
 // What the viewer's command line asks for: an optional file to load (with the
 // table to take from it, --dataset PATH or --dataset=PATH, parsed by the row of
 // CommandLineOptions the batch forms share), one of the service switches, or
-// --help / --version. Only the exact switch names below
-// count as switches; any other argument starting with "--" is an unknown option,
+// --help / --version. Only the exact switch names below and --dataset count as
+// switches; any other argument starting with "--" is an unknown option,
 // and every other argument (an absolute path starting with "/", a name starting
 // with a single "-") is a file name. "--" ends the switches, so a file that
 // happens to be called "--register" or "--frobnicate" can still be opened.

@@ -77,8 +77,9 @@ bool LoadFlow::ChooseTable(const std::string& path, const std::vector<Hdf5Reader
 {
     std::vector<std::string> entries;
     for (const Hdf5Reader::Table& table : tables)
-        entries.push_back(table.path + "  (" + std::to_string(table.points) + " points, " +
-                          std::to_string(table.dims) + (table.dims == 1 ? " dimension)" : " dimensions)"));
+        entries.push_back(table.path + "  (" + std::to_string(table.points) +
+                          (table.points == 1 ? " point, " : " points, ") + std::to_string(table.dims) +
+                          (table.dims == 1 ? " dimension)" : " dimensions)"));
     const std::string name = std::filesystem::path(path).filename().string();
     std::size_t chosen = 0;
     if (!CPlatform::Get().ChooseFromList(
