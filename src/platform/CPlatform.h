@@ -10,8 +10,9 @@
 
 // The seam between the program and the window system for everything that asks
 // the user something or leaves the program: message boxes, file and colour
-// dialogs, the clipboard, the compressor choice, the progress of a long job. CQtPlatform is the real side;
-// the tests' CScriptedPlatform answers as a test tells it and records what was shown.
+// dialogs, the clipboard, the compressor choice, a choice from a list, the
+// progress of a long job. CQtPlatform is the real side; the tests'
+// CScriptedPlatform answers as a test tells it and records what was shown.
 // Texts are UTF-8; paths are in the file system's own byte encoding.
 
 enum class MessageButtons { Ok, YesNo };
