@@ -110,7 +110,8 @@ private:
     // Holds the columns starting at starts (one each, points floats, all inside
     // mapping, aligned to floats), dropping whatever was held. Returns false,
     // holding nothing, when there is nothing to hold.
-    bool Map(std::shared_ptr<const FileMapping> mapping, std::vector<const float*> starts, std::size_t points);
+    bool Map(std::shared_ptr<const FileMapping> mapping, std::vector<const float*> starts,
+             std::size_t points);
     // Frees what the block holds, by its own sizes; afterwards it is empty.
     void Release() noexcept;
     // A mapped block becomes an owned copy of itself (std::bad_alloc when the
@@ -128,8 +129,8 @@ private:
         return m_owned;
     }
 
-    float* m_owned = nullptr;      // the owned block, or nullptr
-    const float* m_base = nullptr; // column 0 when the columns lie in one run
+    float* m_owned = nullptr;           // the owned block, or nullptr
+    const float* m_base = nullptr;      // column 0 when the columns lie in one run
     std::vector<const float*> m_starts; // each column's start, when mapped columns lie apart
     std::shared_ptr<const FileMapping> m_mapping;
     std::size_t m_dims = 0;

@@ -59,7 +59,8 @@ void FileMapping::Populate(const void* at, std::size_t bytes) const
 {
 #ifdef MADV_POPULATE_READ
     static const std::uintptr_t pageSize = std::uintptr_t(std::max(::sysconf(_SC_PAGE_SIZE), 1L));
-    const auto begin = std::max(reinterpret_cast<std::uintptr_t>(at), reinterpret_cast<std::uintptr_t>(m_base));
+    const auto begin =
+        std::max(reinterpret_cast<std::uintptr_t>(at), reinterpret_cast<std::uintptr_t>(m_base));
     const auto end = std::min(reinterpret_cast<std::uintptr_t>(at) + bytes,
                               reinterpret_cast<std::uintptr_t>(m_base) + m_size);
     if (begin >= end)

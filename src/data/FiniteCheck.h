@@ -14,8 +14,8 @@ class FileMapping;
 class FiniteCheck {
 public:
     struct Outcome {
-        bool stopped = false;   // progress said stop
-        std::int64_t row = -1;  // the first value that is not a number, column by
+        bool stopped = false;     // progress said stop
+        std::int64_t row = -1;    // the first value that is not a number, column by
         std::int64_t column = -1; // column (0-based); -1 when every one is
         bool Finite() const { return !stopped && row < 0; }
     };

@@ -323,16 +323,26 @@ bool StandardType(hid_t type, NpyReader::Header& raw)
         bool bigEndian;
     };
     const Known known[] = {
-        {H5T_IEEE_F32LE, NpyReader::Type::Float, 4, false},   {H5T_IEEE_F32BE, NpyReader::Type::Float, 4, true},
-        {H5T_IEEE_F64LE, NpyReader::Type::Float, 8, false},   {H5T_IEEE_F64BE, NpyReader::Type::Float, 8, true},
-        {H5T_STD_I8LE, NpyReader::Type::Signed, 1, false},    {H5T_STD_I8BE, NpyReader::Type::Signed, 1, true},
-        {H5T_STD_I16LE, NpyReader::Type::Signed, 2, false},   {H5T_STD_I16BE, NpyReader::Type::Signed, 2, true},
-        {H5T_STD_I32LE, NpyReader::Type::Signed, 4, false},   {H5T_STD_I32BE, NpyReader::Type::Signed, 4, true},
-        {H5T_STD_I64LE, NpyReader::Type::Signed, 8, false},   {H5T_STD_I64BE, NpyReader::Type::Signed, 8, true},
-        {H5T_STD_U8LE, NpyReader::Type::Unsigned, 1, false},  {H5T_STD_U8BE, NpyReader::Type::Unsigned, 1, true},
-        {H5T_STD_U16LE, NpyReader::Type::Unsigned, 2, false}, {H5T_STD_U16BE, NpyReader::Type::Unsigned, 2, true},
-        {H5T_STD_U32LE, NpyReader::Type::Unsigned, 4, false}, {H5T_STD_U32BE, NpyReader::Type::Unsigned, 4, true},
-        {H5T_STD_U64LE, NpyReader::Type::Unsigned, 8, false}, {H5T_STD_U64BE, NpyReader::Type::Unsigned, 8, true},
+        {H5T_IEEE_F32LE, NpyReader::Type::Float, 4, false},
+        {H5T_IEEE_F32BE, NpyReader::Type::Float, 4, true},
+        {H5T_IEEE_F64LE, NpyReader::Type::Float, 8, false},
+        {H5T_IEEE_F64BE, NpyReader::Type::Float, 8, true},
+        {H5T_STD_I8LE, NpyReader::Type::Signed, 1, false},
+        {H5T_STD_I8BE, NpyReader::Type::Signed, 1, true},
+        {H5T_STD_I16LE, NpyReader::Type::Signed, 2, false},
+        {H5T_STD_I16BE, NpyReader::Type::Signed, 2, true},
+        {H5T_STD_I32LE, NpyReader::Type::Signed, 4, false},
+        {H5T_STD_I32BE, NpyReader::Type::Signed, 4, true},
+        {H5T_STD_I64LE, NpyReader::Type::Signed, 8, false},
+        {H5T_STD_I64BE, NpyReader::Type::Signed, 8, true},
+        {H5T_STD_U8LE, NpyReader::Type::Unsigned, 1, false},
+        {H5T_STD_U8BE, NpyReader::Type::Unsigned, 1, true},
+        {H5T_STD_U16LE, NpyReader::Type::Unsigned, 2, false},
+        {H5T_STD_U16BE, NpyReader::Type::Unsigned, 2, true},
+        {H5T_STD_U32LE, NpyReader::Type::Unsigned, 4, false},
+        {H5T_STD_U32BE, NpyReader::Type::Unsigned, 4, true},
+        {H5T_STD_U64LE, NpyReader::Type::Unsigned, 8, false},
+        {H5T_STD_U64BE, NpyReader::Type::Unsigned, 8, true},
     };
     for (const Known& k : known) {
         if (H5Tequal(type, k.type) > 0) {
@@ -374,12 +384,14 @@ std::int64_t RawOffset(hid_t dataset, std::int64_t values, NpyReader::Header& ra
 // standard type, or a group whose columns are all 32-bit floats in the
 // machine's order at offsets floats can be read from (those are mapped; any
 // other group is converted here).
-std::vector<std::int64_t> RawOffsets(const std::vector<hid_t>& datasets, const Candidate& chosen, Reply& reply)
+std::vector<std::int64_t> RawOffsets(const std::vector<hid_t>& datasets, const Candidate& chosen,
+                                     Reply& reply)
 {
     std::vector<std::int64_t> offsets;
     NpyReader::Header raw;
     for (const hid_t dataset : datasets) {
-        const std::int64_t at = RawOffset(dataset, chosen.twoD ? chosen.points * chosen.dims : chosen.points, raw);
+        const std::int64_t at =
+            RawOffset(dataset, chosen.twoD ? chosen.points * chosen.dims : chosen.points, raw);
         const bool mappable = raw.type == NpyReader::Type::Float && raw.itemSize == 4 &&
                               raw.bigEndian == (std::endian::native == std::endian::big) &&
                               at % std::int64_t(alignof(float)) == 0;
@@ -606,7 +618,9 @@ Result ReadRaw(int fd, int shared, const Reply& reply, std::int64_t offsetsAt, s
         return damaged;
     const std::int64_t values = reply.points * reply.dims;
     const std::int64_t valueBytes = values * std::int64_t(sizeof(float));
-    auto report = [&](std::int64_t done) { return !progress || progress(done, std::max<std::int64_t>(valueBytes, 1)); };
+    auto report = [&](std::int64_t done) {
+        return !progress || progress(done, std::max<std::int64_t>(valueBytes, 1));
+    };
     if (count == 1) {
         NpyReader::Header header;
         header.type = NpyReader::Type(reply.rawType);
@@ -679,7 +693,8 @@ Result Hdf5Reader::Read(int fd, const std::string& dataset, bool takeFirst, Feat
     const int shared = ::memfd_create("kordane-hdf5", MFD_CLOEXEC);
     if (shared < 0)
         return noMemory;
-    void* page = ::mmap(nullptr, sizeof(ChildProgress), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    void* page =
+        ::mmap(nullptr, sizeof(ChildProgress), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (page == MAP_FAILED) {
         ::close(shared);
         return noMemory;
@@ -705,8 +720,9 @@ Result Hdf5Reader::Read(int fd, const std::string& dataset, bool takeFirst, Feat
     // a few milliseconds: the waits start short.
     auto told = [&] {
         const std::int64_t total = progress->total.load(std::memory_order_relaxed);
-        return !options.progress || (total > 0 ? options.progress(std::min(progress->done.load(), total), total)
-                                               : options.progress(0, 1));
+        return !options.progress ||
+               (total > 0 ? options.progress(std::min(progress->done.load(), total), total)
+                          : options.progress(0, 1));
     };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kTimeLimit);
     int status = 0;

@@ -316,9 +316,8 @@ std::optional<FeatureFileReader::Result> ReadMapped(int fd, const NpyReader::Hea
     const FileMapping* guard = mapping.get();
     if (!table.Map(std::move(mapping), std::move(starts), std::int32_t(header.points)))
         return std::nullopt;
-    const FiniteCheck::Outcome check = FiniteCheck::Table(table, guard, [&](std::int64_t values) {
-        return report(values * std::int64_t(sizeof(float)));
-    });
+    const FiniteCheck::Outcome check = FiniteCheck::Table(
+        table, guard, [&](std::int64_t values) { return report(values * std::int64_t(sizeof(float))); });
     // The last chance to stop: the table is complete, but not yet taken.
     if (check.stopped || (check.Finite() && !report(bytes))) {
         table.Release();
@@ -491,9 +490,9 @@ FeatureFileReader::Result NpyReader::Read(int fd, FeatureTable& table,
         const std::int64_t limit = options.memoryLimit > 0
                                        ? options.memoryLimit
                                        : FeatureFileReader::MemoryLimit(FeatureFileReader::CurrentMemory());
-        return ReadValues(fd, header, table, limit,
-                          [&](std::int64_t done) { return report(header.dataOffset + done); },
-                          "NumPy file: the file is shorter than its header says. Abandoning file.");
+        return ReadValues(
+            fd, header, table, limit, [&](std::int64_t done) { return report(header.dataOffset + done); },
+            "NumPy file: the file is shorter than its header says. Abandoning file.");
     } catch (const std::bad_alloc&) {
         table.Release();
         return Failure(Status::OutOfMemory, "Not enough memory to read the feature file. Abandoning file.");
@@ -501,7 +500,8 @@ FeatureFileReader::Result NpyReader::Read(int fd, FeatureTable& table,
 }
 
 FeatureFileReader::Result NpyReader::ReadValues(int fd, const Header& header, FeatureTable& table,
-                                                std::int64_t limit, const std::function<bool(std::int64_t)>& report,
+                                                std::int64_t limit,
+                                                const std::function<bool(std::int64_t)>& report,
                                                 const std::string& cutShort)
 {
     using Status = FeatureFileReader::Status;
