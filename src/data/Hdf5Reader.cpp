@@ -252,9 +252,9 @@ bool ReadRows(hid_t dataset, hid_t memoryType, int rank, std::int64_t row, std::
     hsize_t start[2] = {hsize_t(row), 0};
     hsize_t extent[2] = {hsize_t(count), hsize_t(width)};
     H5Sselect_hyperslab(fileSpace, H5S_SELECT_SET, start, nullptr, extent, nullptr);
-    const hsize_t values = hsize_t(count * width);
-    const hid_t memorySpace = H5Screate_simple(1, &values, nullptr);
-    (void)rank;
+    // The memory space has the selection's own shape: a flat one of the same
+    // count makes the library walk the values one by one.
+    const hid_t memorySpace = H5Screate_simple(rank, extent, nullptr);
     const bool ok = H5Dread(dataset, memoryType, memorySpace, fileSpace, H5P_DEFAULT, buffer) >= 0;
     H5Sclose(memorySpace);
     H5Sclose(fileSpace);
@@ -477,8 +477,15 @@ void ReadInChild(const std::string& path, const std::string& wanted, bool takeFi
                                           std::to_string(chosen->points) + " numbers. Abandoning file.");
             chosen = nullptr;
         } else {
+            // A chunk cache that keeps a chunk between the row blocks that
+            // share it: a chunk of 1 MiB or more (h5py makes them up to that)
+            // does not fit the library's default cache and would be
+            // decompressed once per block. 8 MiB per dataset, however many
+            // columns stay open.
+            const hid_t access = H5Pcreate(H5P_DATASET_ACCESS);
+            H5Pset_chunk_cache(access, 521, std::size_t(8) << 20, 1.0);
             for (const std::string& column : chosen->columns) {
-                const hid_t dataset = H5Dopen2(file, column.c_str(), H5P_DEFAULT);
+                const hid_t dataset = H5Dopen2(file, column.c_str(), access);
                 datasets.push_back(dataset);
                 const std::string missing = dataset >= 0 ? MissingFilter(dataset) : std::string();
                 if (dataset < 0 || !missing.empty()) {
@@ -490,6 +497,7 @@ void ReadInChild(const std::string& path, const std::string& wanted, bool takeFi
                     break;
                 }
             }
+            H5Pclose(access);
             if (chosen != nullptr) {
                 std::vector<std::string> names;
                 if (chosen->twoD) {

@@ -2,11 +2,14 @@
 #include "data/FileMapping.h"
 #include "data/FiniteCheck.h"
 #include "data/PositionalRead.h"
+#include "data/WorkerThreads.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -16,6 +19,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -330,6 +334,90 @@ std::optional<FeatureFileReader::Result> ReadMapped(int fd, const NpyReader::Hea
     return FeatureFileReader::Result{};
 }
 
+// Converts the values of header, read from their mapping, into the owned
+// columns at data, in shares side by side (one per core, two at most: the
+// rest is memory's speed). Fortran order (and one column) is the table's own
+// order, value for value; C order is converted a block of rows at a time and
+// scattered into the columns. report is told the value bytes done, on this
+// thread only. A value that is not a number is named by the first in the
+// file's order: each share stops at its own first, and the earliest wins.
+FeatureFileReader::Result ConvertMapped(const NpyReader::Header& header, const FileMapping& mapping,
+                                        float* data, const std::function<bool(std::int64_t)>& report,
+                                        const std::string& cutShort)
+{
+    const std::int64_t points = header.points;
+    const std::int64_t dims = header.dims;
+    const std::int64_t item = header.itemSize;
+    const bool columnOrder = header.fortranOrder || dims == 1;
+    const std::int64_t units = columnOrder ? points * dims : points; // values, or rows
+    const std::int64_t unitValues = columnOrder ? 1 : dims;
+    const std::int64_t blockUnits = std::max<std::int64_t>(1, (std::int64_t(1) << 16) / unitValues);
+    const unsigned shares = units >= 4 * blockUnits && std::thread::hardware_concurrency() > 1 ? 2 : 1;
+    std::atomic<std::int64_t> done{0};
+    std::atomic<bool> stop{false};
+    std::vector<std::int64_t> firstBad(shares, -1); // value index in the file's order
+    auto work = [&](unsigned share, bool reports) {
+        const std::int64_t from = units * share / shares;
+        const std::int64_t to = units * (share + 1) / shares;
+        std::vector<float> buffer(columnOrder ? 0 : std::size_t(blockUnits * dims));
+        for (std::int64_t u = from; u < to && !stop.load(std::memory_order_relaxed); u += blockUnits) {
+            const std::int64_t count = std::min(blockUnits, to - u);
+            const std::size_t values = std::size_t(count * unitValues);
+            const unsigned char* const bytes = mapping.Bytes() + u * unitValues * item;
+            mapping.Populate(bytes, values * std::size_t(item));
+            float* const out = columnOrder ? data + u : buffer.data();
+            const std::size_t bad = Convert(header, bytes, values, out);
+            if (bad < values) {
+                firstBad[share] = u * unitValues + std::int64_t(bad);
+                return;
+            }
+            if (!columnOrder) {
+                for (std::int64_t d = 0; d < dims; ++d) {
+                    float* const column = data + d * points + u;
+                    const float* in = buffer.data() + d;
+                    for (std::int64_t i = 0; i < count; ++i)
+                        column[i] = in[i * dims];
+                }
+            }
+            done.fetch_add(std::int64_t(values), std::memory_order_relaxed);
+            if (reports && !report(done.load(std::memory_order_relaxed) * item))
+                stop.store(true);
+        }
+    };
+    {
+        WorkerThreads threads;
+        bool helped = true;
+        for (unsigned share = 1; share < shares; ++share)
+            if (!threads.Start([&work, share] { work(share, false); }))
+                helped = false;
+        if (!helped) {
+            // No thread to be had: this one does every share.
+            for (unsigned share = 1; share < shares; ++share)
+                work(share, true);
+        }
+        work(0, true);
+        // The other share may still run: go on telling how far it has come.
+        while (helped && shares > 1 && !stop.load() && done.load() < points * dims &&
+               std::none_of(firstBad.begin(), firstBad.end(), [](std::int64_t b) { return b >= 0; })) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (!report(done.load(std::memory_order_relaxed) * item))
+                stop.store(true);
+        }
+        threads.Join();
+    }
+    if (stop.load())
+        return Cancelled();
+    std::int64_t bad = -1;
+    for (const std::int64_t b : firstBad)
+        if (b >= 0 && (bad < 0 || b < bad))
+            bad = b;
+    if (mapping.Changed()) // the file was cut short while it was read
+        return Failure(FeatureFileReader::Status::BadFormat, cutShort);
+    if (bad >= 0)
+        return NotANumber(columnOrder ? bad % points : bad / dims, columnOrder ? bad / points : bad % dims);
+    return FeatureFileReader::Result{};
+}
+
 } // namespace
 
 bool NpyReader::ParseHeader(std::string_view leading, Header& header, std::string& reason)
@@ -531,9 +619,21 @@ FeatureFileReader::Result NpyReader::ReadValues(int fd, const Header& header, Fe
         if (!table.Allocate(std::int32_t(header.dims), std::int32_t(header.points)))
             return outOfMemory();
 
-        // Stream the values through one block: Fortran order (and any 1-D
-        // array) is the table's own column order, C order is scattered.
         float* const data = table.MutableData();
+        if (const std::shared_ptr<const FileMapping> source =
+                FileMapping::Map(fd, header.dataOffset, values * item)) {
+            FeatureFileReader::Result result = ConvertMapped(header, *source, data, report, cutShort);
+            // The last chance to stop: the table is complete, but not yet taken.
+            if (result.Ok() && !report(values * item))
+                result = Cancelled();
+            if (!result.Ok())
+                table.Release();
+            return result;
+        }
+
+        // Where the file cannot be mapped: stream the values through one
+        // block. Fortran order (and any 1-D array) is the table's own column
+        // order, C order is scattered.
         const std::int64_t points = header.points;
         const std::int64_t dims = header.dims;
         const bool columnOrder = header.fortranOrder || dims == 1;
