@@ -15,6 +15,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -326,4 +327,47 @@ TEST(MappedTableDeathTest, OtherBusErrorsStillEndTheProgram)
         },
         testing::KilledBySignal(SIGBUS), "");
     EXPECT_EXIT(::raise(SIGBUS), testing::KilledBySignal(SIGBUS), "");
+}
+
+// A table converted in shares side by side names the first value that is not
+// a number in the file's order, whichever share meets one first.
+TEST(MappedTable, ConversionNamesTheFirstBadValueInFileOrder)
+{
+    TempDir dir;
+    constexpr int kRows = 300000; // several blocks in each of two shares
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Row {
+        const char* name;
+        bool fortran;
+        std::vector<std::pair<int, int>> bad; // (point, dimension)
+        std::pair<int, int> named;
+    };
+    const Row rows[] = {
+        {"C order, in both shares", false, {{250000, 0}, {100000, 1}}, {100000, 1}},
+        {"C order, in the second share only", false, {{290000, 1}, {160000, 0}}, {160000, 0}},
+        {"C order, two in one row", false, {{7, 1}, {7, 0}}, {7, 0}},
+        {"Fortran order float64, in both columns", true, {{290000, 0}, {3, 1}}, {290000, 0}},
+        {"Fortran order float64, late in the second column", true, {{299999, 1}}, {299999, 1}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<double> values(std::size_t(kRows) * 2);
+        for (std::size_t k = 0; k < values.size(); ++k)
+            values[k] = double(k % 1000);
+        for (const auto& [point, dim] : row.bad)
+            values[row.fortran ? std::size_t(dim) * kRows + std::size_t(point)
+                               : std::size_t(point) * 2 + std::size_t(dim)] = nan;
+        const std::string shape = "(" + std::to_string(kRows) + ", 2)";
+        const std::string bytes =
+            row.fortran ? NpyBytes::File(NpyBytes::Dict("<f8", true, shape), NpyBytes::Values(values))
+                        : NpyBytes::File(NpyBytes::Dict("<f4", false, shape),
+                                         NpyBytes::Values(std::vector<float>(values.begin(), values.end())));
+        FeatureTable table;
+        const auto result = FeatureFileReader::ReadFile(dir.Write("t.npy", bytes), table);
+        EXPECT_EQ(result.status, Status::TooFewNumbers);
+        EXPECT_EQ(result.message, "Row " + std::to_string(row.named.first + 1) + ", column " +
+                                      std::to_string(row.named.second + 1) +
+                                      " is not a number. Abandoning file.");
+        EXPECT_FALSE(table.HasData());
+    }
 }
