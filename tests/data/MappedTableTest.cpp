@@ -371,3 +371,34 @@ TEST(MappedTable, ConversionNamesTheFirstBadValueInFileOrder)
         EXPECT_FALSE(table.HasData());
     }
 }
+
+// A table the HDF5 library converts (here a deflated one) tells how far it
+// has come, counted in values, and stops on Cancel leaving nothing held.
+TEST(MappedTable, Hdf5ConversionTellsProgressAndStops)
+{
+    TempDir dir;
+    const std::string file = (dir.Path() / "t.h5").string();
+    constexpr hsize_t kRows = 4000000; // long enough to be seen half-way
+    std::vector<float> values(kRows * 2);
+    for (std::size_t k = 0; k < values.size(); ++k)
+        values[k] = float(k % 1000);
+    Hdf5Storage storage{true, true, false, 0};
+    storage.chunkRows = 65536;
+    ASSERT_TRUE(Hdf5Files::Write(file, true, "/t", {kRows, 2}, H5T_IEEE_F32LE, H5T_NATIVE_FLOAT,
+                                 values.data(), storage));
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled half-way" : "read to the end");
+        bool halfWay = false;
+        FeatureFileReader::Options options;
+        options.progress = [&](std::int64_t done, std::int64_t total) {
+            if (total == std::int64_t(kRows) * 2 && done > 0 && done < total)
+                halfWay = true;
+            return !(cancel && halfWay);
+        };
+        FeatureTable table;
+        const auto result = FeatureFileReader::ReadFile(file, table, options);
+        EXPECT_TRUE(halfWay);
+        EXPECT_EQ(result.status, cancel ? Status::Cancelled : Status::Ok) << result.message;
+        EXPECT_EQ(table.HasData(), !cancel);
+    }
+}
