@@ -98,6 +98,17 @@ bool Write2D(const std::string& file, hid_t fileType, const Hdf5Storage& storage
                             values.data(), storage);
 }
 
+// An empty file whose HDF5 data start after a user block of 512 bytes: the
+// values' offsets count from the file's start.
+bool CreateWithUserBlock(const std::string& file)
+{
+    const hid_t create = H5Pcreate(H5P_FILE_CREATE);
+    H5Pset_userblock(create, 512);
+    const hid_t f = H5Fcreate(file.c_str(), H5F_ACC_TRUNC, create, H5P_DEFAULT);
+    H5Pclose(create);
+    return f >= 0 && H5Fclose(f) >= 0;
+}
+
 } // namespace
 
 // Which layouts are read straight from the file's mapping and which are
@@ -147,6 +158,25 @@ TEST(MappedTable, LayoutsMapOrConvertToTheSameTable)
         {"HDF5 group of float64 columns",
          [&](const std::string& f) { return WriteColumns(f, H5T_IEEE_F64LE); }, false},
         {"HDF5 2-D contiguous float32", [&](const std::string& f) { return Write2D(f, H5T_IEEE_F32LE); },
+         false},
+        {"HDF5 group of contiguous float32 columns after a user block",
+         [&](const std::string& f) {
+             bool ok = CreateWithUserBlock(f);
+             for (int d = 0; d < kDims; ++d) {
+                 const std::vector<float> values = Column<float>(d);
+                 ok = ok && Hdf5Files::Write(f, false, "/cols/c" + std::to_string(d), {hsize_t(kPoints)},
+                                             H5T_IEEE_F32LE, H5T_NATIVE_FLOAT, values.data());
+             }
+             return ok;
+         },
+         true},
+        {"HDF5 2-D contiguous float32 after a user block",
+         [&](const std::string& f) {
+             const std::vector<float> values = AllValues<float>(false);
+             return CreateWithUserBlock(f) &&
+                    Hdf5Files::Write(f, false, "/t", {hsize_t(kPoints), hsize_t(kDims)}, H5T_IEEE_F32LE,
+                                     H5T_NATIVE_FLOAT, values.data());
+         },
          false},
         {"HDF5 2-D contiguous big-endian int32",
          [&](const std::string& f) { return Write2D(f, H5T_STD_I32BE); }, false},
