@@ -18,6 +18,10 @@
 // must hold exactly 'descr', 'fortran_order' and 'shape', and the bytes after
 // it exactly what the shape and type say (a shorter file is cut, a longer one
 // is not what its header says; both are refused).
+//
+// Float32 values in the machine's order whose columns lie one after another
+// (Fortran order, or one column) are the table's own: they are mapped, not
+// copied, and checked in place (see ReadValues).
 class NpyReader {
 public:
     // The element types that can be read.
