@@ -17,8 +17,14 @@
 //
 // The HDF5 library is opened in a child process: a malformed file that makes
 // it crash, or hang past kTimeLimit, ends in "damaged HDF5 file" and not in
-// the end of the program. The table comes back through shared memory (a
-// memfd), checked against the memory guard before it is made.
+// the end of the program. The child finds the table and checks it against the
+// memory guard. Values that lie in the file as they are (contiguous,
+// unfiltered, a standard type) are not read there: the child hands back their
+// offsets and this process reads the file itself, mapping a group's float32
+// columns as the table's own (see FileMapping) and reading a 2-D dataset as a
+// NumPy file's values. Anything else the library reads in the child, telling
+// its progress through a shared page, and the converted table comes back
+// through shared memory (a memfd) that becomes the table's columns uncopied.
 class Hdf5Reader {
 public:
     // Seconds the child may take.
