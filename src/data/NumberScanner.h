@@ -51,10 +51,16 @@ public:
             const std::uint64_t starts = ~c.separators & ((c.separators << 1) | 1);
             const std::uint64_t ends = c.separators & ~(c.separators << 1) & ~1ull;
             // Plain: digits, points and minus signs at token starts only, as
-            // in most tables; their tokens take the shortest way.
-            const std::uint64_t inTokens = ~c.separators;
-            const bool plain =
-                ((c.other | c.exponents | (c.signs & ~c.minus) | (c.minus & ~starts)) & inTokens) == 0;
+            // in most tables; their tokens take the shortest way. Only other
+            // 64 bytes need the exponent letters and signs told apart.
+            const bool plain = ((c.unplain | (c.minus & ~starts)) & ~c.separators) == 0;
+            if (plain) {
+                // Within the tokens: no exponent letters, only minus signs.
+                c.signs = c.minus;
+                c.other = c.unplain;
+            } else {
+                ClassifyRest(text + pos, c);
+            }
             const std::ptrdiff_t taken = plain ? Tokens<true>(text + pos, c, starts, ends, store)
                                                : Tokens<false>(text + pos, c, starts, ends, store);
             if (taken < 0)
@@ -68,62 +74,95 @@ private:
     // One bit per byte of 64, bit i for byte i.
     struct Classes {
         std::uint64_t separators = 0; // white space and commas
-        std::uint64_t other = 0;      // none of the classes below
         std::uint64_t points = 0;
+        std::uint64_t minus = 0;   // -
+        std::uint64_t unplain = 0; // none of the above nor a digit
+        // Told apart only where tokens hold unplain bytes (ClassifyRest).
         std::uint64_t exponents = 0; // e and E
         std::uint64_t signs = 0;     // + and -
-        std::uint64_t minus = 0;     // - alone
+        std::uint64_t other = 0;     // none of the classes
     };
+
+#if defined(__SSE2__)
+    static std::uint64_t Mask(__m128i x0, __m128i x1, __m128i x2, __m128i x3)
+    {
+        return std::uint64_t(unsigned(_mm_movemask_epi8(x0))) |
+               (std::uint64_t(unsigned(_mm_movemask_epi8(x1))) << 16) |
+               (std::uint64_t(unsigned(_mm_movemask_epi8(x2))) << 32) |
+               (std::uint64_t(unsigned(_mm_movemask_epi8(x3))) << 48);
+    }
+
+    static __m128i Load16(const char* p)
+    {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    }
+#endif
 
     static Classes Classify(const char* p)
     {
         Classes c;
-        std::uint64_t digits = 0;
 #if defined(__SSE2__)
+        __m128i separators[4], points[4], minus[4], plain[4];
         for (int k = 0; k < 4; ++k) {
-            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+            const __m128i x = Load16(p + 16 * k);
             // Signed compares after an offset test byte ranges: 9 to 13 (tab
             // to carriage return) and '0' to '9' land on -128 and up.
             const __m128i control = _mm_cmplt_epi8(_mm_add_epi8(x, _mm_set1_epi8(0x80 - 9)),
                                                    _mm_set1_epi8(static_cast<char>(-128 + 5)));
-            const __m128i separator = _mm_or_si128(
+            separators[k] = _mm_or_si128(
                 _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(',')), _mm_cmpeq_epi8(x, _mm_set1_epi8(' '))),
                 control);
             const __m128i digit =
                 _mm_cmplt_epi8(_mm_add_epi8(x, _mm_set1_epi8(static_cast<char>(0x80 - '0'))),
                                _mm_set1_epi8(static_cast<char>(-128 + 10)));
-            const __m128i point = _mm_cmpeq_epi8(x, _mm_set1_epi8('.'));
-            const __m128i exponent = _mm_cmpeq_epi8(_mm_or_si128(x, _mm_set1_epi8(0x20)), _mm_set1_epi8('e'));
-            const __m128i minus = _mm_cmpeq_epi8(x, _mm_set1_epi8('-'));
-            const __m128i sign = _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('+')), minus);
-            const int shift = 16 * k;
-            c.separators |= std::uint64_t(unsigned(_mm_movemask_epi8(separator))) << shift;
-            digits |= std::uint64_t(unsigned(_mm_movemask_epi8(digit))) << shift;
-            c.points |= std::uint64_t(unsigned(_mm_movemask_epi8(point))) << shift;
-            c.exponents |= std::uint64_t(unsigned(_mm_movemask_epi8(exponent))) << shift;
-            c.signs |= std::uint64_t(unsigned(_mm_movemask_epi8(sign))) << shift;
-            c.minus |= std::uint64_t(unsigned(_mm_movemask_epi8(minus))) << shift;
+            points[k] = _mm_cmpeq_epi8(x, _mm_set1_epi8('.'));
+            minus[k] = _mm_cmpeq_epi8(x, _mm_set1_epi8('-'));
+            plain[k] = _mm_or_si128(_mm_or_si128(separators[k], digit), _mm_or_si128(points[k], minus[k]));
         }
+        c.separators = Mask(separators[0], separators[1], separators[2], separators[3]);
+        c.points = Mask(points[0], points[1], points[2], points[3]);
+        c.minus = Mask(minus[0], minus[1], minus[2], minus[3]);
+        c.unplain = ~Mask(plain[0], plain[1], plain[2], plain[3]);
 #else
         for (int i = 0; i < 64; ++i) {
             const unsigned char b = static_cast<unsigned char>(p[i]);
             const std::uint64_t bit = std::uint64_t(1) << i;
             if (NumberForm::IsSpace(b) || b == ',')
                 c.separators |= bit;
-            else if (NumberForm::IsDigit(b))
-                digits |= bit;
             else if (b == '.')
                 c.points |= bit;
-            else if (b == 'e' || b == 'E')
+            else if (b == '-')
+                c.minus |= bit;
+            else if (!NumberForm::IsDigit(b))
+                c.unplain |= bit;
+        }
+#endif
+        return c;
+    }
+
+    static void ClassifyRest(const char* p, Classes& c)
+    {
+#if defined(__SSE2__)
+        __m128i exponents[4], signs[4];
+        for (int k = 0; k < 4; ++k) {
+            const __m128i x = Load16(p + 16 * k);
+            exponents[k] = _mm_cmpeq_epi8(_mm_or_si128(x, _mm_set1_epi8(0x20)), _mm_set1_epi8('e'));
+            signs[k] =
+                _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('+')), _mm_cmpeq_epi8(x, _mm_set1_epi8('-')));
+        }
+        c.exponents = Mask(exponents[0], exponents[1], exponents[2], exponents[3]);
+        c.signs = Mask(signs[0], signs[1], signs[2], signs[3]);
+#else
+        for (int i = 0; i < 64; ++i) {
+            const unsigned char b = static_cast<unsigned char>(p[i]);
+            const std::uint64_t bit = std::uint64_t(1) << i;
+            if (b == 'e' || b == 'E')
                 c.exponents |= bit;
             else if (b == '+' || b == '-')
                 c.signs |= bit;
-            if (b == '-')
-                c.minus |= bit;
         }
 #endif
-        c.other = ~(c.separators | digits | c.points | c.exponents | c.signs);
-        return c;
+        c.other = c.unplain & ~(c.exponents | c.signs);
     }
 
     static std::uint64_t Load8(const char* p)
