@@ -130,6 +130,11 @@ def small(args, kordane):
     ]
     results = {}
     for name, command in readers:
+        module = name.split('.')[0]
+        if module in ('numpy', 'pandas') and subprocess.run(['/usr/bin/python3', '-c', 'import ' + module],
+                                                            capture_output=True).returncode != 0:
+            print('%s: not installed for /usr/bin/python3, left out' % module)
+            continue
         best = None
         for _ in range(args.runs):
             seconds, rss, out, cpu = timed(command)
@@ -144,6 +149,8 @@ def small(args, kordane):
               % (name, seconds, cpu, rss / 1024.0, '%.3f' % load if load else '-'))
     k = results['kordane --info']
     for name, goal in (('numpy.loadtxt', 10), ('pandas.read_csv', 8)):
+        if name not in results:
+            continue
         print('%s / kordane: wall %.1fx, CPU %.1fx (goal >= %dx)'
               % (name, results[name][0] / k[0], results[name][3] / k[3], goal))
     print('kordane peak RSS %.1f MiB, limit table %.1f MiB + 64 MiB = %.1f MiB'
