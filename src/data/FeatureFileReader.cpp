@@ -263,8 +263,9 @@ public:
                 });
                 if (m_pos == m_limit)
                     break;
+                // The token ends at a separator, or at the end of the share.
                 std::size_t tokenEnd = m_pos;
-                while (!IsNumberSeparator(static_cast<unsigned char>(buffer[tokenEnd])))
+                while (tokenEnd < m_limit && !IsNumberSeparator(static_cast<unsigned char>(buffer[tokenEnd])))
                     ++tokenEnd;
                 while (m_pos < tokenEnd) {
                     float value;
@@ -753,7 +754,7 @@ bool FeatureFileReader::CountLines(Layout& layout, const Options& options, std::
         cuts = options.splits;
     } else {
         const std::int64_t shares = std::min<std::int64_t>(
-            std::int64_t(threads), std::max<std::int64_t>(1, (size - from) / kMinShare));
+            std::int64_t(threads) * kSharesPerThread, std::max<std::int64_t>(1, (size - from) / kMinShare));
         for (std::int64_t k = 1; k < shares; ++k)
             cuts.push_back(from + (size - from) / shares * k);
     }

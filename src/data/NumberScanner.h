@@ -32,9 +32,10 @@ public:
     static constexpr std::size_t kAfter = 64;
 
     // Reads the numbers of text[pos, limit) and hands each value to store, in
-    // order. pos is a token's start or a separator, and text[limit - 1] is a
-    // separator (or limit == pos). Returns the start of the first token not
-    // taken, or limit when all were.
+    // order. pos is a token's start or a separator; a token ends at limit at
+    // the latest (the caller's text holds a separator at limit - 1, or ends
+    // there). Returns the start of the first token not taken, or limit when
+    // all were.
     template <typename Store>
     static std::size_t Scan(const char* text, std::size_t pos, std::size_t limit, Store&& store)
     {

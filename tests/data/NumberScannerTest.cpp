@@ -49,8 +49,11 @@ Numbers OneByOne(const std::string& text)
 
 // The scanner as the reader uses it: the tokens it leaves read one number
 // after the other up to their end. The text sits in a buffer whose margins
-// hold digits, so that any byte read past the text's edges would show.
-Numbers Scanned(const std::string& text)
+// hold digits, so that any byte read past the text's edges would show. In
+// the middle of a share the scanner's limit is just past the last separator
+// and the rest is read apart; at the share's end (atEnd) the limit is the
+// end of the text.
+Numbers Scanned(const std::string& text, bool atEnd)
 {
     std::string buffer(NumberScanner::kBefore, '7');
     buffer += text;
@@ -59,7 +62,7 @@ Numbers Scanned(const std::string& text)
     const char* const last = base + text.size();
     // The scanner's limit is just past the last separator.
     std::size_t limit = text.size();
-    while (limit > 0 && !IsSeparator(text[limit - 1]))
+    while (!atEnd && limit > 0 && !IsSeparator(text[limit - 1]))
         --limit;
     Numbers numbers;
     std::size_t pos = 0;
@@ -69,7 +72,7 @@ Numbers Scanned(const std::string& text)
         if (pos == limit)
             break;
         std::size_t tokenEnd = pos;
-        while (!IsSeparator(base[tokenEnd]))
+        while (tokenEnd < limit && !IsSeparator(base[tokenEnd]))
             ++tokenEnd;
         while (pos < tokenEnd) {
             float value;
@@ -99,11 +102,14 @@ Numbers Scanned(const std::string& text)
 void ExpectSameNumbers(const std::string& text)
 {
     const Numbers want = OneByOne(text);
-    const Numbers got = Scanned(text);
-    EXPECT_EQ(got.stopped, want.stopped) << text;
-    ASSERT_EQ(got.bits.size(), want.bits.size()) << text;
-    for (std::size_t i = 0; i < got.bits.size(); ++i)
-        ASSERT_EQ(got.bits[i], want.bits[i]) << "number " << i << " of " << text;
+    for (const bool atEnd : {false, true}) {
+        SCOPED_TRACE(atEnd ? "at the end of a share" : "inside a share");
+        const Numbers got = Scanned(text, atEnd);
+        EXPECT_EQ(got.stopped, want.stopped) << text;
+        ASSERT_EQ(got.bits.size(), want.bits.size()) << text;
+        for (std::size_t i = 0; i < got.bits.size(); ++i)
+            ASSERT_EQ(got.bits[i], want.bits[i]) << "number " << i << " of " << text;
+    }
 }
 
 } // namespace
