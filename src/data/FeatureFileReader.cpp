@@ -23,6 +23,10 @@
 #include <string>
 #include <thread>
 
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -184,6 +188,27 @@ struct LineCount {
     bool failed = false;            // a read error
 };
 
+// The line feeds of [first, last): 16 bytes at a time, the matches added up
+// in byte counters that are summed before they could wrap.
+std::int64_t CountLineFeeds(const char* first, const char* last)
+{
+    std::int64_t count = 0;
+#if defined(__SSE2__) && defined(__x86_64__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    while (last - first >= 16) {
+        const std::size_t steps = std::min<std::size_t>(std::size_t(last - first) / 16, 255);
+        __m128i counters = _mm_setzero_si128();
+        for (std::size_t k = 0; k < steps; ++k, first += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first));
+            counters = _mm_sub_epi8(counters, _mm_cmpeq_epi8(bytes, lf));
+        }
+        const __m128i sums = _mm_sad_epu8(counters, _mm_setzero_si128());
+        count += _mm_cvtsi128_si64(sums) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums));
+    }
+#endif
+    return count + std::count(first, last, '\n');
+}
+
 // Stops early (as if at the end) once the meter says stop; the calling
 // thread (reports) hands on the progress after every block.
 void CountLineEnds(int fd, LineCount& count, char* buffer, std::size_t capacity, Meter& meter, bool reports)
@@ -204,7 +229,7 @@ void CountLineEnds(int fd, LineCount& count, char* buffer, std::size_t capacity,
                 count.firstLineEnd = offset + (static_cast<const char*>(lf) - buffer);
         }
         if (count.firstLineEnd >= 0)
-            count.lineEnds += std::count(static_cast<const char*>(buffer), last, '\n');
+            count.lineEnds += CountLineFeeds(buffer, last);
         count.lastByte = static_cast<unsigned char>(last[-1]);
         offset += got;
         meter.Add(got);
