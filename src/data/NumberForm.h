@@ -1,6 +1,7 @@
 #pragma once
 
 #include <bit>
+#include <cfloat>
 #include <cstddef>
 #include <cstdint>
 
@@ -49,7 +50,7 @@ public:
         // A mantissa and a power of ten that are both exact floats: one
         // multiplication or division (the other operand is 1) rounds the
         // exact result once, to the nearest float.
-        if (mantissa <= (std::uint64_t(1) << 24) && unsigned(scale + 10) <= 20u) {
+        if (kSingleRounding && mantissa <= (std::uint64_t(1) << 24) && unsigned(scale + 10) <= 20u) {
             const float m = float(std::int32_t(mantissa));
             const float f = m * kFloatPowers[scale > 0 ? scale : 0] / kFloatPowers[scale < 0 ? -scale : 0];
             value = std::bit_cast<float>(std::bit_cast<std::uint32_t>(f) | (std::uint32_t(negative) << 31));
@@ -88,6 +89,9 @@ public:
                c == 'E';
     }
 
+    // Whether float arithmetic rounds to float at each step (not through a
+    // wider format, as the x87 unit does), which the one-division way needs.
+    static constexpr bool kSingleRounding = FLT_EVAL_METHOD == 0;
     // 10^0 to 10^10, all exact floats.
     static constexpr float kFloatPowers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
                                              1e6f, 1e7f, 1e8f, 1e9f, 1e10f};

@@ -234,7 +234,7 @@ private:
         const std::uint64_t below = kLowBytes[8 - fraction] & (0 - std::uint64_t(hasPoint));
         bytes = ((bytes << 8) & below) | (bytes & ~below);
         const std::uint64_t mantissa = Digits8(bytes & kKeep[digits]);
-        if (mantissa > (std::uint64_t(1) << 24))
+        if (!NumberForm::kSingleRounding || mantissa > (std::uint64_t(1) << 24))
             return false;
         // As NumberForm::NearestFloat: an exact float divided by an exact
         // power of ten, rounded once.
