@@ -1,7 +1,9 @@
 #!/usr/bin/python3
-"""Times `kordane --info` against numpy.loadtxt and pandas.read_csv on one file.
+"""Times `kordane --info` against numpy.loadtxt and pandas.read_csv on one file,
+and against `wc -l` on a table of a hundred million points.
 
     bench/reader_bench.py [--build DIR] [--file FILE] [--runs N]
+                          [--large FILE] [--large-runs N] [--skip-small] [--skip-large]
 
 Generates the 1,000,000 x 8 table with bench_reader_gen when FILE is missing,
 then runs each reader N times as its own process under /usr/bin/time -v and
@@ -10,6 +12,13 @@ shared machine the wall time mostly measures waiting) and the peak resident
 memory of each, plus the time
 the Python readers spent inside the load call alone (interpreter start and
 imports excluded), and the ratios the reader is meant to reach.
+
+The large table (100,000,000 x 4, about 3 GB, made by bench_cloud_gen when
+missing; it needs that much disk and 1.5 GB of memory to read) is read once
+to warm the page cache, then `wc -l` and `kordane --info` take turns, one
+process at a time; the best times give the ratio, and the peak resident
+memory is set against the table plus 5 bytes a point plus 150 MiB. The load
+average is printed before and after: the machine may be shared.
 """
 import argparse
 import os
@@ -49,14 +58,64 @@ def timed(command):
     return seconds, rss, run.stdout, cpu
 
 
+def load_average():
+    with open('/proc/loadavg') as f:
+        return ' '.join(f.read().split()[:3])
+
+
+def large(args, kordane):
+    """kordane --info against wc -l on the warm 100M x 4 table."""
+    points = 100000000
+    if not os.path.exists(args.large):
+        os.makedirs(os.path.dirname(args.large), exist_ok=True)
+        print('writing %s (about 3 GB) ...' % args.large)
+        subprocess.run([os.path.join(args.build, 'bench', 'bench_cloud_gen'), args.large, str(points)],
+                       check=True)
+    size = os.path.getsize(args.large)
+    print('file %s: %.2f GB' % (args.large, size / 1e9))
+    with open(args.large, 'rb') as f:  # into the page cache
+        while f.read(1 << 24):
+            pass
+    best = {}
+    for _ in range(args.large_runs):
+        for name, command in (('wc -l', ['wc', '-l', args.large]),
+                              ('kordane --info', [kordane, '--info', args.large])):
+            run = timed(command)
+            if name not in best or run[0] < best[name][0]:
+                best[name] = run
+    print('%-18s %10s %10s %12s %10s' % ('reader', 'wall s', 'CPU s', 'peak RSS MiB', 'GB/s'))
+    for name, (seconds, rss, _, cpu) in best.items():
+        print('%-18s %10.3f %10.3f %12.1f %10.2f' % (name, seconds, cpu, rss / 1024.0, size / seconds / 1e9))
+    k, w = best['kordane --info'], best['wc -l']
+    table_mib = points * 4 * 4 / 1048576.0
+    goal_mib = table_mib + points * 5 / 1048576.0 + 150
+    print('kordane --info / wc -l: wall %.1fx (goal <= 4x), CPU %.1fx' % (k[0] / w[0], k[3] / w[3]))
+    print('kordane peak RSS %.1f MiB: table %.1f MiB + %.1f MiB (goal at most table + 5 B a point + 150 MiB'
+          ' = %.1f MiB)' % (k[1] / 1024.0, table_mib, k[1] / 1024.0 - table_mib, goal_mib))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument('--build', default=os.path.join(ROOT, 'build'))
     parser.add_argument('--file', default=os.path.join(HERE, 'out', 'table-1000000x8.txt'))
     parser.add_argument('--runs', type=int, default=3)
+    parser.add_argument('--large', default=os.path.join(HERE, 'out', 'cloud-100000000x4.csv'))
+    parser.add_argument('--large-runs', type=int, default=3)
+    parser.add_argument('--skip-small', action='store_true')
+    parser.add_argument('--skip-large', action='store_true')
     args = parser.parse_args()
 
     kordane = os.path.join(args.build, 'src', 'kordane')
+    print('load average before: %s' % load_average())
+    if not args.skip_small:
+        small(args, kordane)
+    if not args.skip_large:
+        large(args, kordane)
+    print('load average after: %s' % load_average())
+
+
+def small(args, kordane):
+    """kordane --info against numpy and pandas on the 1M x 8 table."""
     if not os.path.exists(args.file):
         os.makedirs(os.path.dirname(args.file), exist_ok=True)
         subprocess.run([os.path.join(args.build, 'bench', 'bench_reader_gen'), args.file], check=True)
@@ -71,6 +130,11 @@ def main():
     ]
     results = {}
     for name, command in readers:
+        module = name.split('.')[0]
+        if module in ('numpy', 'pandas') and subprocess.run(['/usr/bin/python3', '-c', 'import ' + module],
+                                                            capture_output=True).returncode != 0:
+            print('%s: not installed for /usr/bin/python3, left out' % module)
+            continue
         best = None
         for _ in range(args.runs):
             seconds, rss, out, cpu = timed(command)
@@ -84,7 +148,9 @@ def main():
         print('%-18s %10.3f %10.3f %12.1f %14s'
               % (name, seconds, cpu, rss / 1024.0, '%.3f' % load if load else '-'))
     k = results['kordane --info']
-    for name, goal in (('numpy.loadtxt', 5), ('pandas.read_csv', 8)):
+    for name, goal in (('numpy.loadtxt', 10), ('pandas.read_csv', 8)):
+        if name not in results:
+            continue
         print('%s / kordane: wall %.1fx, CPU %.1fx (goal >= %dx)'
               % (name, results[name][0] / k[0], results[name][3] / k[3], goal))
     print('kordane peak RSS %.1f MiB, limit table %.1f MiB + 64 MiB = %.1f MiB'

@@ -31,10 +31,23 @@ public:
         const std::size_t bytes = n * sizeof(T);
         if (!IsMapped(n))
             return std::allocator<T>().allocate(n);
+#if defined(MADV_HUGEPAGE) && defined(MADV_POPULATE_WRITE)
+        // Huge pages where the system gives them on request: a table of a
+        // gigabyte or more then costs a fraction of the page faults and page
+        // tables. The pages are made present after the advice, which
+        // MAP_POPULATE would come before; where that cannot be done they are
+        // made present on first touch, as without the advice.
+        void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            throw std::bad_alloc();
+        (void)::madvise(p, bytes, MADV_HUGEPAGE);
+        (void)::madvise(p, bytes, MADV_POPULATE_WRITE);
+#else
         void* p =
             ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
         if (p == MAP_FAILED)
             throw std::bad_alloc();
+#endif
         return static_cast<T*>(p);
     }
 
@@ -46,5 +59,8 @@ public:
             ::munmap(p, n * sizeof(T));
     }
 
-    template <typename U> bool operator==(const ColumnAllocator<U>&) const noexcept { return true; }
+    template <typename U> bool operator==(const ColumnAllocator<U>&) const noexcept
+    {
+        return true;
+    }
 };

@@ -4,22 +4,28 @@
 
 #include <cstddef>
 #include <iterator>
+#include <memory>
 #include <span>
+#include <vector>
 
 class FeatureTable;
+class FileMapping;
 
-// The table's numbers in one allocation, column by column: column d is the
-// floats [d * points, (d + 1) * points). One block costs the same bookkeeping
-// for one dimension as for ten million, and large blocks come from
-// ColumnAllocator with their pages present.
+// The table's numbers, one span per column, held one of two ways:
+// - owned: one allocation, column d the floats [d * points, (d + 1) * points),
+//   large blocks from ColumnAllocator with their pages present;
+// - mapped: read straight from a file's bytes (a FileMapping, shared by the
+//   table and its copies), each column at its own place in the file, so that
+//   a table read from a file of 32-bit floats costs no copy.
+// Readers see no difference.
 //
 // Everyone may read it: columns[d] is column d as a read-only span
 // (columns[d][i], columns[d].size()), columns.size() is the dimension count,
 // columns.empty() tells whether anything is held, and a range-for visits the
 // columns in order, also as read-only spans. Only the table that holds the
-// block allocates, frees, replaces or writes it (FeatureTable::Allocate,
-// Release, MutableColumn), so a block's sizes are always what it holds, and a
-// table passed as const cannot be written through its columns.
+// block allocates, maps, frees, replaces or writes it (FeatureTable::Allocate,
+// Map, Release, MutableColumn), so a block's sizes are always what it holds,
+// and a table passed as const cannot be written through its columns.
 class ColumnBlock {
 public:
     // Visits the columns as read-only spans.
@@ -31,12 +37,9 @@ public:
         using iterator_category = std::input_iterator_tag;
 
         Iterator() = default;
-        Iterator(const float* data, std::size_t points, std::size_t index)
-            : m_data(data), m_points(points), m_index(index)
-        {
-        }
+        Iterator(const ColumnBlock* block, std::size_t index) : m_block(block), m_index(index) {}
 
-        std::span<const float> operator*() const { return {m_data + m_index * m_points, m_points}; }
+        std::span<const float> operator*() const { return (*m_block)[m_index]; }
         Iterator& operator++()
         {
             ++m_index;
@@ -51,8 +54,7 @@ public:
         bool operator==(const Iterator& other) const { return m_index == other.m_index; }
 
     private:
-        const float* m_data = nullptr;
-        std::size_t m_points = 0;
+        const ColumnBlock* m_block = nullptr;
         std::size_t m_index = 0;
     };
     using iterator = Iterator;
@@ -67,21 +69,35 @@ public:
     std::size_t PointCount() const { return m_points; }
 
     // Column d (below size()).
-    std::span<const float> operator[](std::size_t d) const { return {m_data + d * m_points, m_points}; }
+    std::span<const float> operator[](std::size_t d) const
+    {
+        return {m_starts.empty() ? m_base + d * m_points : m_starts[d], m_points};
+    }
     // The first and the last column; only while not empty.
     std::span<const float> front() const { return (*this)[0]; }
     std::span<const float> back() const { return (*this)[m_dims - 1]; }
 
-    // The whole block, column 0 first (nullptr while empty).
-    const float* data() const { return m_data; }
+    // Every value as one run, column 0 first, where the columns lie that way
+    // (always when owned); nullptr while empty or when mapped columns lie apart.
+    const float* data() const { return m_starts.empty() ? m_base : nullptr; }
 
-    Iterator begin() const { return Iterator(m_data, m_points, 0); }
-    Iterator end() const { return Iterator(m_data, m_points, m_dims); }
+    // Whether the columns are read from a mapping rather than owned.
+    bool Mapped() const { return m_mapping != nullptr; }
+    // Whether the columns are read straight from the file the table came from.
+    bool MapsFile() const;
+    // Whether the mapped file lost bytes under the table (cut short or replaced
+    // while shown); what it lost reads as zeros. Always false when owned.
+    bool SourceChanged() const;
+
+    Iterator begin() const { return Iterator(this, 0); }
+    Iterator end() const { return Iterator(this, m_dims); }
 
 private:
     friend class FeatureTable;
 
-    // Copies are deep; a failed copy throws std::bad_alloc.
+    // Copies of an owned block are deep; copies of a mapped block share its
+    // read-only mapping (a write first makes the writer's copy its own). A
+    // failed copy throws std::bad_alloc.
     ColumnBlock(const ColumnBlock& other);
     ColumnBlock& operator=(const ColumnBlock& other);
     ColumnBlock(ColumnBlock&& other) noexcept;
@@ -91,13 +107,32 @@ private:
     // Returns false, holding nothing, when either count is 0 or the memory
     // cannot be had.
     bool Allocate(std::size_t dims, std::size_t points);
+    // Holds the columns starting at starts (one each, points floats, all inside
+    // mapping, aligned to floats), dropping whatever was held. Returns false,
+    // holding nothing, when there is nothing to hold.
+    bool Map(std::shared_ptr<const FileMapping> mapping, std::vector<const float*> starts,
+             std::size_t points);
     // Frees what the block holds, by its own sizes; afterwards it is empty.
     void Release() noexcept;
+    // A mapped block becomes an owned copy of itself (std::bad_alloc when the
+    // memory cannot be had, leaving it mapped); an owned one stays as it is.
+    void Own();
 
-    TableColumn MutableColumn(std::size_t d) { return TableColumn(m_data + d * m_points, m_points); }
-    float* MutableData() { return m_data; }
+    TableColumn MutableColumn(std::size_t d)
+    {
+        Own();
+        return TableColumn(m_owned + d * m_points, m_points);
+    }
+    float* MutableData()
+    {
+        Own();
+        return m_owned;
+    }
 
-    float* m_data = nullptr;
+    float* m_owned = nullptr;           // the owned block, or nullptr
+    const float* m_base = nullptr;      // column 0 when the columns lie in one run
+    std::vector<const float*> m_starts; // each column's start, when mapped columns lie apart
+    std::shared_ptr<const FileMapping> m_mapping;
     std::size_t m_dims = 0;
     std::size_t m_points = 0;
 };

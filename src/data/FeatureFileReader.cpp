@@ -4,6 +4,7 @@
 #include "data/Hdf5Reader.h"
 #include "data/NpyReader.h"
 #include "data/NumberForm.h"
+#include "data/NumberScanner.h"
 #include "data/PositionalRead.h"
 #include "data/TableFileKind.h"
 
@@ -21,6 +22,10 @@
 #include <new>
 #include <string>
 #include <thread>
+
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -74,6 +79,22 @@ using Meter = FeatureFileReader::Meter;
 const char kCannotOpen[] = "Couldn't open file";
 const char kNoData[] = "No data read from file. Abandoning file.";
 const char kTooFew[] = "Error reading feature file, too few numbers, or non-number in file";
+
+// Every block buffer has margins before and after the bytes read into it,
+// which NumberScanner may read (and ignore) around a block's text.
+constexpr std::size_t kFrontMargin = 64;
+constexpr std::size_t kBackMargin = NumberScanner::kAfter;
+static_assert(kFrontMargin >= NumberScanner::kBefore);
+
+template <typename Buffer> char* BlockOf(Buffer& buffer)
+{
+    return buffer.data() + kFrontMargin;
+}
+
+template <typename Buffer> std::size_t BlockSizeOf(const Buffer& buffer)
+{
+    return buffer.size() - kFrontMargin - kBackMargin;
+}
 
 // An end offset that means "to the end of the file".
 constexpr std::int64_t kToEnd = std::numeric_limits<std::int64_t>::max();
@@ -167,6 +188,27 @@ struct LineCount {
     bool failed = false;            // a read error
 };
 
+// The line feeds of [first, last): 16 bytes at a time, the matches added up
+// in byte counters that are summed before they could wrap.
+std::int64_t CountLineFeeds(const char* first, const char* last)
+{
+    std::int64_t count = 0;
+#if defined(__SSE2__) && defined(__x86_64__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    while (last - first >= 16) {
+        const std::size_t steps = std::min<std::size_t>(std::size_t(last - first) / 16, 255);
+        __m128i counters = _mm_setzero_si128();
+        for (std::size_t k = 0; k < steps; ++k, first += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first));
+            counters = _mm_sub_epi8(counters, _mm_cmpeq_epi8(bytes, lf));
+        }
+        const __m128i sums = _mm_sad_epu8(counters, _mm_setzero_si128());
+        count += _mm_cvtsi128_si64(sums) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums));
+    }
+#endif
+    return count + std::count(first, last, '\n');
+}
+
 // Stops early (as if at the end) once the meter says stop; the calling
 // thread (reports) hands on the progress after every block.
 void CountLineEnds(int fd, LineCount& count, char* buffer, std::size_t capacity, Meter& meter, bool reports)
@@ -187,7 +229,7 @@ void CountLineEnds(int fd, LineCount& count, char* buffer, std::size_t capacity,
                 count.firstLineEnd = offset + (static_cast<const char*>(lf) - buffer);
         }
         if (count.firstLineEnd >= 0)
-            count.lineEnds += std::count(static_cast<const char*>(buffer), last, '\n');
+            count.lineEnds += CountLineFeeds(buffer, last);
         count.lastByte = static_cast<unsigned char>(last[-1]);
         offset += got;
         meter.Add(got);
@@ -237,20 +279,30 @@ public:
         for (;;) {
             // Every number that starts before m_limit ends before it: a
             // separator lies there, and no number runs over a separator.
+            // The scanner takes the plain numbers; a token it leaves is read
+            // here number by number up to its end.
             while (m_pos < m_limit) {
-                if (IsNumberSeparator(static_cast<unsigned char>(buffer[m_pos]))) {
-                    ++m_pos;
-                    continue;
+                m_pos = NumberScanner::Scan(buffer, m_pos, m_limit, [&](float value) {
+                    Store(value);
+                    ++result.count;
+                });
+                if (m_pos == m_limit)
+                    break;
+                // The token ends at a separator, or at the end of the share.
+                std::size_t tokenEnd = m_pos;
+                while (tokenEnd < m_limit && !IsNumberSeparator(static_cast<unsigned char>(buffer[tokenEnd])))
+                    ++tokenEnd;
+                while (m_pos < tokenEnd) {
+                    float value;
+                    const std::size_t length = NumberForm::Parse(buffer + m_pos, buffer + m_end, value);
+                    if (length == 0) {
+                        result.stopped = true;
+                        return result;
+                    }
+                    m_pos += length;
+                    Store(value);
+                    ++result.count;
                 }
-                float value;
-                const std::size_t length = NumberForm::Parse(buffer + m_pos, buffer + m_end, value);
-                if (length == 0) {
-                    result.stopped = true;
-                    return result;
-                }
-                m_pos += length;
-                Store(value);
-                ++result.count;
             }
             float value;
             const int got = Careful(value);
@@ -547,7 +599,7 @@ FeatureFileReader::Result FeatureFileReader::Read(FeatureTable& table, const Opt
     Result result;
     try {
         std::vector<Buffer> buffers(1);
-        buffers[0].resize(std::max<std::size_t>(options.blockSize, 1));
+        buffers[0].resize(std::max<std::size_t>(options.blockSize, 1) + kFrontMargin + kBackMargin);
         Layout layout;
         if (!meter.Report()) {
             // Cancelled before the first byte.
@@ -597,7 +649,7 @@ bool FeatureFileReader::ScanHeader(Layout& layout, Buffer& buffer, Meter& meter)
 
     // A byte-order mark at the very start (spreadsheets write one before
     // UTF-8 text) belongs to no line; anywhere else its bytes are text.
-    char* const data = buffer.data();
+    char* const data = BlockOf(buffer);
     {
         char mark[3];
         const std::int64_t got = ReadSome(m_fd, mark, sizeof mark, 0);
@@ -612,7 +664,7 @@ bool FeatureFileReader::ScanHeader(Layout& layout, Buffer& buffer, Meter& meter)
             if (!meter.Report())
                 return true;
         }
-        const std::int64_t got = ReadSome(m_fd, data, buffer.size(), offset);
+        const std::int64_t got = ReadSome(m_fd, data, BlockSizeOf(buffer), offset);
         if (got < 0)
             return false;
         if (got == 0)
@@ -727,7 +779,7 @@ bool FeatureFileReader::CountLines(Layout& layout, const Options& options, std::
         cuts = options.splits;
     } else {
         const std::int64_t shares = std::min<std::int64_t>(
-            std::int64_t(threads), std::max<std::int64_t>(1, (size - from) / kMinShare));
+            std::int64_t(threads) * kSharesPerThread, std::max<std::int64_t>(1, (size - from) / kMinShare));
         for (std::int64_t k = 1; k < shares; ++k)
             cuts.push_back(from + (size - from) / shares * k);
     }
@@ -744,7 +796,8 @@ bool FeatureFileReader::CountLines(Layout& layout, const Options& options, std::
     while (buffers.size() < workers)
         buffers.emplace_back(buffers.front().size());
     RunShares(counts.size(), workers, meter, options.startThread, [&](std::size_t j, std::size_t worker) {
-        CountLineEnds(m_fd, counts[j], buffers[worker].data(), buffers[worker].size(), meter, worker == 0);
+        CountLineEnds(m_fd, counts[j], BlockOf(buffers[worker]), BlockSizeOf(buffers[worker]), meter,
+                      worker == 0);
     });
     if (meter.Stopped())
         return true;
@@ -848,7 +901,8 @@ FeatureFileReader::Result FeatureFileReader::ReadNumbers(const Layout& layout, c
     std::vector<ShareNumbers> found(shares);
     auto parse = [&](std::size_t j, std::size_t worker) {
         const std::int64_t end = j + 1 < shares ? layout.shareStarts[j + 1] : layout.fileSize;
-        ShareParser parser(m_fd, buffers[worker].data(), buffers[worker].size(), target, meter, worker == 0);
+        ShareParser parser(m_fd, BlockOf(buffers[worker]), BlockSizeOf(buffers[worker]), target, meter,
+                           worker == 0);
         found[j] = parser.Parse(layout.shareStarts[j], end, bases[j], storeEnds[j]);
     };
     const std::size_t workers = std::min(buffers.size(), shares);

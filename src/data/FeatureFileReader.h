@@ -64,7 +64,8 @@ public:
         unsigned threads = 0;
         // File offsets where the data are cut into shares, each moved on to the
         // next line start (offsets before the data or past the end cut
-        // nothing). Empty: equal shares, one per thread, none under kMinShare.
+        // nothing). Empty: equal shares, kSharesPerThread for each thread,
+        // none under kMinShare.
         std::vector<std::int64_t> splits;
         // Most bytes the table may take; 0 for MemoryLimit(CurrentMemory()).
         std::int64_t memoryLimit = 0;
@@ -133,6 +134,10 @@ public:
     static constexpr std::size_t kMaxHeaderLine = std::size_t(1) << 20;
     // The smallest share worth a thread of its own.
     static constexpr std::int64_t kMinShare = std::int64_t(1) << 20;
+    // Shares are taken by whichever thread is free: several for each thread
+    // keep both busy to the end when one of them gets less of its core (a
+    // machine shared with other work), at the cost of a line count each.
+    static constexpr std::int64_t kSharesPerThread = 8;
 
 private:
     struct Layout;

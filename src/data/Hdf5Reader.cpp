@@ -1,8 +1,16 @@
 #include "data/Hdf5Reader.h"
 
+#include "data/FileMapping.h"
+#include "data/FiniteCheck.h"
+#include "data/Hdf5Catalog.h"
+#include "data/NpyReader.h"
+#include "data/TableFileKind.h"
+
 #include <hdf5.h>
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <cerrno>
 #include <chrono>
 #include <cinttypes>
@@ -10,10 +18,10 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
-#include <map>
 #include <new>
 #include <thread>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -43,6 +51,20 @@ struct Reply {
     std::int64_t dims = 0;
     std::int64_t messageLength = 0;
     std::int64_t headerLength = 0;
+    // 1 when the parent reads the values from the file itself: after the
+    // header line come `dims` file offsets (a group's columns, float32 in the
+    // machine's order) or one (a 2-D dataset of rawType), instead of values.
+    std::int32_t raw = 0;
+    std::int32_t rawType = 0; // an NpyReader::Type
+    std::int32_t rawItemSize = 0;
+    std::int32_t rawBigEndian = 0;
+};
+
+// How far the child has come: a shared page both see, written by the child
+// after each block it converts (values done of values in all).
+struct ChildProgress {
+    std::atomic<std::int64_t> done{0};
+    std::atomic<std::int64_t> total{0};
 };
 
 std::int64_t ValuesOffset(const Reply& reply)
@@ -51,101 +73,17 @@ std::int64_t ValuesOffset(const Reply& reply)
     return (end + 7) / 8 * 8;
 }
 
-// One dataset the walk found.
-struct Found {
-    std::string path; // "/a/b"
-    H5T_class_t typeClass = H5T_NO_CLASS;
-    int rank = 0;
-    std::int64_t extent0 = 0;
-    std::int64_t extent1 = 0;
-};
-
-herr_t Visit(hid_t group, const char* name, const H5L_info_t* info, void* data)
-{
-    auto* found = static_cast<std::vector<Found>*>(data);
-    if (info->type != H5L_TYPE_HARD || found->size() >= 100000)
-        return 0;
-    const hid_t object = H5Oopen(group, name, H5P_DEFAULT);
-    if (object < 0)
-        return 0;
-    if (H5Iget_type(object) == H5I_DATASET) {
-        Found entry;
-        entry.path = std::string("/") + name;
-        const hid_t type = H5Dget_type(object);
-        const hid_t space = H5Dget_space(object);
-        entry.typeClass = type >= 0 ? H5Tget_class(type) : H5T_NO_CLASS;
-        const int rank = space >= 0 ? H5Sget_simple_extent_ndims(space) : -1;
-        entry.rank = rank;
-        if (rank >= 1 && rank <= 2) {
-            hsize_t extents[2] = {0, 0};
-            H5Sget_simple_extent_dims(space, extents, nullptr);
-            entry.extent0 = std::int64_t(extents[0]);
-            entry.extent1 = rank == 2 ? std::int64_t(extents[1]) : 1;
-        }
-        if (type >= 0)
-            H5Tclose(type);
-        if (space >= 0)
-            H5Sclose(space);
-        found->push_back(entry);
-    }
-    H5Oclose(object);
-    return 0;
-}
-
-bool Numeric(H5T_class_t typeClass)
-{
-    return typeClass == H5T_INTEGER || typeClass == H5T_FLOAT;
-}
+using Found = Hdf5Catalog::Dataset;
+using Candidate = Hdf5Catalog::Table;
 
 std::string Parent(const std::string& path)
 {
-    const std::size_t slash = path.rfind('/');
-    return slash == 0 ? "/" : path.substr(0, slash);
+    return Hdf5Catalog::Parent(path);
 }
 
 std::string LastName(const std::string& path)
 {
-    return path.substr(path.rfind('/') + 1);
-}
-
-// A table the file offers: a 2-D dataset, or a group's 1-D datasets.
-struct Candidate {
-    std::string path;
-    std::vector<std::string> columns; // the 1-D datasets, or the one 2-D dataset
-    bool twoD = false;
-    std::int64_t points = 0;
-    std::int64_t dims = 0;
-};
-
-std::vector<Candidate> Candidates(const std::vector<Found>& found)
-{
-    std::vector<Candidate> out;
-    std::map<std::string, std::vector<const Found*>> groups; // numeric 1-D datasets by group
-    std::map<std::string, bool> hasTwoD;
-    for (const Found& entry : found) {
-        if (!Numeric(entry.typeClass))
-            continue;
-        if (entry.rank == 2) {
-            out.push_back({entry.path, {entry.path}, true, entry.extent0, entry.extent1});
-            hasTwoD[Parent(entry.path)] = true;
-        } else if (entry.rank == 1) {
-            groups[Parent(entry.path)].push_back(&entry);
-        }
-    }
-    for (const auto& [group, members] : groups) {
-        if (hasTwoD.count(group) != 0)
-            continue; // pandas' index beside its values, or columns beside a matrix: the matrix is the table
-        const std::int64_t length = members.front()->extent0;
-        if (!std::all_of(members.begin(), members.end(),
-                         [&](const Found* m) { return m->extent0 == length; }))
-            continue;
-        Candidate candidate{group, {}, false, length, std::int64_t(members.size())};
-        for (const Found* m : members)
-            candidate.columns.push_back(m->path);
-        out.push_back(candidate);
-    }
-    std::sort(out.begin(), out.end(), [](const Candidate& a, const Candidate& b) { return a.path < b.path; });
-    return out;
+    return Hdf5Catalog::LastName(path);
 }
 
 // The names pandas keeps beside block0_values (fixed-length strings), or none.
@@ -232,9 +170,9 @@ bool ReadRows(hid_t dataset, hid_t memoryType, int rank, std::int64_t row, std::
     hsize_t start[2] = {hsize_t(row), 0};
     hsize_t extent[2] = {hsize_t(count), hsize_t(width)};
     H5Sselect_hyperslab(fileSpace, H5S_SELECT_SET, start, nullptr, extent, nullptr);
-    const hsize_t values = hsize_t(count * width);
-    const hid_t memorySpace = H5Screate_simple(1, &values, nullptr);
-    (void)rank;
+    // The memory space has the selection's own shape: a flat one of the same
+    // count makes the library walk the values one by one.
+    const hid_t memorySpace = H5Screate_simple(rank, extent, nullptr);
     const bool ok = H5Dread(dataset, memoryType, memorySpace, fileSpace, H5P_DEFAULT, buffer) >= 0;
     H5Sclose(memorySpace);
     H5Sclose(fileSpace);
@@ -292,9 +230,103 @@ float ToFloat(Native native, const unsigned char* p)
     return Converted<long long>(p);
 }
 
+// The standard type a dataset's values are stored as, in NpyReader's terms;
+// false for any other (a bit field, an odd precision or offset, ...).
+bool StandardType(hid_t type, NpyReader::Header& raw)
+{
+    struct Known {
+        hid_t type;
+        NpyReader::Type kind;
+        int size;
+        bool bigEndian;
+    };
+    const Known known[] = {
+        {H5T_IEEE_F32LE, NpyReader::Type::Float, 4, false},
+        {H5T_IEEE_F32BE, NpyReader::Type::Float, 4, true},
+        {H5T_IEEE_F64LE, NpyReader::Type::Float, 8, false},
+        {H5T_IEEE_F64BE, NpyReader::Type::Float, 8, true},
+        {H5T_STD_I8LE, NpyReader::Type::Signed, 1, false},
+        {H5T_STD_I8BE, NpyReader::Type::Signed, 1, true},
+        {H5T_STD_I16LE, NpyReader::Type::Signed, 2, false},
+        {H5T_STD_I16BE, NpyReader::Type::Signed, 2, true},
+        {H5T_STD_I32LE, NpyReader::Type::Signed, 4, false},
+        {H5T_STD_I32BE, NpyReader::Type::Signed, 4, true},
+        {H5T_STD_I64LE, NpyReader::Type::Signed, 8, false},
+        {H5T_STD_I64BE, NpyReader::Type::Signed, 8, true},
+        {H5T_STD_U8LE, NpyReader::Type::Unsigned, 1, false},
+        {H5T_STD_U8BE, NpyReader::Type::Unsigned, 1, true},
+        {H5T_STD_U16LE, NpyReader::Type::Unsigned, 2, false},
+        {H5T_STD_U16BE, NpyReader::Type::Unsigned, 2, true},
+        {H5T_STD_U32LE, NpyReader::Type::Unsigned, 4, false},
+        {H5T_STD_U32BE, NpyReader::Type::Unsigned, 4, true},
+        {H5T_STD_U64LE, NpyReader::Type::Unsigned, 8, false},
+        {H5T_STD_U64BE, NpyReader::Type::Unsigned, 8, true},
+    };
+    for (const Known& k : known) {
+        if (H5Tequal(type, k.type) > 0) {
+            raw.type = k.kind;
+            raw.itemSize = k.size;
+            raw.bigEndian = k.bigEndian;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Where a dataset's values lie in the file, when they lie there as they are:
+// contiguous, unfiltered, in the file itself (not an external one), all
+// written, of a standard type. -1 otherwise (the library must read them).
+std::int64_t RawOffset(hid_t dataset, std::int64_t values, NpyReader::Header& raw)
+{
+    const hid_t plist = H5Dget_create_plist(dataset);
+    if (plist < 0)
+        return -1;
+    const bool plain = H5Pget_layout(plist) == H5D_CONTIGUOUS && H5Pget_nfilters(plist) == 0 &&
+                       H5Pget_external_count(plist) == 0;
+    H5Pclose(plist);
+    if (!plain)
+        return -1;
+    const hid_t type = H5Dget_type(dataset);
+    const bool standard = type >= 0 && StandardType(type, raw);
+    if (type >= 0)
+        H5Tclose(type);
+    const haddr_t at = H5Dget_offset(dataset);
+    if (!standard || at == HADDR_UNDEF || at > haddr_t(std::numeric_limits<std::int64_t>::max()) ||
+        H5Dget_storage_size(dataset) != hsize_t(values) * hsize_t(raw.itemSize))
+        return -1;
+    return std::int64_t(at);
+}
+
+// The offsets of the chosen table's values when the parent can read them from
+// the file itself (setting reply's raw fields), else none: a 2-D dataset of a
+// standard type, or a group whose columns are all 32-bit floats in the
+// machine's order at offsets floats can be read from (those are mapped; any
+// other group is converted here).
+std::vector<std::int64_t> RawOffsets(const std::vector<hid_t>& datasets, const Candidate& chosen,
+                                     Reply& reply)
+{
+    std::vector<std::int64_t> offsets;
+    NpyReader::Header raw;
+    for (const hid_t dataset : datasets) {
+        const std::int64_t at =
+            RawOffset(dataset, chosen.twoD ? chosen.points * chosen.dims : chosen.points, raw);
+        const bool mappable = raw.type == NpyReader::Type::Float && raw.itemSize == 4 &&
+                              raw.bigEndian == (std::endian::native == std::endian::big) &&
+                              at % std::int64_t(alignof(float)) == 0;
+        if (at < 0 || (!chosen.twoD && !mappable))
+            return {};
+        offsets.push_back(at);
+    }
+    reply.raw = 1;
+    reply.rawType = std::int32_t(raw.type);
+    reply.rawItemSize = raw.itemSize;
+    reply.rawBigEndian = raw.bigEndian ? 1 : 0;
+    return offsets;
+}
+
 // The child's work: find the table, check it, and write the reply into fd.
 void ReadInChild(const std::string& path, const std::string& wanted, bool takeFirst, std::int64_t limit,
-                 int out)
+                 int out, ChildProgress* progress)
 {
     Reply reply;
     std::string message;
@@ -310,9 +342,8 @@ void ReadInChild(const std::string& path, const std::string& wanted, bool takeFi
     if (file < 0) {
         fail(Status::BadFormat, "Cannot read a damaged HDF5 file. Abandoning file.");
     } else {
-        std::vector<Found> found;
-        H5Lvisit(file, H5_INDEX_NAME, H5_ITER_INC, Visit, &found);
-        candidates = Candidates(found);
+        const std::vector<Found> found = Hdf5Catalog::Datasets(file);
+        candidates = Hdf5Catalog::Tables(found);
         std::string compound;
         for (const Found& entry : found)
             if (entry.typeClass == H5T_COMPOUND && compound.empty())
@@ -345,6 +376,7 @@ void ReadInChild(const std::string& path, const std::string& wanted, bool takeFi
         }
     }
     std::vector<hid_t> datasets;
+    std::vector<std::int64_t> rawOffsets;
     if (chosen != nullptr) {
         if (chosen->points == 0 || chosen->dims == 0) {
             fail(Status::NoData, "No data read from file. Abandoning file.");
@@ -362,8 +394,15 @@ void ReadInChild(const std::string& path, const std::string& wanted, bool takeFi
                                           std::to_string(chosen->points) + " numbers. Abandoning file.");
             chosen = nullptr;
         } else {
+            // A chunk cache that keeps a chunk between the row blocks that
+            // share it: a chunk of 1 MiB or more (h5py makes them up to that)
+            // does not fit the library's default cache and would be
+            // decompressed once per block. 8 MiB per dataset, however many
+            // columns stay open.
+            const hid_t access = H5Pcreate(H5P_DATASET_ACCESS);
+            H5Pset_chunk_cache(access, 521, std::size_t(8) << 20, 1.0);
             for (const std::string& column : chosen->columns) {
-                const hid_t dataset = H5Dopen2(file, column.c_str(), H5P_DEFAULT);
+                const hid_t dataset = H5Dopen2(file, column.c_str(), access);
                 datasets.push_back(dataset);
                 const std::string missing = dataset >= 0 ? MissingFilter(dataset) : std::string();
                 if (dataset < 0 || !missing.empty()) {
@@ -375,6 +414,7 @@ void ReadInChild(const std::string& path, const std::string& wanted, bool takeFi
                     break;
                 }
             }
+            H5Pclose(access);
             if (chosen != nullptr) {
                 std::vector<std::string> names;
                 if (chosen->twoD) {
@@ -386,13 +426,32 @@ void ReadInChild(const std::string& path, const std::string& wanted, bool takeFi
                 header = HeaderLine(names);
                 reply.points = chosen->points;
                 reply.dims = chosen->dims;
+                rawOffsets = RawOffsets(datasets, *chosen, reply);
             }
         }
     }
     reply.messageLength = std::int64_t(message.size());
     reply.headerLength = std::int64_t(header.size());
     const std::int64_t offset = ValuesOffset(reply);
+    if (reply.raw != 0) {
+        // The parent reads the file: only the offsets go back.
+        for (const hid_t dataset : datasets)
+            H5Dclose(dataset);
+        const std::size_t offsetBytes = rawOffsets.size() * sizeof(std::int64_t);
+        const std::int64_t size = offset + std::int64_t(offsetBytes);
+        if (::ftruncate(out, off_t(size)) != 0)
+            ::_exit(3);
+        void* map = ::mmap(nullptr, std::size_t(size), PROT_READ | PROT_WRITE, MAP_SHARED, out, 0);
+        if (map == MAP_FAILED)
+            ::_exit(3);
+        auto* bytes = static_cast<unsigned char*>(map);
+        std::memcpy(bytes, &reply, sizeof reply);
+        std::memcpy(bytes + sizeof reply + message.size(), header.data(), header.size());
+        std::memcpy(bytes + offset, rawOffsets.data(), offsetBytes);
+        ::_exit(0);
+    }
     const std::int64_t total = offset + reply.points * reply.dims * std::int64_t(sizeof(float));
+    progress->total.store(reply.points * reply.dims);
     if (::ftruncate(out, off_t(total)) != 0)
         ::_exit(3);
     void* map = ::mmap(nullptr, std::size_t(total), PROT_READ | PROT_WRITE, MAP_SHARED, out, 0);
@@ -435,6 +494,7 @@ void ReadInChild(const std::string& path, const std::string& wanted, bool takeFi
                     if (reply.status != 0)
                         break;
                 }
+                progress->done.fetch_add(count * width, std::memory_order_relaxed);
             }
         }
         if (reply.status != 0) {
@@ -466,6 +526,84 @@ void ReadInChild(const std::string& path, const std::string& wanted, bool takeFi
     ::_exit(0);
 }
 
+// Reads the values the child found lying in the file as they are. One offset:
+// all the values in row order (a 2-D dataset, or one column), read as a NumPy
+// file's are (mapped when they are one column of 32-bit floats). One offset a
+// column: a group's float columns, mapped in place and checked.
+Result ReadRaw(int fd, int shared, const Reply& reply, std::int64_t offsetsAt, std::int64_t sharedSize,
+               std::int64_t limit, FeatureTable& table, const ProgressHook& progress)
+{
+    const Result damaged = Failure(Status::BadFormat, "Cannot read a damaged HDF5 file. Abandoning file.");
+    const std::int64_t count = (sharedSize - offsetsAt) / std::int64_t(sizeof(std::int64_t));
+    if (reply.points <= 0 || reply.dims <= 0 || (count != 1 && count != reply.dims))
+        return damaged;
+    std::vector<std::int64_t> offsets(static_cast<std::size_t>(count));
+    const std::size_t offsetBytes = offsets.size() * sizeof(std::int64_t);
+    if (::pread(shared, offsets.data(), offsetBytes, off_t(offsetsAt)) != ssize_t(offsetBytes))
+        return damaged;
+    const std::int64_t values = reply.points * reply.dims;
+    const std::int64_t valueBytes = values * std::int64_t(sizeof(float));
+    auto report = [&](std::int64_t done) {
+        return !progress || progress(done, std::max<std::int64_t>(valueBytes, 1));
+    };
+    if (count == 1) {
+        NpyReader::Header header;
+        header.type = NpyReader::Type(reply.rawType);
+        header.itemSize = reply.rawItemSize;
+        header.bigEndian = reply.rawBigEndian != 0;
+        header.fortranOrder = false;
+        header.rank = 2;
+        header.points = reply.points;
+        header.dims = reply.dims;
+        header.dataOffset = offsets[0];
+        if (header.itemSize != 1 && header.itemSize != 2 && header.itemSize != 4 && header.itemSize != 8)
+            return damaged;
+        // Progress counts the table's bytes, whatever the stored width.
+        return NpyReader::ReadValues(
+            fd, header, table, limit,
+            [&](std::int64_t done) { return report(done / header.itemSize * std::int64_t(sizeof(float))); },
+            damaged.message);
+    }
+
+    if (values > limit / std::int64_t(sizeof(float)))
+        return Failure(Status::OutOfMemory, "Not enough memory for " + std::to_string(reply.dims) + " * " +
+                                                std::to_string(reply.points) + " numbers. Abandoning file.");
+    // One mapping from the first column to the end of the last: the columns of
+    // a group usually lie side by side, and what lies between costs address
+    // space only.
+    const std::int64_t columnBytes = reply.points * std::int64_t(sizeof(float));
+    std::int64_t low = std::numeric_limits<std::int64_t>::max();
+    std::int64_t high = 0;
+    for (const std::int64_t at : offsets) {
+        if (at < 0 || at > std::numeric_limits<std::int64_t>::max() - columnBytes ||
+            at % std::int64_t(alignof(float)) != 0)
+            return damaged;
+        low = std::min(low, at);
+        high = std::max(high, at + columnBytes);
+    }
+    std::shared_ptr<const FileMapping> mapping = FileMapping::Map(fd, low, high - low);
+    if (!mapping)
+        return damaged; // past the file's end
+    std::vector<const float*> starts;
+    for (const std::int64_t at : offsets)
+        starts.push_back(reinterpret_cast<const float*>(mapping->Bytes() + (at - low)));
+    const FileMapping* guard = mapping.get();
+    if (!table.Map(std::move(mapping), std::move(starts), std::int32_t(reply.points)))
+        return damaged;
+    const FiniteCheck::Outcome check = FiniteCheck::Table(
+        table, guard, [&](std::int64_t done) { return report(done * std::int64_t(sizeof(float))); });
+    if (check.stopped) {
+        Result result;
+        result.status = Status::Cancelled;
+        return result;
+    }
+    if (!check.Finite())
+        return Failure(Status::TooFewNumbers, "Row " + std::to_string(check.row + 1) + ", column " +
+                                                  std::to_string(check.column + 1) +
+                                                  " is not a number. Abandoning file.");
+    return Result{};
+}
+
 } // namespace
 
 Result Hdf5Reader::Read(int fd, const std::string& dataset, bool takeFirst, FeatureTable& table,
@@ -475,24 +613,47 @@ Result Hdf5Reader::Read(int fd, const std::string& dataset, bool takeFirst, Feat
     const std::int64_t limit = options.memoryLimit > 0
                                    ? options.memoryLimit
                                    : FeatureFileReader::MemoryLimit(FeatureFileReader::CurrentMemory());
+    const Result noMemory =
+        Failure(Status::OutOfMemory, "Not enough memory to read the feature file. Abandoning file.");
     const int shared = ::memfd_create("kordane-hdf5", MFD_CLOEXEC);
     if (shared < 0)
-        return Failure(Status::OutOfMemory, "Not enough memory to read the feature file. Abandoning file.");
+        return noMemory;
+    void* page =
+        ::mmap(nullptr, sizeof(ChildProgress), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (page == MAP_FAILED) {
+        ::close(shared);
+        return noMemory;
+    }
+    auto* progress = new (page) ChildProgress();
+    auto finish = [&](Result result) {
+        ::munmap(page, sizeof(ChildProgress));
+        ::close(shared);
+        if (!result.Ok())
+            table.Release();
+        return result;
+    };
     const std::string path = "/proc/self/fd/" + std::to_string(fd);
     const pid_t child = ::fork();
-    if (child < 0) {
-        ::close(shared);
-        return Failure(Status::OutOfMemory, "Not enough memory to read the feature file. Abandoning file.");
-    }
+    if (child < 0)
+        return finish(noMemory);
     if (child == 0)
-        ReadInChild(path, dataset, takeFirst, limit, shared);
+        ReadInChild(path, dataset, takeFirst, limit, shared, progress);
 
-    // Wait for the child, telling the progress hook (nothing to measure: 0
-    // of 1 until done) and stopping the child on Cancel or past the limit.
+    // Wait for the child, telling the progress hook the values it has
+    // converted (0 of 1 while it looks for the table) and stopping the child on
+    // Cancel or past the limit. A child that only finds the table is done in
+    // a few milliseconds: the waits start short.
+    auto told = [&] {
+        const std::int64_t total = progress->total.load(std::memory_order_relaxed);
+        return !options.progress ||
+               (total > 0 ? options.progress(std::min(progress->done.load(), total), total)
+                          : options.progress(0, 1));
+    };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kTimeLimit);
     int status = 0;
-    bool cancelled = options.progress && !options.progress(0, 1);
+    bool cancelled = !told();
     bool late = false;
+    auto wait = std::chrono::microseconds(500);
     while (true) {
         const pid_t done = ::waitpid(child, &status, cancelled || late ? 0 : WNOHANG);
         if (done == child)
@@ -503,8 +664,9 @@ Result Hdf5Reader::Read(int fd, const std::string& dataset, bool takeFirst, Feat
         }
         if (cancelled || late)
             continue;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        if (options.progress && !options.progress(0, 1)) {
+        std::this_thread::sleep_for(wait);
+        wait = std::min(wait * 2, std::chrono::microseconds(20000));
+        if (!told()) {
             cancelled = true;
             ::kill(child, SIGKILL);
         } else if (std::chrono::steady_clock::now() > deadline) {
@@ -512,55 +674,178 @@ Result Hdf5Reader::Read(int fd, const std::string& dataset, bool takeFirst, Feat
             ::kill(child, SIGKILL);
         }
     }
-    Result result;
+    const Result damaged = Failure(Status::BadFormat, "Cannot read a damaged HDF5 file. Abandoning file.");
     if (cancelled) {
+        Result result;
         result.status = Status::Cancelled;
-    } else if (late || status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        result = Failure(Status::BadFormat, "Cannot read a damaged HDF5 file. Abandoning file.");
-    } else {
-        struct stat info {};
-        Reply reply;
-        if (::fstat(shared, &info) != 0 || info.st_size < std::int64_t(sizeof reply)) {
-            result = Failure(Status::BadFormat, "Cannot read a damaged HDF5 file. Abandoning file.");
-        } else {
-            void* map = ::mmap(nullptr, std::size_t(info.st_size), PROT_READ, MAP_SHARED, shared, 0);
-            if (map == MAP_FAILED) {
-                result = Failure(Status::OutOfMemory,
-                                 "Not enough memory to read the feature file. Abandoning file.");
-            } else {
-                const auto* bytes = static_cast<const unsigned char*>(map);
-                std::memcpy(&reply, bytes, sizeof reply);
-                const std::int64_t need =
-                    ValuesOffset(reply) + reply.points * reply.dims * std::int64_t(sizeof(float));
-                if (reply.messageLength < 0 || reply.headerLength < 0 || reply.points < 0 || reply.dims < 0 ||
-                    need > info.st_size) {
-                    result = Failure(Status::BadFormat, "Cannot read a damaged HDF5 file. Abandoning file.");
-                } else if (reply.status != 0) {
-                    result = Failure(Status(reply.status),
-                                     std::string(reinterpret_cast<const char*>(bytes + sizeof reply),
-                                                 std::size_t(reply.messageLength)));
-                } else if (!table.Allocate(std::int32_t(reply.dims), std::int32_t(reply.points))) {
-                    result = Failure(Status::OutOfMemory,
-                                     "Not enough memory for " + std::to_string(reply.dims) + " * " +
-                                         std::to_string(reply.points) + " numbers. Abandoning file.");
-                } else {
-                    std::memcpy(table.MutableData(), bytes + ValuesOffset(reply),
-                                std::size_t(reply.points * reply.dims) * sizeof(float));
-                    result.headerLine.assign(
-                        reinterpret_cast<const char*>(bytes + sizeof reply + reply.messageLength),
-                        std::size_t(reply.headerLength));
-                }
-                ::munmap(map, std::size_t(info.st_size));
-            }
-        }
+        return finish(result);
     }
-    ::close(shared);
-    if (!result.Ok())
-        table.Release();
-    if (result.Ok() && options.progress && !options.progress(1, 1)) {
-        table.Release();
+    if (late || status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return finish(damaged);
+
+    struct stat info {};
+    Reply reply;
+    if (::fstat(shared, &info) != 0 || info.st_size < std::int64_t(sizeof reply) ||
+        ::pread(shared, &reply, sizeof reply, 0) != ssize_t(sizeof reply))
+        return finish(damaged);
+    const std::int64_t offsetsAt = ValuesOffset(reply);
+    if (reply.messageLength < 0 || reply.headerLength < 0 || reply.points < 0 || reply.dims < 0 ||
+        reply.points > std::numeric_limits<std::int32_t>::max() ||
+        reply.dims > std::numeric_limits<std::int32_t>::max() || offsetsAt > info.st_size)
+        return finish(damaged);
+    std::string text(std::size_t(reply.messageLength + reply.headerLength), '\0');
+    if (!text.empty() && ::pread(shared, text.data(), text.size(), sizeof reply) != ssize_t(text.size()))
+        return finish(damaged);
+    if (reply.status != 0)
+        return finish(Failure(Status(reply.status), text.substr(0, std::size_t(reply.messageLength))));
+
+    Result result;
+    if (reply.raw == 0) {
+        // The values follow, converted: the table keeps the shared memory
+        // the child filled as its columns, without a copy.
+        const std::int64_t bytes = reply.points * reply.dims * std::int64_t(sizeof(float));
+        if (offsetsAt + bytes > info.st_size || offsetsAt % std::int64_t(alignof(float)) != 0)
+            return finish(damaged);
+        std::shared_ptr<const FileMapping> mapping =
+            FileMapping::Map(shared, offsetsAt, bytes, FileMapping::Source::Memory);
+        if (!mapping)
+            return finish(noMemory);
+        const auto* first = reinterpret_cast<const float*>(mapping->Bytes());
+        std::vector<const float*> starts(std::size_t(reply.dims));
+        for (std::size_t d = 0; d < starts.size(); ++d)
+            starts[d] = first + d * std::size_t(reply.points);
+        if (!table.Map(std::move(mapping), std::move(starts), std::int32_t(reply.points)))
+            return finish(noMemory);
+    } else {
+        result = ReadRaw(fd, shared, reply, offsetsAt, info.st_size, limit, table, options.progress);
+        if (!result.Ok())
+            return finish(result);
+    }
+    result.headerLine = text.substr(std::size_t(reply.messageLength));
+    if (options.progress && !options.progress(1, 1)) {
         result = Result{};
         result.status = Status::Cancelled;
     }
-    return result;
+    return finish(result);
+}
+
+namespace {
+
+// The child's listing of the tables: a count, then per table its points, its
+// dimensions, the length of its path and the path's bytes.
+void ListInChild(const std::string& path, int out)
+{
+    H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
+    const hid_t file = H5Fopen(path.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+    if (file < 0)
+        ::_exit(4);
+    const std::vector<Candidate> tables = Hdf5Catalog::Tables(Hdf5Catalog::Datasets(file));
+    std::string bytes;
+    auto put = [&bytes](std::int64_t value) {
+        bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
+    };
+    put(std::int64_t(tables.size()));
+    for (const Candidate& table : tables) {
+        put(table.points);
+        put(table.dims);
+        put(std::int64_t(table.path.size()));
+        bytes += table.path;
+    }
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(out, bytes.data() + done, bytes.size() - done);
+        if (n <= 0)
+            ::_exit(3);
+        done += std::size_t(n);
+    }
+    ::_exit(0);
+}
+
+} // namespace
+
+Hdf5Reader::Listing Hdf5Reader::Tables(const std::string& path, const ProgressHook& progress)
+{
+    Listing listing;
+    std::vector<Table>& tables = listing.tables;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return listing;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+        TableFileKind::Of(fd) != TableFileKind::Kind::Hdf5) {
+        ::close(fd);
+        return listing;
+    }
+    listing.cancelled = progress && !progress(0, 1);
+    if (listing.cancelled) {
+        ::close(fd);
+        return listing;
+    }
+    const int shared = ::memfd_create("kordane-hdf5-tables", MFD_CLOEXEC);
+    const pid_t child = shared >= 0 ? ::fork() : -1;
+    if (child == 0)
+        ListInChild("/proc/self/fd/" + std::to_string(fd), shared);
+    ::close(fd);
+    if (child < 0) {
+        if (shared >= 0)
+            ::close(shared);
+        return listing;
+    }
+    // A walk that hangs past the limit is stopped; Read then meets the same file.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kTimeLimit);
+    int status = 0;
+    bool stopped = false;
+    while (true) {
+        const pid_t done = ::waitpid(child, &status, stopped ? 0 : WNOHANG);
+        if (done == child)
+            break;
+        if (done < 0 && errno != EINTR) {
+            status = -1;
+            break;
+        }
+        if (stopped)
+            continue;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        listing.cancelled = progress && !progress(0, 1);
+        if (listing.cancelled || std::chrono::steady_clock::now() > deadline) {
+            stopped = true;
+            ::kill(child, SIGKILL);
+        }
+    }
+    std::string bytes;
+    if (!stopped && status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+        char block[65536];
+        ssize_t n = 0;
+        off_t offset = 0;
+        // The listing is bounded by the walk's own limit on datasets.
+        while ((n = ::pread(shared, block, sizeof block, offset)) > 0) {
+            bytes.append(block, std::size_t(n));
+            offset += n;
+        }
+    }
+    ::close(shared);
+    std::size_t at = 0;
+    auto take = [&](std::int64_t& value) {
+        if (bytes.size() - at < sizeof value)
+            return false;
+        std::memcpy(&value, bytes.data() + at, sizeof value);
+        at += sizeof value;
+        return true;
+    };
+    std::int64_t count = 0;
+    if (!take(count) || count < 0 || count > std::int64_t(Hdf5Catalog::kMaxDatasets))
+        return listing;
+    for (std::int64_t i = 0; i < count; ++i) {
+        Table table;
+        std::int64_t length = 0;
+        if (!take(table.points) || !take(table.dims) || !take(length) || length < 0 ||
+            std::int64_t(bytes.size() - at) < length) {
+            tables.clear();
+            return listing;
+        }
+        table.path.assign(bytes, at, std::size_t(length));
+        at += std::size_t(length);
+        tables.push_back(std::move(table));
+    }
+    return listing;
 }

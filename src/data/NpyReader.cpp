@@ -1,16 +1,25 @@
 #include "data/NpyReader.h"
+#include "data/FileMapping.h"
+#include "data/FiniteCheck.h"
 #include "data/PositionalRead.h"
+#include "data/WorkerThreads.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <new>
+#include <optional>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -267,6 +276,148 @@ FeatureFileReader::Result Refusal(const std::string& reason)
     return Failure(FeatureFileReader::Status::BadFormat, "NumPy file: " + reason + ". Abandoning file.");
 }
 
+FeatureFileReader::Result NotANumber(std::int64_t row, std::int64_t column)
+{
+    char text[200];
+    std::snprintf(text, sizeof text, "Row %" PRId64 ", column %" PRId64 " is not a number. Abandoning file.",
+                  row + 1, column + 1);
+    return Failure(FeatureFileReader::Status::TooFewNumbers, text);
+}
+
+FeatureFileReader::Result Cancelled()
+{
+    FeatureFileReader::Result result;
+    result.status = FeatureFileReader::Status::Cancelled;
+    return result;
+}
+
+// Whether the values are the table's own floats, column after column: 32-bit
+// floats in the machine's order (little-endian here), Fortran order or one
+// column, at an offset floats can be read from.
+bool Mappable(const NpyReader::Header& header)
+{
+    return header.type == NpyReader::Type::Float && header.itemSize == 4 &&
+           header.bigEndian == (std::endian::native == std::endian::big) &&
+           (header.fortranOrder || header.dims == 1) && header.dataOffset % std::int64_t(alignof(float)) == 0;
+}
+
+// Maps a Mappable file's values as the table's columns and checks each is a
+// number, reporting the bytes checked. nullopt when the file cannot be mapped
+// (the caller converts it instead); else the outcome, the table released
+// unless it is Ok.
+std::optional<FeatureFileReader::Result> ReadMapped(int fd, const NpyReader::Header& header,
+                                                    FeatureTable& table,
+                                                    const std::function<bool(std::int64_t)>& report)
+{
+    const std::int64_t bytes = header.points * header.dims * std::int64_t(sizeof(float));
+    std::shared_ptr<const FileMapping> mapping = FileMapping::Map(fd, header.dataOffset, bytes);
+    if (!mapping)
+        return std::nullopt;
+    const auto* first = reinterpret_cast<const float*>(mapping->Bytes());
+    std::vector<const float*> starts(std::size_t(header.dims));
+    for (std::size_t d = 0; d < starts.size(); ++d)
+        starts[d] = first + d * std::size_t(header.points);
+    const FileMapping* guard = mapping.get();
+    if (!table.Map(std::move(mapping), std::move(starts), std::int32_t(header.points)))
+        return std::nullopt;
+    const FiniteCheck::Outcome check = FiniteCheck::Table(
+        table, guard, [&](std::int64_t values) { return report(values * std::int64_t(sizeof(float))); });
+    // The last chance to stop: the table is complete, but not yet taken.
+    if (check.stopped || (check.Finite() && !report(bytes))) {
+        table.Release();
+        return Cancelled();
+    }
+    if (!check.Finite()) {
+        table.Release();
+        return NotANumber(check.row, check.column);
+    }
+    return FeatureFileReader::Result{};
+}
+
+// Converts the values of header, read from their mapping, into the owned
+// columns at data, in shares side by side (one per core, two at most: the
+// rest is memory's speed). Fortran order (and one column) is the table's own
+// order, value for value; C order is converted a block of rows at a time and
+// scattered into the columns. report is told the value bytes done, on this
+// thread only. A value that is not a number is named by the first in the
+// file's order: each share stops at its own first, and the earliest wins.
+FeatureFileReader::Result ConvertMapped(const NpyReader::Header& header, const FileMapping& mapping,
+                                        float* data, const std::function<bool(std::int64_t)>& report,
+                                        const std::string& cutShort)
+{
+    const std::int64_t points = header.points;
+    const std::int64_t dims = header.dims;
+    const std::int64_t item = header.itemSize;
+    const bool columnOrder = header.fortranOrder || dims == 1;
+    const std::int64_t units = columnOrder ? points * dims : points; // values, or rows
+    const std::int64_t unitValues = columnOrder ? 1 : dims;
+    const std::int64_t blockUnits = std::max<std::int64_t>(1, (std::int64_t(1) << 16) / unitValues);
+    const unsigned shares = units >= 4 * blockUnits && std::thread::hardware_concurrency() > 1 ? 2 : 1;
+    std::atomic<std::int64_t> done{0};
+    std::atomic<bool> stop{false};
+    std::vector<std::int64_t> firstBad(shares, -1); // value index in the file's order
+    auto work = [&](unsigned share, bool reports) {
+        const std::int64_t from = units * share / shares;
+        const std::int64_t to = units * (share + 1) / shares;
+        std::vector<float> buffer(columnOrder ? 0 : std::size_t(blockUnits * dims));
+        for (std::int64_t u = from; u < to && !stop.load(std::memory_order_relaxed); u += blockUnits) {
+            const std::int64_t count = std::min(blockUnits, to - u);
+            const std::size_t values = std::size_t(count * unitValues);
+            const unsigned char* const bytes = mapping.Bytes() + u * unitValues * item;
+            mapping.Populate(bytes, values * std::size_t(item));
+            float* const out = columnOrder ? data + u : buffer.data();
+            const std::size_t bad = Convert(header, bytes, values, out);
+            if (bad < values) {
+                firstBad[share] = u * unitValues + std::int64_t(bad);
+                return;
+            }
+            if (!columnOrder) {
+                for (std::int64_t d = 0; d < dims; ++d) {
+                    float* const column = data + d * points + u;
+                    const float* in = buffer.data() + d;
+                    for (std::int64_t i = 0; i < count; ++i)
+                        column[i] = in[i * dims];
+                }
+            }
+            done.fetch_add(std::int64_t(values), std::memory_order_relaxed);
+            if (reports && !report(done.load(std::memory_order_relaxed) * item))
+                stop.store(true);
+        }
+    };
+    {
+        WorkerThreads threads;
+        bool helped = true;
+        for (unsigned share = 1; share < shares; ++share)
+            if (!threads.Start([&work, share] { work(share, false); }))
+                helped = false;
+        if (!helped) {
+            // No thread to be had: this one does every share.
+            for (unsigned share = 1; share < shares; ++share)
+                work(share, true);
+        }
+        work(0, true);
+        // The other share may still run: go on telling how far it has come.
+        while (helped && shares > 1 && !stop.load() && done.load() < points * dims &&
+               std::none_of(firstBad.begin(), firstBad.end(), [](std::int64_t b) { return b >= 0; })) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (!report(done.load(std::memory_order_relaxed) * item))
+                stop.store(true);
+        }
+        threads.Join();
+    }
+    if (stop.load())
+        return Cancelled();
+    std::int64_t bad = -1;
+    for (const std::int64_t b : firstBad)
+        if (b >= 0 && (bad < 0 || b < bad))
+            bad = b;
+    if (mapping.Changed()) // the file was cut short while it was read
+        return Failure(FeatureFileReader::Status::BadFormat, cutShort);
+    if (bad >= 0)
+        return NotANumber(columnOrder ? bad % points : bad / dims, columnOrder ? bad / points : bad % dims);
+    return FeatureFileReader::Result{};
+}
+
 } // namespace
 
 bool NpyReader::ParseHeader(std::string_view leading, Header& header, std::string& reason)
@@ -384,13 +535,8 @@ FeatureFileReader::Result NpyReader::Read(int fd, FeatureTable& table,
     const std::int64_t fileSize = info.st_size;
     const std::int64_t total = std::max<std::int64_t>(fileSize, 0);
     auto report = [&](std::int64_t done) { return !options.progress || options.progress(done, total); };
-    auto cancelled = [] {
-        FeatureFileReader::Result result;
-        result.status = Status::Cancelled;
-        return result;
-    };
     if (!report(0))
-        return cancelled();
+        return Cancelled();
 
     try {
         std::string leading(std::size_t(std::min<std::int64_t>(fileSize, 12 + kMaxHeader)), '\0');
@@ -432,18 +578,62 @@ FeatureFileReader::Result NpyReader::Read(int fd, FeatureTable& table,
         const std::int64_t limit = options.memoryLimit > 0
                                        ? options.memoryLimit
                                        : FeatureFileReader::MemoryLimit(FeatureFileReader::CurrentMemory());
-        if (values > limit / std::int64_t(sizeof(float)) ||
-            !table.Allocate(std::int32_t(header.dims), std::int32_t(header.points))) {
+        return ReadValues(
+            fd, header, table, limit, [&](std::int64_t done) { return report(header.dataOffset + done); },
+            "NumPy file: the file is shorter than its header says. Abandoning file.");
+    } catch (const std::bad_alloc&) {
+        table.Release();
+        return Failure(Status::OutOfMemory, "Not enough memory to read the feature file. Abandoning file.");
+    }
+}
+
+FeatureFileReader::Result NpyReader::ReadValues(int fd, const Header& header, FeatureTable& table,
+                                                std::int64_t limit,
+                                                const std::function<bool(std::int64_t)>& report,
+                                                const std::string& cutShort)
+{
+    using Status = FeatureFileReader::Status;
+    table.Release();
+    const std::int64_t item = header.itemSize;
+    if (header.points <= 0 || header.dims <= 0 || item <= 0 ||
+        header.points > std::numeric_limits<std::int64_t>::max() / item / header.dims)
+        return Failure(Status::BadFormat, cutShort);
+    const std::int64_t values = header.points * header.dims;
+    try {
+        // A mapped table counts against the guard as if it were owned: it
+        // takes as much of the page cache, and anything built from it the same.
+        auto outOfMemory = [&] {
             char text[200];
             std::snprintf(text, sizeof text,
                           "Not enough memory for %" PRId64 " * %" PRId64 " numbers. Abandoning file.",
                           header.dims, header.points);
             return Failure(Status::OutOfMemory, text);
+        };
+        if (values > limit / std::int64_t(sizeof(float)))
+            return outOfMemory();
+        if (Mappable(header)) {
+            std::optional<FeatureFileReader::Result> mapped = ReadMapped(fd, header, table, report);
+            if (mapped)
+                return *mapped;
+        }
+        if (!table.Allocate(std::int32_t(header.dims), std::int32_t(header.points)))
+            return outOfMemory();
+
+        float* const data = table.MutableData();
+        if (const std::shared_ptr<const FileMapping> source =
+                FileMapping::Map(fd, header.dataOffset, values * item)) {
+            FeatureFileReader::Result result = ConvertMapped(header, *source, data, report, cutShort);
+            // The last chance to stop: the table is complete, but not yet taken.
+            if (result.Ok() && !report(values * item))
+                result = Cancelled();
+            if (!result.Ok())
+                table.Release();
+            return result;
         }
 
-        // Stream the values through one block: Fortran order (and any 1-D
-        // array) is the table's own column order, C order is scattered.
-        float* const data = table.MutableData();
+        // Where the file cannot be mapped: stream the values through one
+        // block. Fortran order (and any 1-D array) is the table's own column
+        // order, C order is scattered.
         const std::int64_t points = header.points;
         const std::int64_t dims = header.dims;
         const bool columnOrder = header.fortranOrder || dims == 1;
@@ -460,9 +650,10 @@ FeatureFileReader::Result NpyReader::Read(int fd, FeatureTable& table,
                 std::size_t(std::min<std::int64_t>(values - done, std::int64_t(blockValues)));
             const std::size_t bytes = count * std::size_t(item);
             const std::int64_t offset = header.dataOffset + done * item;
+            const std::int64_t after = (done + std::int64_t(count)) * item;
             if (ReadFully(fd, reinterpret_cast<char*>(raw.data()), bytes, offset) != std::int64_t(bytes)) {
                 table.Release();
-                return Refusal("the file is shorter than its header says");
+                return Failure(Status::BadFormat, cutShort);
             }
             float* const to = columnOrder ? data + done : converted.data();
             const std::size_t bad = Convert(header, raw.data(), count, to);
@@ -471,11 +662,7 @@ FeatureFileReader::Result NpyReader::Read(int fd, FeatureTable& table,
                 const std::int64_t badRow = columnOrder ? at % points : at / dims;
                 const std::int64_t badColumn = columnOrder ? at / points : at % dims;
                 table.Release();
-                char text[200];
-                std::snprintf(text, sizeof text,
-                              "Row %" PRId64 ", column %" PRId64 " is not a number. Abandoning file.",
-                              badRow + 1, badColumn + 1);
-                return Failure(Status::TooFewNumbers, text);
+                return NotANumber(badRow, badColumn);
             }
             if (!columnOrder) {
                 for (std::size_t k = 0; k < count; ++k) {
@@ -487,15 +674,15 @@ FeatureFileReader::Result NpyReader::Read(int fd, FeatureTable& table,
                 }
             }
             done += std::int64_t(count);
-            if (!report(offset + std::int64_t(bytes))) {
+            if (!report(after)) {
                 table.Release();
-                return cancelled();
+                return Cancelled();
             }
         }
         // The last chance to stop: the table is complete, but not yet taken.
-        if (!report(total)) {
+        if (!report(values * item)) {
             table.Release();
-            return cancelled();
+            return Cancelled();
         }
     } catch (const std::bad_alloc&) {
         table.Release();

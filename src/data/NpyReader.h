@@ -4,6 +4,7 @@
 #include "data/FeatureTable.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,10 @@
 // must hold exactly 'descr', 'fortran_order' and 'shape', and the bytes after
 // it exactly what the shape and type say (a shorter file is cut, a longer one
 // is not what its header says; both are refused).
+//
+// Float32 values in the machine's order whose columns lie one after another
+// (Fortran order, or one column) are the table's own: they are mapped, not
+// copied, and checked in place (see ReadValues).
 class NpyReader {
 public:
     // The element types that can be read.
@@ -47,4 +52,18 @@ public:
     // hook count as for feature files; the other options do not apply.
     static FeatureFileReader::Result Read(int fd, FeatureTable& table,
                                           const FeatureFileReader::Options& options);
+
+    // Reads the values header describes (points x dims of its type and order,
+    // from header.dataOffset of fd) into table, which is released first and
+    // stays released on failure. 32-bit floats in the machine's order whose
+    // columns lie one after another (Fortran order, or one column) are mapped
+    // and checked in place; anything else is converted in one pass into owned
+    // columns. Either way the table counts limit bytes against its floats.
+    // report is told the value bytes done (of points * dims * itemSize) and
+    // answers whether to go on; cutShort is the message for a file that ends
+    // before its values do.
+    static FeatureFileReader::Result ReadValues(int fd, const Header& header, FeatureTable& table,
+                                                std::int64_t limit,
+                                                const std::function<bool(std::int64_t)>& report,
+                                                const std::string& cutShort);
 };

@@ -52,15 +52,6 @@ std::int64_t Magnitude(const char* first, const char* last)
     return position + exponent;
 }
 
-// Powers of ten that a double holds exactly.
-constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
-// The doubles nearest to the negative powers of ten.
-constexpr double kNegativePowers[] = {1e-0,  1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,
-                                      1e-8,  1e-9,  1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15,
-                                      1e-16, 1e-17, 1e-18, 1e-19, 1e-20, 1e-21, 1e-22};
-
 constexpr std::uint64_t kPowers10[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
 
 // Reads the run of digits at p into mantissa (mantissa * 10^n + digits; it
@@ -230,30 +221,7 @@ std::size_t NumberForm::Parse(const char* first, const char* last, float& value,
         *atEnd = ranOut;
     const std::size_t length = std::size_t(p - first);
 
-    if (exactMantissa && mantissa == 0) {
-        value = negative ? -0.0f : 0.0f;
+    if (exactMantissa && NearestFloat(mantissa, scale, negative, value))
         return length;
-    }
-    if (exactMantissa && mantissa <= (std::uint64_t(1) << 53) && scale >= -22 && scale <= 22) {
-        // One double multiplication of the exact mantissa by the power of
-        // ten: exact powers up, correctly rounded reciprocals down, so the
-        // product lies within two units in the last place of the true value
-        // (multiplying saves the division's latency on every short
-        // decimal). Rounding it to float gives the nearest float unless a
-        // float midpoint (low 29 bits of the double's mantissa 1000...0) lies
-        // that close; such rare values take the slow way. The range is
-        // within the normal floats.
-        const double exact = double(mantissa);
-        const double d = scale >= 0 ? exact * kExactPowers[scale] : exact * kNegativePowers[-scale];
-        const std::uint64_t bits = std::bit_cast<std::uint64_t>(d);
-        constexpr std::uint64_t kLow = (std::uint64_t(1) << 29) - 1;
-        constexpr std::uint64_t kMidpoint = std::uint64_t(1) << 28;
-        constexpr std::uint64_t kMargin = 4;
-        if ((bits & kLow) - (kMidpoint - kMargin) > 2 * kMargin) {
-            const float f = float(d);
-            value = negative ? -f : f;
-            return length;
-        }
-    }
     return Value(first, p, value) ? length : 0;
 }

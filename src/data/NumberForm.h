@@ -1,6 +1,9 @@
 #pragma once
 
+#include <bit>
+#include <cfloat>
 #include <cstddef>
+#include <cstdint>
 
 // The one number form of feature files and pasted tables, in the C locale
 // whatever the user's locale is: an optional sign, digits with an optional
@@ -33,6 +36,49 @@ public:
     // number; false when it is too large for a 32-bit float.
     static bool Value(const char* first, const char* last, float& value);
 
+    // The nearest float to (-1 if negative) * mantissa * 10^scale, the short
+    // way: true with value set, false when this way cannot be sure of the
+    // rounding (the caller then reads the text with Value). Every parser of
+    // the form goes through here first, so that all of them give the same
+    // float for the same digits. Inline: it sits in the readers' inner loops.
+    static bool NearestFloat(std::uint64_t mantissa, int scale, bool negative, float& value)
+    {
+        if (mantissa == 0) {
+            value = negative ? -0.0f : 0.0f;
+            return true;
+        }
+        // A mantissa and a power of ten that are both exact floats: one
+        // multiplication or division (the other operand is 1) rounds the
+        // exact result once, to the nearest float.
+        if (kSingleRounding && mantissa <= (std::uint64_t(1) << 24) && unsigned(scale + 10) <= 20u) {
+            const float m = float(std::int32_t(mantissa));
+            const float f = m * kFloatPowers[scale > 0 ? scale : 0] / kFloatPowers[scale < 0 ? -scale : 0];
+            value = std::bit_cast<float>(std::bit_cast<std::uint32_t>(f) | (std::uint32_t(negative) << 31));
+            return true;
+        }
+        // One double multiplication of the exact mantissa by the power of
+        // ten: exact powers up, correctly rounded reciprocals down, so the
+        // product lies within two units in the last place of the true value
+        // (multiplying saves the division's latency on every short decimal).
+        // Rounding it to float gives the nearest float unless a float
+        // midpoint (low 29 bits of the double's mantissa 1000...0) lies that
+        // close; such rare values take the slow way. The range is within the
+        // normal floats.
+        if (mantissa > (std::uint64_t(1) << 53) || unsigned(scale + 22) > 44u)
+            return false;
+        const double d = double(std::int64_t(mantissa)) * kPowersOfTen[scale + 22];
+        const std::uint64_t bits = std::bit_cast<std::uint64_t>(d);
+        constexpr std::uint64_t kLow = (std::uint64_t(1) << 29) - 1;
+        constexpr std::uint64_t kMidpoint = std::uint64_t(1) << 28;
+        constexpr std::uint64_t kMargin = 4;
+        if ((bits & kLow) - (kMidpoint - kMargin) <= 2 * kMargin)
+            return false;
+        // The sign goes on without a branch: it is as often one as the other.
+        value =
+            std::bit_cast<float>(std::bit_cast<std::uint32_t>(float(d)) | (std::uint32_t(negative) << 31));
+        return true;
+    }
+
     // The C library's white space: blank, tab, line feed, vertical tab, form feed, carriage return.
     static bool IsSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
     static bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
@@ -42,4 +88,20 @@ public:
         return IsSpace(c) || IsDigit(c) || c == '+' || c == '-' || c == '.' || c == ',' || c == 'e' ||
                c == 'E';
     }
+
+    // Whether float arithmetic rounds to float at each step (not through a
+    // wider format, as the x87 unit does), which the one-division way needs.
+    static constexpr bool kSingleRounding = FLT_EVAL_METHOD == 0;
+    // 10^0 to 10^10, all exact floats.
+    static constexpr float kFloatPowers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
+                                             1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+
+private:
+    // 10^-22 to 10^22 as doubles: from 10^0 up exact, below it the doubles
+    // nearest to the negative powers.
+    static constexpr double kPowersOfTen[] = {1e-22, 1e-21, 1e-20, 1e-19, 1e-18, 1e-17, 1e-16, 1e-15, 1e-14,
+                                              1e-13, 1e-12, 1e-11, 1e-10, 1e-9,  1e-8,  1e-7,  1e-6,  1e-5,
+                                              1e-4,  1e-3,  1e-2,  1e-1,  1e0,   1e1,   1e2,   1e3,   1e4,
+                                              1e5,   1e6,   1e7,   1e8,   1e9,   1e10,  1e11,  1e12,  1e13,
+                                              1e14,  1e15,  1e16,  1e17,  1e18,  1e19,  1e20,  1e21,  1e22};
 };

@@ -101,7 +101,26 @@ TEST(InfoCommand, NumPyFilesPrintAsTheirText)
         EXPECT_EQ(fromNpy.code, 0);
         EXPECT_EQ(fromNpy.out, fromText.out);
         EXPECT_EQ(fromNpy.err, "");
+        // The same as 32-bit floats: read in place from the file in Fortran
+        // order, converted in C order; the same lines either way.
+        const Outcome fromFloats = RunInfo({dir.Write(
+            "f.dat", NpyBytes::File(NpyBytes::Dict("<f4", fortran, "(4, 2)"),
+                                    NpyBytes::Values(std::vector<float>(stored.begin(), stored.end()))))});
+        EXPECT_EQ(fromFloats.code, 0);
+        EXPECT_EQ(fromFloats.out, fromText.out);
     }
+    // And as an HDF5 group of two contiguous float32 columns, also read in place.
+    const std::string columns = (dir.Path() / "c.h5").string();
+    for (std::size_t d = 0; d < 2; ++d) {
+        std::vector<float> column; // rounded here: the library's own rounding overflows near the float limit
+        for (std::size_t i = d; i < values.size(); i += 2)
+            column.push_back(float(values[i]));
+        ASSERT_TRUE(Hdf5Files::Write(columns, d == 0, "/t/c" + std::to_string(d), {column.size()},
+                                     H5T_IEEE_F32LE, H5T_NATIVE_FLOAT, column.data()));
+    }
+    const Outcome fromColumns = RunInfo({columns});
+    EXPECT_EQ(fromColumns.code, 0) << fromColumns.err;
+    EXPECT_EQ(fromColumns.out, fromText.out);
     const std::string bad =
         dir.Write("bad.npy", NpyBytes::File(NpyBytes::Dict("<c8", false, "(1,)"), "12345678"));
     const Outcome refused = RunInfo({bad});

@@ -1,12 +1,19 @@
 #include "data/FeatureTable.h"
+#include "data/FileMapping.h"
+
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <numeric>
 #include <span>
 #include <type_traits>
 #include <utility>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -167,4 +174,70 @@ TEST(ColumnBlock, NothingHeldAfterReleaseOrARefusedSize)
     EXPECT_FALSE(table.HasData());
     EXPECT_EQ(table.columns.size(), 0u);
     EXPECT_EQ(table.dimCount, 2) << "the counts keep their values";
+}
+
+// A mapped block: columns may lie anywhere in the mapping, read as spans like
+// owned ones; copies share the mapping, and writing makes the writer's table
+// an owned copy of its own.
+TEST(ColumnBlock, MappedColumnsLieWhereTheFileHoldsThem)
+{
+    TempDir dir;
+    // Three columns of 4 floats, stored out of order with a gap: 2, gap, 0, 1.
+    std::vector<float> stored = {20, 21, 22, 23, -1, -1, 0, 1, 2, 3, 10, 11, 12, 13};
+    const std::string file = dir.Write(
+        "floats", std::string(reinterpret_cast<const char*>(stored.data()), stored.size() * sizeof(float)));
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    std::shared_ptr<const FileMapping> mapping =
+        FileMapping::Map(fd, 0, std::int64_t(stored.size() * sizeof(float)));
+    ::close(fd);
+    ASSERT_TRUE(mapping);
+    const auto* first = reinterpret_cast<const float*>(mapping->Bytes());
+
+    struct Row {
+        const char* name;
+        std::vector<std::size_t> starts; // float offsets of the columns in the file
+        std::vector<float> values;
+        bool oneRun;
+    };
+    const Row rows[] = {
+        {"apart and out of order", {6, 10, 0}, {0, 1, 2, 3, 10, 11, 12, 13, 20, 21, 22, 23}, false},
+        {"one after another", {6, 10}, {0, 1, 2, 3, 10, 11, 12, 13}, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<const float*> starts;
+        for (const std::size_t at : row.starts)
+            starts.push_back(first + at);
+        FeatureTable table;
+        ASSERT_TRUE(table.Map(mapping, starts, 4));
+        EXPECT_EQ(table.dimCount, int(row.starts.size()));
+        EXPECT_EQ(table.pointCount, 4);
+        EXPECT_TRUE(table.columns.Mapped());
+        EXPECT_TRUE(table.columns.MapsFile());
+        EXPECT_EQ(Values(table), row.values);
+        for (std::size_t d = 0; d < starts.size(); ++d)
+            EXPECT_EQ(table.Column(d).data(), starts[d]);
+        EXPECT_EQ(table.columns.data(), row.oneRun ? starts[0] : nullptr);
+
+        FeatureTable copy = table;
+        EXPECT_EQ(copy.Column(0).data(), table.Column(0).data()) << "a copy shares the mapping";
+        copy.MutableColumn(0)[0] = 99.0f;
+        EXPECT_FALSE(copy.columns.Mapped());
+        EXPECT_NE(copy.columns.data(), nullptr) << "owned columns lie in one run";
+        EXPECT_EQ(copy.Column(0)[0], 99.0f);
+        EXPECT_EQ(table.Column(0)[0], 0.0f);
+        std::vector<float> written = row.values;
+        written[0] = 99.0f;
+        EXPECT_EQ(Values(copy), written);
+
+        table.Release();
+        EXPECT_FALSE(table.HasData());
+        EXPECT_FALSE(table.columns.Mapped());
+    }
+    FeatureTable table;
+    EXPECT_FALSE(table.Map(mapping, {}, 4));
+    EXPECT_FALSE(table.Map(mapping, {first}, 0));
+    EXPECT_FALSE(table.Map(nullptr, {first}, 4));
+    EXPECT_FALSE(table.HasData());
 }

@@ -13,6 +13,7 @@ struct Hdf5Storage {
     bool deflate = false;
     bool shuffle = false;
     int missingFilter = 0; // an optional filter id this build lacks, 0 for none
+    hsize_t chunkRows = 3; // rows a chunk holds (at most the extent)
 };
 
 struct Hdf5Files {
@@ -40,7 +41,7 @@ struct Hdf5Files {
         const hid_t create_ = H5Pcreate(H5P_DATASET_CREATE);
         if (storage.chunked || storage.deflate || storage.shuffle || storage.missingFilter != 0) {
             std::vector<hsize_t> chunk = extents;
-            chunk[0] = chunk[0] > 3 ? 3 : chunk[0];
+            chunk[0] = chunk[0] > storage.chunkRows ? storage.chunkRows : chunk[0];
             H5Pset_chunk(create_, int(chunk.size()), chunk.data());
             if (storage.shuffle)
                 H5Pset_shuffle(create_);

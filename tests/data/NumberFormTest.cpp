@@ -89,9 +89,14 @@ TEST(NumberForm, ParseAgreesWithTheCorrectlyRoundedConversion)
     std::uniform_int_distribution<int> digit(0, 9);
     std::uniform_int_distribution<int> exponent(-45, 40);
     std::uniform_int_distribution<int> shape(0, 5);
-    std::vector<std::string> texts = {
-        "16777217",  "16777219",       "33554433", "0.500000029802322387695312", "1.00000005960464477539062",
-        "8388608.5", "4294967296.5e-3"};
+    std::vector<std::string> texts = {"16777217", "16777219", "33554433", "0.500000029802322387695312",
+                                      "1.00000005960464477539062", "8388608.5", "4294967296.5e-3",
+                                      // The edges of the one-division way: mantissas up to 2^24, powers of
+                                      // ten up to 10^10 either way.
+                                      "16777216e-10", "16777217e-10", "16777215e10", "16777216e10",
+                                      "16777217e10", "9999999e-10", "9999999e10", "1e10", "1e11", "1e-10",
+                                      "1e-11", "0.0000000001", "1677721.6", "1677721.7", "-16777216",
+                                      "-0.0000000", "3.4028235e38", "1.17549435e-38"};
     for (int i = 0; i < 200000; ++i) {
         std::string text;
         if (shape(random) == 0)

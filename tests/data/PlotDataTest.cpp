@@ -1,7 +1,9 @@
 #include "data/PlotData.h"
 
 #include "data/ColourScale.h"
+#include "data/FiniteCheck.h"
 
+#include "NpyBytes.h"
 #include "TempDir.h"
 #include "support/TestColumns.h"
 
@@ -11,6 +13,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <malloc.h>
@@ -307,18 +310,34 @@ TEST(PlotData, CancelledLoadsKeepEverythingHeld)
     std::string other = "x y\n";
     for (int i = 0; i < 50000; ++i)
         other += std::to_string(i) + " " + std::to_string(i) + "\n";
+    // Binary tables stopped the same way: one converted on two threads (C
+    // order), one mapped and checked in place (Fortran order), both in
+    // several steps.
+    std::vector<float> values(400000);
+    for (std::size_t k = 0; k < values.size(); ++k)
+        values[k] = float(k % 977);
+    const std::string converted =
+        NpyBytes::File(NpyBytes::Dict("<f4", false, "(200000, 2)"), NpyBytes::Values(values));
+    std::vector<float> many(std::size_t(FiniteCheck::kRun) * 2 + 5, 1.0f);
+    std::string shape = std::to_string(many.size());
+    shape.insert(shape.begin(), '(');
+    shape.append(",)");
+    const std::string mapped = NpyBytes::File(NpyBytes::Dict("<f4", true, shape), NpyBytes::Values(many));
     for (const int stopAt : {0, 1, 2, 1000000}) {
         SCOPED_TRACE(testing::Message() << "stopped at call " << stopAt);
-        FeatureFileReader::Options options;
-        options.blockSize = 4096;
+        for (const std::string* bytes : {&std::as_const(other), &converted, &mapped}) {
+            FeatureFileReader::Options options;
+            options.blockSize = 4096;
+            int calls = 0;
+            options.progress = [&](std::int64_t done, std::int64_t total) {
+                return calls++ != stopAt && done < total;
+            };
+            FeatureFileReader reader;
+            ASSERT_TRUE(reader.Open(dir.Write("other.txt", *bytes)).Ok());
+            EXPECT_EQ(data.Load(reader, options).status, FeatureFileReader::Status::Cancelled);
+            EXPECT_TRUE(stopAt > 2 || calls == stopAt + 1) << "stopped where it was told";
+        }
         int calls = 0;
-        options.progress = [&](std::int64_t done, std::int64_t total) {
-            return calls++ != stopAt && done < total;
-        };
-        FeatureFileReader reader;
-        ASSERT_TRUE(reader.Open(dir.Write("other.txt", other)).Ok());
-        EXPECT_EQ(data.Load(reader, options).status, FeatureFileReader::Status::Cancelled);
-        calls = 0;
         const ClipboardImporter::Result pasted = data.Import(
             other, [&](std::int64_t done, std::int64_t total) { return calls++ != stopAt && done < total; });
         EXPECT_EQ(pasted.status, ClipboardImporter::Status::Cancelled);
