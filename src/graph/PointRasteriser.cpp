@@ -1,5 +1,7 @@
 #include "graph/PointRasteriser.h"
 
+#include "graph/DensityCounts.h"
+
 #include <algorithm>
 #include <cmath>
 #include <thread>
@@ -79,110 +81,130 @@ void PointRasteriser::Rect::Add(const Rect& r)
     right = std::max(right, r.right), top = std::max(top, r.top);
 }
 
-PointRasteriser::Rect PointRasteriser::Draw(const Picture& picture, const std::int16_t* positions,
-                                            const COLORREF* colours, std::size_t count, int threads,
-                                            const WorkerThreads::StartFunction& startThread) const
+template <typename Band>
+PointRasteriser::Rect PointRasteriser::RunBands(int height, std::size_t count, int threads,
+                                                const WorkerThreads::StartFunction& startThread,
+                                                const Band& band) const
 {
-    Rect touched;
-    if (picture.colour == nullptr || picture.depth == nullptr || picture.width <= 0 || picture.height <= 0 ||
-        positions == nullptr || colours == nullptr || count == 0 || m_radius <= 0.0f || !(m_scaleX > 0.0) ||
-        !(m_scaleY > 0.0))
-        return touched;
     const std::size_t worth = 1 + count / kPointsPerExtraThread;
     const int bands = int(std::clamp<std::size_t>(std::size_t(std::max(threads, 1)), 1,
-                                                  std::min<std::size_t>(worth, std::size_t(picture.height))));
+                                                  std::min<std::size_t>(worth, std::size_t(height))));
     // Each band keeps its own rectangle: no thread writes another's.
     std::vector<Rect> bandTouched(static_cast<std::size_t>(bands));
     {
         WorkerThreads helpers(startThread);
         for (int b = 1; b < bands; ++b) {
-            const int begin = picture.height * b / bands, end = picture.height * (b + 1) / bands;
+            const int begin = height * b / bands, end = height * (b + 1) / bands;
             Rect& mine = bandTouched[std::size_t(b)];
-            auto band = [=, this, &mine] { DrawBand(picture, begin, end, positions, colours, count, mine); };
-            if (!helpers.Start(band))
-                band(); // no thread to be had: this band is drawn here
+            auto run = [=, &band, &mine] { band(begin, end, mine); };
+            if (!helpers.Start(run))
+                run(); // no thread to be had: this band is drawn here
         }
-        DrawBand(picture, 0, picture.height / bands, positions, colours, count, bandTouched[0]);
+        band(0, height / bands, bandTouched[0]);
     } // joins the helpers
+    Rect touched;
     for (const Rect& r : bandTouched)
         touched.Add(r);
     return touched;
 }
 
-void PointRasteriser::DrawBand(const Picture& picture, int rowBegin, int rowEnd,
-                               const std::int16_t* positions, const COLORREF* colours, std::size_t count,
-                               Rect& touched) const
+PointRasteriser::Rect PointRasteriser::Draw(const Picture& picture, const std::int16_t* positions,
+                                            const COLORREF* colours, std::size_t count, int threads,
+                                            const WorkerThreads::StartFunction& startThread) const
+{
+    if (picture.colour == nullptr || picture.depth == nullptr || picture.width <= 0 || picture.height <= 0 ||
+        positions == nullptr || colours == nullptr || count == 0 || m_radius <= 0.0f || !(m_scaleX > 0.0) ||
+        !(m_scaleY > 0.0))
+        return {};
+    // Depth test GL_LESS, then the point's colour (opaque) and depth.
+    auto draw = [&picture](int x, int y, const Spot& spot, COLORREF colour) {
+        const std::size_t at = std::size_t(y) * std::size_t(picture.width) + std::size_t(x);
+        std::uint32_t& depth = picture.depth[at];
+        if (spot.z24 >= (depth >> 8))
+            return;
+        depth = Depth32(spot.z24);
+        picture.colour[at] = (colour & 0x00FFFFFFu) | 0xFF000000u;
+    };
+    return RunBands(picture.height, count, threads, startThread, [&](int begin, int end, Rect& touched) {
+        CoverBand(picture.left, picture.bottom, picture.width, begin, end, positions, colours, count, touched,
+                  draw);
+    });
+}
+
+PointRasteriser::Rect PointRasteriser::Count(DensityCounts& counts, int left, int bottom,
+                                             const std::int16_t* positions, const COLORREF* colours,
+                                             std::size_t count, int threads,
+                                             const WorkerThreads::StartFunction& startThread) const
+{
+    if (counts.Empty() || positions == nullptr || colours == nullptr || count == 0 || m_radius <= 0.0f ||
+        !(m_scaleX > 0.0) || !(m_scaleY > 0.0))
+        return {};
+    auto add = [&counts](int x, int y, const Spot&, COLORREF colour) { counts.Add(x, y, colour); };
+    return RunBands(counts.Height(), count, threads, startThread, [&](int begin, int end, Rect& touched) {
+        CoverBand(left, bottom, counts.Width(), begin, end, positions, colours, count, touched, add);
+    });
+}
+
+template <typename Cover>
+void PointRasteriser::CoverBand(int left, int bottom, int width, int rowBegin, int rowEnd,
+                                const std::int16_t* positions, const COLORREF* colours, std::size_t count,
+                                Rect& touched, const Cover& cover) const
 {
     // The window rows of the band, widened by the point's reach, as normalised
     // device y within the view (a point whose centre is outside it is clipped).
     const double reach = m_smooth ? m_radius + 1.0 : m_square * 0.5 + 1.0;
-    const double low = picture.bottom + rowBegin - reach, high = picture.bottom + rowEnd + reach;
+    const double low = bottom + rowBegin - reach, high = bottom + rowEnd + reach;
     const double lowY = std::max(-1.0, (low - m_offsetY) / m_scaleY);
     const double highY = std::min(1.0, (high - m_offsetY) / m_scaleY);
     Spot spot;
     for (std::size_t i = 0; i < count; ++i) {
         if (!Place(positions + i * 4, lowY, highY, spot))
             continue;
-        spot.x -= picture.left;
-        spot.y -= picture.bottom;
+        spot.x -= left;
+        spot.y -= bottom;
         if (m_smooth)
-            DrawSmooth(picture, rowBegin, rowEnd, spot, colours[i], touched);
+            CoverSmooth(width, rowBegin, rowEnd, spot, colours[i], touched, cover);
         else
-            DrawSquare(picture, rowBegin, rowEnd, spot, colours[i], touched);
+            CoverSquare(width, rowBegin, rowEnd, spot, colours[i], touched, cover);
     }
 }
 
-void PointRasteriser::DrawSmooth(const Picture& picture, int rowBegin, int rowEnd, const Spot& spot,
-                                 COLORREF colour, Rect& touched) const
+template <typename Cover>
+void PointRasteriser::CoverSmooth(int width, int rowBegin, int rowEnd, const Spot& spot, COLORREF colour,
+                                  Rect& touched, const Cover& cover) const
 {
     // Pixels whose centre lies strictly within the radius.
     const float r = m_radius;
     const float r2 = r * r;
     const int x0 = std::max(0, int(std::floor(spot.x - r - 0.5)));
-    const int x1 = std::min(picture.width - 1, int(std::ceil(spot.x + r - 0.5)));
+    const int x1 = std::min(width - 1, int(std::ceil(spot.x + r - 0.5)));
     const int y0 = std::max(rowBegin, int(std::floor(spot.y - r - 0.5)));
     const int y1 = std::min(rowEnd - 1, int(std::ceil(spot.y + r - 0.5)));
     touched.Add({x0, y0, x1 + 1, y1 + 1});
     const float cx = float(spot.x), cy = float(spot.y);
-    const std::uint32_t z32 = Depth32(spot.z24);
-    const std::uint32_t opaque = (colour & 0x00FFFFFFu) | 0xFF000000u;
     for (int y = y0; y <= y1; ++y) {
         const float dy = float(y) + 0.5f - cy;
         const float dy2 = dy * dy;
-        const std::size_t row = std::size_t(y) * std::size_t(picture.width);
         for (int x = x0; x <= x1; ++x) {
             const float dx = float(x) + 0.5f - cx;
-            if (dx * dx + dy2 >= r2)
-                continue;
-            std::uint32_t& depth = picture.depth[row + std::size_t(x)];
-            if (spot.z24 >= (depth >> 8))
-                continue;
-            depth = z32;
-            picture.colour[row + std::size_t(x)] = opaque;
+            if (dx * dx + dy2 < r2)
+                cover(x, y, spot, colour);
         }
     }
 }
 
-void PointRasteriser::DrawSquare(const Picture& picture, int rowBegin, int rowEnd, const Spot& spot,
-                                 COLORREF colour, Rect& touched) const
+template <typename Cover>
+void PointRasteriser::CoverSquare(int width, int rowBegin, int rowEnd, const Spot& spot, COLORREF colour,
+                                  Rect& touched, const Cover& cover) const
 {
     // Pixel centres in (x - s/2, x + s/2] on both axes.
     const double h = m_square * 0.5;
     const int x0 = std::max(0, int(std::floor(spot.x - h - 0.5)) + 1);
-    const int x1 = std::min(picture.width, int(std::floor(spot.x + h - 0.5)) + 1);
+    const int x1 = std::min(width, int(std::floor(spot.x + h - 0.5)) + 1);
     const int y0 = std::max(rowBegin, int(std::floor(spot.y - h - 0.5)) + 1);
     const int y1 = std::min(rowEnd, int(std::floor(spot.y + h - 0.5)) + 1);
     touched.Add({x0, y0, x1, y1});
-    const std::uint32_t z32 = Depth32(spot.z24);
-    const std::uint32_t opaque = (colour & 0x00FFFFFFu) | 0xFF000000u;
-    for (int y = y0; y < y1; ++y) {
-        const std::size_t row = std::size_t(y) * std::size_t(picture.width);
-        for (int x = x0; x < x1; ++x) {
-            std::uint32_t& depth = picture.depth[row + std::size_t(x)];
-            if (spot.z24 >= (depth >> 8))
-                continue;
-            depth = z32;
-            picture.colour[row + std::size_t(x)] = opaque;
-        }
-    }
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            cover(x, y, spot, colour);
 }

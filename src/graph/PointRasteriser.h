@@ -3,6 +3,8 @@
 #include "data/Colour.h"
 #include "data/WorkerThreads.h"
 
+class DensityCounts;
+
 #include <cstddef>
 #include <cstdint>
 
@@ -75,6 +77,15 @@ public:
     Rect Draw(const Picture& picture, const std::int16_t* positions, const COLORREF* colours,
               std::size_t count, int threads, const WorkerThreads::StartFunction& startThread = {}) const;
 
+    // Counts the points as Draw would place them, but at every depth: each
+    // pixel a point covers gets one more point of its colour in counts, whose
+    // grid is the picture of width x height pixels from (left, bottom). The
+    // grid is not emptied first, so runs of a picture add up. Returns the part
+    // of the grid that may have changed.
+    Rect Count(DensityCounts& counts, int left, int bottom, const std::int16_t* positions,
+               const COLORREF* colours, std::size_t count, int threads,
+               const WorkerThreads::StartFunction& startThread = {}) const;
+
     // The number of bands worth running on this machine.
     static int DefaultThreads();
 
@@ -83,13 +94,23 @@ private:
     // The window position and depth of a point in the view whose normalised
     // device y lies within lowY .. highY; false for any other.
     bool Place(const std::int16_t* position, double lowY, double highY, Spot& spot) const;
-    // Each adds the pixels it may have drawn to touched.
-    void DrawBand(const Picture& picture, int rowBegin, int rowEnd, const std::int16_t* positions,
-                  const COLORREF* colours, std::size_t count, Rect& touched) const;
-    void DrawSmooth(const Picture& picture, int rowBegin, int rowEnd, const Spot& spot, COLORREF colour,
-                    Rect& touched) const;
-    void DrawSquare(const Picture& picture, int rowBegin, int rowEnd, const Spot& spot, COLORREF colour,
-                    Rect& touched) const;
+    // The bands of a picture height rows high, each on its own thread, each
+    // calling band(rowBegin, rowEnd, touched); the rectangles joined.
+    template <typename Band>
+    Rect RunBands(int height, std::size_t count, int threads, const WorkerThreads::StartFunction& startThread,
+                  const Band& band) const;
+    // Every pixel (x, y) of rows rowBegin..rowEnd-1 of a picture width wide
+    // that a point covers, in the points' order: cover(x, y, spot, colour).
+    // Adds the pixels it may have reached to touched.
+    template <typename Cover>
+    void CoverBand(int left, int bottom, int width, int rowBegin, int rowEnd, const std::int16_t* positions,
+                   const COLORREF* colours, std::size_t count, Rect& touched, const Cover& cover) const;
+    template <typename Cover>
+    void CoverSmooth(int width, int rowBegin, int rowEnd, const Spot& spot, COLORREF colour, Rect& touched,
+                     const Cover& cover) const;
+    template <typename Cover>
+    void CoverSquare(int width, int rowBegin, int rowEnd, const Spot& spot, COLORREF colour, Rect& touched,
+                     const Cover& cover) const;
 
     double m_matrix[16];
     // Window position = offset + scale * normalised device position.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "graph/PointRasteriser.h"
 #include "graph/ScatterPointArrays.h"
 
 #include <cstdint>
@@ -24,6 +25,10 @@ public:
     // pass). Returns the number handed over. When the copy of the viewport
     // cannot get its memory, OpenGL draws the slice's points itself.
     std::size_t Draw(const ScatterPointArrays::Slice& slice);
+    // The rasteriser of the current matrices, viewport, depth range, point
+    // size and smoothing, as OpenGL would draw points now; view gets what it
+    // was made from.
+    static PointRasteriser CurrentRasteriser(PointRasteriser::View& view);
     // Gives the copy of the viewport back (the next Draw asks again).
     void Release();
 
