@@ -175,14 +175,17 @@ TEST_F(DensitySnapshotTest, TheLegendAddsABarOfTheCounts)
 
 namespace {
 
-// The largest red of a view's picture.
+// The largest red of a view's pure red pixels (the grey box is not one).
 int BrightestRed(const OffscreenSceneView& view)
 {
     const QImage picture = view.Picture();
     int red = 0;
     for (int y = 0; y < picture.height(); ++y)
-        for (int x = 0; x < picture.width(); ++x)
-            red = std::max(red, qRed(picture.pixel(x, y)));
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb c = picture.pixel(x, y);
+            if (qGreen(c) == 0 && qBlue(c) == 0)
+                red = std::max(red, qRed(c));
+        }
     return red;
 }
 
