@@ -67,6 +67,10 @@ int CKordaneApp::Run(int argc, char** argv)
         std::fputs(CommandLineHelp::UnknownOptionText(info.unknownOption).c_str(), stderr);
         return CommandLineHelp::kExitBadUsage;
     }
+    if (!info.optionError.empty()) {
+        std::fprintf(stderr, "%s\n", info.optionError.c_str());
+        return CommandLineHelp::kExitBadUsage;
+    }
     if (info.showVersion)
         return PrintAnswer(CommandLineHelp::VersionText());
 
@@ -128,6 +132,7 @@ int CKordaneApp::InitInstance(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
     CKordaneDlg dialog;
     dialog.m_startFile = info.fileName;
+    dialog.m_startDataset = info.dataset;
     SetMainDialog(&dialog);
     QObject::connect(&dialog, &QDialog::finished, qApp, [] { QCoreApplication::quit(); });
     if (dialog.Create()) {

@@ -167,7 +167,7 @@ bool CKordaneDlg::OnInitDialog()
     SetDefaultData(); // autoscales the axes as every load does
 
     if (!m_startFile.empty())
-        ReadFeatureFile(m_startFile);
+        ReadFeatureFile(m_startFile, m_startDataset);
     return true;
 }
 

@@ -97,6 +97,7 @@ public:
     // Fields, with the values they have after construction.
     CGLSelectableScatterGraph* m_graph = nullptr; // owned; made in OnInitDialog
     std::string m_startFile;                      // loaded at start-up when not empty
+    std::string m_startDataset;                   // its table, for an HDF5 file of several
     // The dimension spins set and show m_data's chosen dimensions.
     CSpinButtonCtrl m_spinX, m_spinY, m_spinZ, m_spinColour;
     PlotData m_data;     // the table, the chosen dimensions, the plot points and colours
@@ -132,9 +133,14 @@ public:
     void UpdatePlotPoints(int x, int y, int z) { m_binding.UpdatePlotPoints(x, y, z); }
     // Colours the points from dimension c (0: all red).
     void UpdatePointColours(int c) { m_binding.UpdatePointColours(c); }
-    // Loads a feature file; on failure shows the reader's message and, unless
-    // the file could not even be opened, falls back to the default data.
-    bool ReadFeatureFile(const std::string& path) { return m_load.ReadFeatureFile(path); }
+    // Loads a feature file (dataset: the table of an HDF5 file of several;
+    // empty to ask when there are several); on failure shows the reader's
+    // message and, unless the file could not even be opened, falls back to the
+    // default data.
+    bool ReadFeatureFile(const std::string& path, const std::string& dataset = {})
+    {
+        return m_load.ReadFeatureFile(path, dataset);
+    }
 
     // The autoscale action of the three boxes (and of a change of the axes'
     // dimensions): take the boxes into the graph, rescale, copy the ranges into
@@ -162,9 +168,13 @@ public:
     // A dropped file (the first of a drop); a non-local URL is refused.
     void OnDropFile(const QUrl& url) { m_load.OnDropFile(url); }
     void OnPaste() { m_load.OnPaste(); }
-    // Loads a file of the "Recent files" list; one that cannot be opened is
-    // dropped from the list after the reader's message.
-    void OnRecentFile(const std::string& path) { m_load.ReadFeatureFile(path); }
+    // Loads a file of the "Recent files" list (straight into the table chosen
+    // in it before, if any); one that cannot be opened is dropped from the
+    // list after the reader's message.
+    void OnRecentFile(const std::string& path, const std::string& dataset = {})
+    {
+        m_load.ReadFeatureFile(path, dataset);
+    }
 
     // Picture, colour list and movie.
     void OnCopy();

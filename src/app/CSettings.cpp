@@ -125,10 +125,12 @@ bool CSettings::Load()
     for (int i = 0; i < count && i < int(kMaxRecentFiles); ++i) {
         settings.setArrayIndex(i);
         const QString file = settings.value("path").toString();
-        const std::string name = file.toStdString();
+        // An entry of an older file has no dataset: the file alone.
+        const QString dataset = settings.value("dataset").toString();
+        const RecentFile entry{file.toStdString(), IsPath(dataset) ? dataset.toStdString() : std::string()};
         if (IsPath(file) &&
-            std::find(m_recentFiles.begin(), m_recentFiles.end(), name) == m_recentFiles.end())
-            m_recentFiles.push_back(name);
+            std::find(m_recentFiles.begin(), m_recentFiles.end(), entry) == m_recentFiles.end())
+            m_recentFiles.push_back(entry);
     }
     settings.endArray();
 
@@ -154,8 +156,11 @@ std::string CSettings::IniText() const
     }
     const std::size_t recent = std::min(m_recentFiles.size(), kMaxRecentFiles);
     text += "[RecentFiles]\n";
-    for (std::size_t i = 0; i < recent; ++i)
-        text += std::to_string(i + 1) + "\\path=" + IniValue(m_recentFiles[i]) + "\n";
+    for (std::size_t i = 0; i < recent; ++i) {
+        text += std::to_string(i + 1) + "\\path=" + IniValue(m_recentFiles[i].path) + "\n";
+        if (!m_recentFiles[i].dataset.empty())
+            text += std::to_string(i + 1) + "\\dataset=" + IniValue(m_recentFiles[i].dataset) + "\n";
+    }
     text += "size=" + std::to_string(recent) + "\n\n";
     text += "[View]\nshowColourLegend=";
     text += m_showColourLegend ? "true" : "false";
@@ -196,17 +201,24 @@ QRect CSettings::FitWindowPlace(const QRect& saved, const QRect& available, cons
     return fitted;
 }
 
-void CSettings::AddRecentFile(const std::string& path)
+void CSettings::AddRecentFile(const std::string& path, const std::string& dataset)
 {
-    RemoveRecentFile(path);
-    m_recentFiles.insert(m_recentFiles.begin(), path);
+    const RecentFile entry{path, dataset};
+    m_recentFiles.erase(std::remove(m_recentFiles.begin(), m_recentFiles.end(), entry), m_recentFiles.end());
+    m_recentFiles.insert(m_recentFiles.begin(), entry);
     if (m_recentFiles.size() > kMaxRecentFiles)
         m_recentFiles.resize(kMaxRecentFiles);
 }
 
 void CSettings::RemoveRecentFile(const std::string& path)
 {
-    m_recentFiles.erase(std::remove(m_recentFiles.begin(), m_recentFiles.end(), path), m_recentFiles.end());
+    std::erase_if(m_recentFiles, [&](const RecentFile& entry) { return entry.path == path; });
+}
+
+bool CSettings::HasRecentFile(const std::string& path) const
+{
+    return std::any_of(m_recentFiles.begin(), m_recentFiles.end(),
+                       [&](const RecentFile& entry) { return entry.path == path; });
 }
 
 std::string CSettings::LastFolder(const std::string& key) const

@@ -15,10 +15,21 @@ class CSettings {
 public:
     static constexpr std::size_t kMaxRecentFiles = 8;
 
+    // A file of the recent files: its whole path and, for a table taken out
+    // of an HDF5 file of several, that table's path in the file, so that it
+    // reopens without asking. Kept apart, whatever either of them holds.
+    struct RecentFile {
+        std::string path;
+        std::string dataset; // "/group/name"; empty for a file's only table
+        bool operator==(const RecentFile&) const = default;
+        // "FILE" or "FILE (dataset)", as the menu shows it.
+        std::string Caption() const { return dataset.empty() ? path : path + " (" + dataset + ")"; }
+    };
+
     QRect m_windowGeometry; // null when none was saved
     // Last folder by dialog ("load", "saveTable", ...); keys are letters and digits.
     std::map<std::string, std::string> m_lastFolders;
-    std::vector<std::string> m_recentFiles; // most recent first, no duplicates
+    std::vector<RecentFile> m_recentFiles; // most recent first, no duplicates
     bool m_showColumnNames = false;
     bool m_showColourLegend = false;
 
@@ -47,10 +58,13 @@ public:
     // the area is empty (no screen known).
     static QRect FitWindowPlace(const QRect& saved, const QRect& available, const QSize& startSize);
 
-    // Puts path first in the recent files, removing an older entry of it and
-    // keeping at most kMaxRecentFiles.
-    void AddRecentFile(const std::string& path);
+    // Puts path (with the table chosen in it, if any) first in the recent
+    // files, removing an older entry of the same and keeping at most
+    // kMaxRecentFiles.
+    void AddRecentFile(const std::string& path, const std::string& dataset = {});
+    // Removes every entry of the file path, whatever its table.
     void RemoveRecentFile(const std::string& path);
+    bool HasRecentFile(const std::string& path) const;
 
     // The folder of the file last chosen in the file dialog named key; empty when none.
     std::string LastFolder(const std::string& key) const;

@@ -13,6 +13,7 @@ std::string CommandLineHelp::UsageText()
 {
     return "Usage: kordane [FILE]\n"
            "       kordane -- FILE\n"
+           "       kordane --dataset PATH FILE\n"
            "       kordane --register | --unregister\n"
            "       kordane --automation | --embedding [FILE]\n"
            "       kordane --info FILE\n"
@@ -21,7 +22,8 @@ std::string CommandLineHelp::UsageText()
            "       kordane --help | --version\n"
            "\n"
            "Shows a table of numbers (one point per line, values separated by commas, blanks\n"
-           "or tabs, after optional header lines) as a 3-D scatter plot.\n"
+           "or tabs, after optional header lines; or a NumPy .npy array or an HDF5 file) as\n"
+           "a 3-D scatter plot.\n"
            "\n" +
            CommandLineOptions::HelpList() +
            "\n"

@@ -1,12 +1,32 @@
 #include "app/CommandLineInfo.h"
 
+#include "batch/CRenderOptions.h"
+#include "batch/CommandLineOptions.h"
+
 CommandLineInfo CommandLineInfo::Parse(const std::vector<std::string>& args)
 {
     CommandLineInfo info;
     bool switchesEnded = false;
     bool haveFile = false;
-    for (const std::string& arg : args) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
         if (!switchesEnded) {
+            // The options the viewer shares with the batch forms.
+            CRenderOptions shared;
+            CommandLineOptions::Target target{CommandLineOptions::Form::Viewer, &shared, nullptr};
+            std::size_t next = i;
+            std::string error;
+            const CommandLineOptions::Take take = CommandLineOptions::TakeOption(args, next, target, error);
+            if (take == CommandLineOptions::Take::Taken) {
+                info.dataset = shared.dataset;
+                i = next - 1;
+                continue;
+            }
+            if (take == CommandLineOptions::Take::Bad) {
+                if (info.optionError.empty())
+                    info.optionError = error;
+                continue;
+            }
             if (arg == "--") {
                 switchesEnded = true;
                 continue;

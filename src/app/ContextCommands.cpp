@@ -56,11 +56,12 @@ void ContextCommands::AddTo(QMenu& menu)
     menu.addAction(m_savePictureAction);
     menu.addAction(m_saveTableAction);
     QMenu* recent = menu.addMenu("Recent &files");
-    for (const std::string& path : m_settings.m_recentFiles)
-        // Shown as text only; the path is kept as bytes for the reader. A file
-        // that cannot be opened is dropped from the list after the reader's message.
-        recent->addAction(QFile::decodeName(path.c_str()), &menu,
-                          [this, path] { m_load.ReadFeatureFile(path); });
+    for (const CSettings::RecentFile& entry : m_settings.m_recentFiles)
+        // Shown as text only; the path is kept as bytes for the reader, the
+        // table apart from it. A file that cannot be opened is dropped from
+        // the list after the reader's message.
+        recent->addAction(QFile::decodeName(entry.Caption().c_str()), &menu,
+                          [this, entry] { m_load.ReadFeatureFile(entry.path, entry.dataset); });
     recent->setEnabled(!m_settings.m_recentFiles.empty());
     menu.addSeparator();
 

@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QUrl>
 
-#include <algorithm>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -19,7 +18,7 @@ LoadFlow::LoadFlow(PlotData& data, PlotBinding& binding, CSettings& settings, Fi
 {
 }
 
-bool LoadFlow::ReadFeatureFile(const std::string& path)
+bool LoadFlow::ReadFeatureFile(const std::string& path, const std::string& dataset)
 {
     FeatureFileReader reader;
     FeatureFileReader::Result result = reader.Open(path);
@@ -29,21 +28,33 @@ bool LoadFlow::ReadFeatureFile(const std::string& path)
     if (!result.Ok()) {
         // Not even opened: the data held so far stay.
         CPlatform::Get().MessageBox(result.message, result.icon);
-        const std::vector<std::string>& recent = m_settings.m_recentFiles;
-        if (!ec && std::find(recent.begin(), recent.end(), whole) != recent.end()) {
+        if (!ec && m_settings.HasRecentFile(whole)) {
             m_settings.RemoveRecentFile(whole);
             m_settings.SaveIfPossible();
         }
         return false;
     }
+    // An HDF5 file of several tables loads the one named or the one the user
+    // picks; the others (a text or NumPy file, an HDF5 file of one table) load
+    // as they are, and a damaged HDF5 file ends in the reader's message.
+    const std::string name = std::filesystem::path(path).filename().string();
+    Hdf5Reader::Listing listing;
+    {
+        CDelayedProgress progress("Load", "Reading " + name, m_progressDelay);
+        listing = Hdf5Reader::Tables(
+            path, [&progress](std::int64_t done, std::int64_t total) { return progress.Step(done, total); });
+    }
+    if (listing.cancelled)
+        return false; // as the user asked: nothing changed, nothing to say
+    const std::vector<Hdf5Reader::Table>& tables = listing.tables;
+    std::string chosen = dataset;
+    if (chosen.empty() && tables.size() > 1 && !ChooseTable(path, tables, chosen))
+        return false; // as a cancelled load: nothing changed, nothing to say
     FeatureTable table;
     {
-        const std::string name = std::filesystem::path(path).filename().string();
         CDelayedProgress progress("Load", "Reading " + name, m_progressDelay);
         FeatureFileReader::Options options = m_readerOptions;
-        // An HDF5 file of several tables shows its first (in path order)
-        // until the viewer offers a choice.
-        options.firstDataset = true;
+        options.dataset = chosen;
         options.progress = [&progress](std::int64_t done, std::int64_t total) {
             return progress.Step(done, total);
         };
@@ -54,10 +65,28 @@ bool LoadFlow::ReadFeatureFile(const std::string& path)
     const bool loaded =
         TakeLoaded(std::move(table), result.Ok(), result.message, result.icon, result.headerLine);
     if (loaded && !ec) {
-        m_settings.AddRecentFile(whole);
+        // The table is kept only where the file offers tables to choose from.
+        m_settings.AddRecentFile(whole, tables.empty() ? std::string() : chosen);
         m_settings.SaveIfPossible();
     }
     return loaded;
+}
+
+bool LoadFlow::ChooseTable(const std::string& path, const std::vector<Hdf5Reader::Table>& tables,
+                           std::string& dataset)
+{
+    std::vector<std::string> entries;
+    for (const Hdf5Reader::Table& table : tables)
+        entries.push_back(table.path + "  (" + std::to_string(table.points) +
+                          (table.points == 1 ? " point, " : " points, ") + std::to_string(table.dims) +
+                          (table.dims == 1 ? " dimension)" : " dimensions)"));
+    const std::string name = std::filesystem::path(path).filename().string();
+    std::size_t chosen = 0;
+    if (!CPlatform::Get().ChooseFromList(
+            "Load", name + " holds several tables. Choose the one to load:", entries, chosen))
+        return false;
+    dataset = tables[chosen].path;
+    return true;
 }
 
 bool LoadFlow::TakeLoaded(FeatureTable&& table, bool loaded, std::string message, MessageIcon icon,

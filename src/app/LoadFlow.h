@@ -1,11 +1,13 @@
 #pragma once
 
 #include "data/FeatureFileReader.h"
+#include "data/Hdf5Reader.h"
 #include "platform/CDelayedProgress.h"
 #include "platform/CPlatform.h"
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 class CSettings;
 class FileDialogs;
@@ -30,14 +32,20 @@ public:
 
     // Loads a feature file; on failure shows the reader's message and, unless
     // the file could not even be opened, falls back to the default data. A file
-    // loaded goes first in the recent files; one that cannot be opened leaves them.
-    bool ReadFeatureFile(const std::string& path);
+    // loaded goes first in the recent files (with the table taken from an
+    // HDF5 file); one that cannot be opened leaves them. dataset names the
+    // table of an HDF5 file; when it is empty and the file holds several, the
+    // user chooses one in a list, and Cancel there changes nothing.
+    bool ReadFeatureFile(const std::string& path, const std::string& dataset = {});
     void OnLoad();
     // A dropped file (the first of a drop); a non-local URL is refused.
     void OnDropFile(const QUrl& url);
     void OnPaste();
 
 private:
+    // Asks which of an HDF5 file's tables to load; false on Cancel.
+    static bool ChooseTable(const std::string& path, const std::vector<Hdf5Reader::Table>& tables,
+                            std::string& dataset);
     // A load or paste that ran to its end (not cancelled): the data held go,
     // then table (when loaded) is shown, with the names of a file's last
     // header line, or the message and the default data.

@@ -135,8 +135,8 @@ bool ApplyBackground(const Option&, std::string_view value, Target& into, std::s
 
 // A row's fields in the order of Option: name, value, low, high, expected, help, group, forms, apply.
 const Option kOptions[] = {
-    {"FILE", "", 1, 0, "", "load FILE (a feature file or a NumPy .npy array) at start-up", Group::Viewer,
-     kViewer, nullptr},
+    {"FILE", "", 1, 0, "", "load FILE (a feature file, a NumPy .npy array or an HDF5 file) at start-up",
+     Group::Viewer, kViewer, nullptr},
     {"--", "", 1, 0, "", "end of options: the next argument is FILE even if it starts with \"--\"",
      Group::Viewer, kViewer, nullptr},
     {"--register", "", 1, 0, "",
@@ -158,8 +158,9 @@ const Option kOptions[] = {
      Group::Forms, kMovie, nullptr},
 
     {"--dataset", "PATH", 1, 0, "an HDF5 path starting with /",
-     "the table of an HDF5 FILE that holds several: a 2-D dataset or a group of 1-D columns (/group/name)",
-     Group::Forms, kInfo | kSnapshot | kMovie,
+     "the table of an HDF5 FILE that holds several: a 2-D dataset or a group of 1-D columns (/group/name); "
+     "without it the viewer asks which and the batch forms list them",
+     Group::Viewer, kViewer | kInfo | kSnapshot | kMovie,
      [](const Option&, std::string_view value, Target& into, std::string&) {
          if (value.empty() || value.front() != '/')
              return false;

@@ -15,7 +15,9 @@ class MovieOptions;
 // one-line refusals, their usage lines, the option list of --help and that of
 // the manual page are all made from it, so an option is one row plus the code
 // that uses its value. The viewer's own switches are rows too, for the texts
-// only (apply is null): CommandLineInfo parses the viewer's command line.
+// only (apply is null): CommandLineInfo parses the viewer's command line, and
+// takes the rows of the viewer that have an apply (--dataset) through
+// TakeOption with Form::Viewer.
 class CommandLineOptions {
 public:
     // The program's forms. A row's forms are a set of these bits.

@@ -1,5 +1,8 @@
 #include "data/Hdf5Reader.h"
 
+#include "data/Hdf5Catalog.h"
+#include "data/TableFileKind.h"
+
 #include <hdf5.h>
 
 #include <algorithm>
@@ -10,10 +13,10 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
-#include <map>
 #include <new>
 #include <thread>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -51,101 +54,17 @@ std::int64_t ValuesOffset(const Reply& reply)
     return (end + 7) / 8 * 8;
 }
 
-// One dataset the walk found.
-struct Found {
-    std::string path; // "/a/b"
-    H5T_class_t typeClass = H5T_NO_CLASS;
-    int rank = 0;
-    std::int64_t extent0 = 0;
-    std::int64_t extent1 = 0;
-};
-
-herr_t Visit(hid_t group, const char* name, const H5L_info_t* info, void* data)
-{
-    auto* found = static_cast<std::vector<Found>*>(data);
-    if (info->type != H5L_TYPE_HARD || found->size() >= 100000)
-        return 0;
-    const hid_t object = H5Oopen(group, name, H5P_DEFAULT);
-    if (object < 0)
-        return 0;
-    if (H5Iget_type(object) == H5I_DATASET) {
-        Found entry;
-        entry.path = std::string("/") + name;
-        const hid_t type = H5Dget_type(object);
-        const hid_t space = H5Dget_space(object);
-        entry.typeClass = type >= 0 ? H5Tget_class(type) : H5T_NO_CLASS;
-        const int rank = space >= 0 ? H5Sget_simple_extent_ndims(space) : -1;
-        entry.rank = rank;
-        if (rank >= 1 && rank <= 2) {
-            hsize_t extents[2] = {0, 0};
-            H5Sget_simple_extent_dims(space, extents, nullptr);
-            entry.extent0 = std::int64_t(extents[0]);
-            entry.extent1 = rank == 2 ? std::int64_t(extents[1]) : 1;
-        }
-        if (type >= 0)
-            H5Tclose(type);
-        if (space >= 0)
-            H5Sclose(space);
-        found->push_back(entry);
-    }
-    H5Oclose(object);
-    return 0;
-}
-
-bool Numeric(H5T_class_t typeClass)
-{
-    return typeClass == H5T_INTEGER || typeClass == H5T_FLOAT;
-}
+using Found = Hdf5Catalog::Dataset;
+using Candidate = Hdf5Catalog::Table;
 
 std::string Parent(const std::string& path)
 {
-    const std::size_t slash = path.rfind('/');
-    return slash == 0 ? "/" : path.substr(0, slash);
+    return Hdf5Catalog::Parent(path);
 }
 
 std::string LastName(const std::string& path)
 {
-    return path.substr(path.rfind('/') + 1);
-}
-
-// A table the file offers: a 2-D dataset, or a group's 1-D datasets.
-struct Candidate {
-    std::string path;
-    std::vector<std::string> columns; // the 1-D datasets, or the one 2-D dataset
-    bool twoD = false;
-    std::int64_t points = 0;
-    std::int64_t dims = 0;
-};
-
-std::vector<Candidate> Candidates(const std::vector<Found>& found)
-{
-    std::vector<Candidate> out;
-    std::map<std::string, std::vector<const Found*>> groups; // numeric 1-D datasets by group
-    std::map<std::string, bool> hasTwoD;
-    for (const Found& entry : found) {
-        if (!Numeric(entry.typeClass))
-            continue;
-        if (entry.rank == 2) {
-            out.push_back({entry.path, {entry.path}, true, entry.extent0, entry.extent1});
-            hasTwoD[Parent(entry.path)] = true;
-        } else if (entry.rank == 1) {
-            groups[Parent(entry.path)].push_back(&entry);
-        }
-    }
-    for (const auto& [group, members] : groups) {
-        if (hasTwoD.count(group) != 0)
-            continue; // pandas' index beside its values, or columns beside a matrix: the matrix is the table
-        const std::int64_t length = members.front()->extent0;
-        if (!std::all_of(members.begin(), members.end(),
-                         [&](const Found* m) { return m->extent0 == length; }))
-            continue;
-        Candidate candidate{group, {}, false, length, std::int64_t(members.size())};
-        for (const Found* m : members)
-            candidate.columns.push_back(m->path);
-        out.push_back(candidate);
-    }
-    std::sort(out.begin(), out.end(), [](const Candidate& a, const Candidate& b) { return a.path < b.path; });
-    return out;
+    return Hdf5Catalog::LastName(path);
 }
 
 // The names pandas keeps beside block0_values (fixed-length strings), or none.
@@ -310,9 +229,8 @@ void ReadInChild(const std::string& path, const std::string& wanted, bool takeFi
     if (file < 0) {
         fail(Status::BadFormat, "Cannot read a damaged HDF5 file. Abandoning file.");
     } else {
-        std::vector<Found> found;
-        H5Lvisit(file, H5_INDEX_NAME, H5_ITER_INC, Visit, &found);
-        candidates = Candidates(found);
+        const std::vector<Found> found = Hdf5Catalog::Datasets(file);
+        candidates = Hdf5Catalog::Tables(found);
         std::string compound;
         for (const Found& entry : found)
             if (entry.typeClass == H5T_COMPOUND && compound.empty())
@@ -563,4 +481,125 @@ Result Hdf5Reader::Read(int fd, const std::string& dataset, bool takeFirst, Feat
         result.status = Status::Cancelled;
     }
     return result;
+}
+
+namespace {
+
+// The child's listing of the tables: a count, then per table its points, its
+// dimensions, the length of its path and the path's bytes.
+void ListInChild(const std::string& path, int out)
+{
+    H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
+    const hid_t file = H5Fopen(path.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+    if (file < 0)
+        ::_exit(4);
+    const std::vector<Candidate> tables = Hdf5Catalog::Tables(Hdf5Catalog::Datasets(file));
+    std::string bytes;
+    auto put = [&bytes](std::int64_t value) {
+        bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
+    };
+    put(std::int64_t(tables.size()));
+    for (const Candidate& table : tables) {
+        put(table.points);
+        put(table.dims);
+        put(std::int64_t(table.path.size()));
+        bytes += table.path;
+    }
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(out, bytes.data() + done, bytes.size() - done);
+        if (n <= 0)
+            ::_exit(3);
+        done += std::size_t(n);
+    }
+    ::_exit(0);
+}
+
+} // namespace
+
+Hdf5Reader::Listing Hdf5Reader::Tables(const std::string& path, const ProgressHook& progress)
+{
+    Listing listing;
+    std::vector<Table>& tables = listing.tables;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return listing;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+        TableFileKind::Of(fd) != TableFileKind::Kind::Hdf5) {
+        ::close(fd);
+        return listing;
+    }
+    listing.cancelled = progress && !progress(0, 1);
+    if (listing.cancelled) {
+        ::close(fd);
+        return listing;
+    }
+    const int shared = ::memfd_create("kordane-hdf5-tables", MFD_CLOEXEC);
+    const pid_t child = shared >= 0 ? ::fork() : -1;
+    if (child == 0)
+        ListInChild("/proc/self/fd/" + std::to_string(fd), shared);
+    ::close(fd);
+    if (child < 0) {
+        if (shared >= 0)
+            ::close(shared);
+        return listing;
+    }
+    // A walk that hangs past the limit is stopped; Read then meets the same file.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kTimeLimit);
+    int status = 0;
+    bool stopped = false;
+    while (true) {
+        const pid_t done = ::waitpid(child, &status, stopped ? 0 : WNOHANG);
+        if (done == child)
+            break;
+        if (done < 0 && errno != EINTR) {
+            status = -1;
+            break;
+        }
+        if (stopped)
+            continue;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        listing.cancelled = progress && !progress(0, 1);
+        if (listing.cancelled || std::chrono::steady_clock::now() > deadline) {
+            stopped = true;
+            ::kill(child, SIGKILL);
+        }
+    }
+    std::string bytes;
+    if (!stopped && status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+        char block[65536];
+        ssize_t n = 0;
+        off_t offset = 0;
+        // The listing is bounded by the walk's own limit on datasets.
+        while ((n = ::pread(shared, block, sizeof block, offset)) > 0) {
+            bytes.append(block, std::size_t(n));
+            offset += n;
+        }
+    }
+    ::close(shared);
+    std::size_t at = 0;
+    auto take = [&](std::int64_t& value) {
+        if (bytes.size() - at < sizeof value)
+            return false;
+        std::memcpy(&value, bytes.data() + at, sizeof value);
+        at += sizeof value;
+        return true;
+    };
+    std::int64_t count = 0;
+    if (!take(count) || count < 0 || count > std::int64_t(Hdf5Catalog::kMaxDatasets))
+        return listing;
+    for (std::int64_t i = 0; i < count; ++i) {
+        Table table;
+        std::int64_t length = 0;
+        if (!take(table.points) || !take(table.dims) || !take(length) || length < 0 ||
+            std::int64_t(bytes.size() - at) < length) {
+            tables.clear();
+            return listing;
+        }
+        table.path.assign(bytes, at, std::size_t(length));
+        at += std::size_t(length);
+        tables.push_back(std::move(table));
+    }
+    return listing;
 }

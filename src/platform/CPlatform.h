@@ -3,14 +3,16 @@
 #include "data/Colour.h"
 #include "data/MessageIcon.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 // The seam between the program and the window system for everything that asks
 // the user something or leaves the program: message boxes, file and colour
-// dialogs, the clipboard, the compressor choice, the progress of a long job. CQtPlatform is the real side;
-// the tests' CScriptedPlatform answers as a test tells it and records what was shown.
+// dialogs, the clipboard, the compressor choice, a choice from a list, the
+// progress of a long job. CQtPlatform is the real side; the tests'
+// CScriptedPlatform answers as a test tells it and records what was shown.
 // Texts are UTF-8; paths are in the file system's own byte encoding.
 
 enum class MessageButtons { Ok, YesNo };
@@ -58,6 +60,11 @@ public:
     virtual bool ChooseColour(COLORREF initial, COLORREF& chosen) = 0;
     // The movie compressor choice; false on Cancel.
     virtual bool ChooseVideoCompressor(VideoCompressor& chosen) = 0;
+    // A small list dialog: label above entries, the first entry selected, OK
+    // and Cancel (a double click chooses the entry clicked). False on Cancel
+    // or when entries is empty; else chosen is the index of the entry taken.
+    virtual bool ChooseFromList(const std::string& caption, const std::string& label,
+                                const std::vector<std::string>& entries, std::size_t& chosen) = 0;
 
     virtual ClipboardText GetClipboardText() = 0;
     // Puts text on the clipboard exactly as given (line ends kept); false if it failed.

@@ -7,12 +7,17 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QColorDialog>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLabel>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProgressDialog>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -116,6 +121,36 @@ bool CQtPlatform::ChooseVideoCompressor(VideoCompressor& chosen)
     if (!ok)
         return false;
     chosen = item == names[0] ? VideoCompressor::FullFrames : VideoCompressor::Rle8;
+    return true;
+}
+
+bool CQtPlatform::ChooseFromList(const std::string& caption, const std::string& label,
+                                 const std::vector<std::string>& entries, std::size_t& chosen)
+{
+    if (entries.empty())
+        return false;
+    QDialog dialog(Owner());
+    dialog.setWindowTitle(QString::fromUtf8(caption));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* text = new QLabel(QString::fromUtf8(label), &dialog);
+    text->setWordWrap(true);
+    layout->addWidget(text);
+    auto* list = new QListWidget(&dialog);
+    list->setObjectName(QStringLiteral("entries"));
+    for (const std::string& entry : entries)
+        list->addItem(QString::fromUtf8(entry));
+    list->setCurrentRow(0);
+    text->setBuddy(list);
+    layout->addWidget(list);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    layout->addWidget(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog, &QDialog::accept);
+    list->setFocus();
+    if (dialog.exec() != QDialog::Accepted || list->currentRow() < 0)
+        return false;
+    chosen = std::size_t(list->currentRow());
     return true;
 }
 

@@ -7,8 +7,8 @@
 class QProgressDialog;
 class QWidget;
 
-// The real platform: Qt's message boxes, file and colour dialogs, clipboard and
-// progress dialog.
+// The real platform: Qt's message boxes, file and colour dialogs, list
+// dialog, clipboard and progress dialog.
 class CQtPlatform : public CPlatform {
 public:
     CQtPlatform();
@@ -20,6 +20,8 @@ public:
                          std::string& path) override;
     bool ChooseColour(COLORREF initial, COLORREF& chosen) override;
     bool ChooseVideoCompressor(VideoCompressor& chosen) override;
+    bool ChooseFromList(const std::string& caption, const std::string& label,
+                        const std::vector<std::string>& entries, std::size_t& chosen) override;
     ClipboardText GetClipboardText() override;
     bool SetClipboardText(const std::string& text) override;
     bool SetClipboardDib(const std::vector<std::uint8_t>& dib) override;

@@ -16,6 +16,8 @@ struct Row {
     std::string unknown = "";
     bool help = false;
     bool version = false;
+    std::string dataset = "";
+    std::string error = "";
 };
 
 const Row kRows[] = {
@@ -62,6 +64,76 @@ const Row kRows[] = {
     {"first file wins", {"one.txt", "two.txt"}, Shell::FileOpen, "one.txt", false, false},
     {"register keeps its command", {"--register", "f.txt"}, Shell::AppRegister, "f.txt", false, false},
     {"empty argument ignored", {"", "f.txt"}, Shell::FileOpen, "f.txt", false, false},
+    {"dataset before the file",
+     {"--dataset", "/g/t", "f.h5"},
+     Shell::FileOpen,
+     "f.h5",
+     false,
+     false,
+     "",
+     false,
+     false,
+     "/g/t"},
+    {"dataset with equals after the file",
+     {"f.h5", "--dataset=/t"},
+     Shell::FileOpen,
+     "f.h5",
+     false,
+     false,
+     "",
+     false,
+     false,
+     "/t"},
+    {"dataset named like a switch",
+     {"--dataset", "/--help", "f.h5"},
+     Shell::FileOpen,
+     "f.h5",
+     false,
+     false,
+     "",
+     false,
+     false,
+     "/--help"},
+    {"the last dataset wins",
+     {"--dataset=/a", "--dataset", "/b"},
+     Shell::FileNew,
+     "",
+     false,
+     false,
+     "",
+     false,
+     false,
+     "/b"},
+    {"dataset without a value",
+     {"f.h5", "--dataset"},
+     Shell::FileOpen,
+     "f.h5",
+     false,
+     false,
+     "",
+     false,
+     false,
+     "",
+     "kordane: --dataset needs a value"},
+    {"dataset not a path in the file",
+     {"--dataset=t", "f.h5"},
+     Shell::FileOpen,
+     "f.h5",
+     false,
+     false,
+     "",
+     false,
+     false,
+     "",
+     "kordane: bad value for --dataset: 't' (expected an HDF5 path starting with /)"},
+    {"dataset after double dash is a file", {"--", "--dataset"}, Shell::FileOpen, "--dataset", false, false},
+    {"batch option is no viewer option",
+     {"--size=10x10", "f.txt"},
+     Shell::FileOpen,
+     "f.txt",
+     false,
+     false,
+     "--size=10x10"},
 };
 
 TEST(CommandLineInfo, ParsesKnownSwitchesAndFileNames)
@@ -76,6 +148,8 @@ TEST(CommandLineInfo, ParsesKnownSwitchesAndFileNames)
         EXPECT_EQ(info.unknownOption, row.unknown);
         EXPECT_EQ(info.showHelp, row.help);
         EXPECT_EQ(info.showVersion, row.version);
+        EXPECT_EQ(info.dataset, row.dataset);
+        EXPECT_EQ(info.optionError, row.error);
     }
 }
 

@@ -56,6 +56,8 @@ public:
         p.colours.clear();
         p.colourDialogInitials.clear();
         p.clipboardDibOut.reset();
+        p.lists.clear();
+        p.listChoices.clear();
     }
 
     // Makes (or remakes) the dialog, loading startFile when given.

@@ -118,9 +118,9 @@ TEST_F(KordaneDlgFixture, DroppedPathIsTakenWholeHoweverLong)
     EXPECT_EQ(m_dlg->m_data.Table().pointCount, 2);
 }
 
-// An HDF5 file of several tables shows the first in path order, with the
-// names of its columns.
-TEST_F(KordaneDlgFixture, DroppedHdf5FileShowsItsFirstTable)
+// A dropped HDF5 file of several tables asks which; the one chosen is shown
+// with the names of its columns.
+TEST_F(KordaneDlgFixture, DroppedHdf5FileShowsTheTableChosen)
 {
     const std::string path = (m_dir / "runs.h5").string();
     const double x[] = {1, 2, 3, 4};
@@ -130,7 +130,12 @@ TEST_F(KordaneDlgFixture, DroppedHdf5FileShowsItsFirstTable)
     ASSERT_TRUE(Hdf5Files::Write(path, false, "/a/mass", {4}, H5T_STD_I32LE, H5T_NATIVE_DOUBLE, y));
     Open();
     ResetPlatform();
+    P().lists.clear();
+    P().listChoices = {0};
     Drop(m_dlg.get(), {QUrl::fromLocalFile(QString::fromStdString(path))});
+    ASSERT_EQ(P().lists.size(), 1u);
+    EXPECT_EQ(P().lists[0].entries.size(), 2u);
+    P().lists.clear();
     EXPECT_TRUE(P().messages.empty());
     ASSERT_EQ(m_dlg->m_data.Table().pointCount, 4);
     ASSERT_EQ(m_dlg->m_data.Table().dimCount, 2);

@@ -3,8 +3,12 @@
 // exactly as they were, with no message.
 #include "KordaneDlgFixture.h"
 
+#include "data/Hdf5Files.h"
 #include "data/PlotArrays.h"
 
+#include <QUrl>
+
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -164,6 +168,57 @@ TEST_F(LoadProgressTest, CancelledLoadKeepsTheEarlierTableExactly)
     EXPECT_EQ(Text(CKordaneDlg::IDC_NUMPOINTS), "3000");
     EXPECT_EQ(Text(CKordaneDlg::IDC_NUMDIM), "4");
     EXPECT_TRUE(P().messages.empty());
+}
+
+// Cancel in the list of an HDF5 file's tables, on every road a file comes
+// by, is a cancelled load: nothing changes and nothing is said.
+TEST_F(LoadProgressTest, CancelInTheChoiceOfTablesKeepsTheEarlierTableExactly)
+{
+    Open();
+    LoadEarlierTable();
+    const std::string file = (m_dir / "runs.h5").string();
+    const double values[] = {1, 2, 3, 4};
+    ASSERT_TRUE(Hdf5Files::Write(file, true, "/m", {2, 2}, H5T_IEEE_F64LE, H5T_NATIVE_DOUBLE, values));
+    ASSERT_TRUE(Hdf5Files::Write(file, false, "/n", {2, 2}, H5T_IEEE_F64LE, H5T_NATIVE_DOUBLE, values));
+    const std::vector<CSettings::RecentFile> recent = m_dlg->m_settings.m_recentFiles;
+    const Seen before = Look();
+    struct Road {
+        const char* name;
+        std::function<void()> load;
+    };
+    const Road roads[] = {
+        {"Load",
+         [&] {
+             P().openFiles.push_back(file);
+             Click(CKordaneDlg::IDC_LOAD);
+         }},
+        {"drop", [&] { m_dlg->OnDropFile(QUrl::fromLocalFile(QString::fromStdString(file))); }},
+        {"command line or an old recent file", [&] { EXPECT_FALSE(m_dlg->ReadFeatureFile(file)); }},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        P().lists.clear();
+        P().listChoices = {std::nullopt};
+        road.load();
+        EXPECT_EQ(P().lists.size(), 1u);
+        EXPECT_TRUE(P().messages.empty());
+        EXPECT_TRUE(P().progress.empty());
+        ExpectSame(Look(), before);
+        EXPECT_EQ(m_dlg->m_settings.m_recentFiles, recent);
+    }
+
+    // Cancel while the file's tables are still being listed: no list at all.
+    ShowProgressAtOnce();
+    P().cancelProgressAt = 0;
+    P().lists.clear();
+    EXPECT_FALSE(m_dlg->ReadFeatureFile(file));
+    EXPECT_TRUE(P().lists.empty());
+    EXPECT_TRUE(P().messages.empty());
+    ASSERT_EQ(P().progress.size(), 1u);
+    EXPECT_TRUE(P().progress[0].cancelled);
+    EXPECT_TRUE(P().progress[0].ended);
+    ExpectSame(Look(), before);
+    EXPECT_EQ(m_dlg->m_settings.m_recentFiles, recent);
 }
 
 TEST_F(LoadProgressTest, CancelledPasteKeepsTheEarlierTableExactly)

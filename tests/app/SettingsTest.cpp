@@ -15,7 +15,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// gtest shows an entry as its caption.
+void PrintTo(const CSettings::RecentFile& entry, std::ostream* out)
+{
+    *out << '"' << entry.Caption() << '"';
+}
+
 namespace {
+
+// The paths of the recent files, in order.
+std::vector<std::string> Paths(const std::vector<CSettings::RecentFile>& recent)
+{
+    std::vector<std::string> paths;
+    for (const CSettings::RecentFile& entry : recent)
+        paths.push_back(entry.path);
+    return paths;
+}
 
 // Runs a test with XDG_CONFIG_HOME and HOME pointing into a fresh folder.
 class SettingsTest : public testing::Test {
@@ -99,9 +114,10 @@ TEST_F(SettingsTest, WhatOneRunSavesTheNextReads)
     ASSERT_TRUE(second.Load());
     EXPECT_EQ(second.m_windowGeometry, QRect(-20, 35, 900, 700));
     EXPECT_EQ(second.m_lastFolders, first.m_lastFolders);
-    EXPECT_EQ(second.m_recentFiles, (std::vector<std::string>{"/a/Gr\xC3\xB6\xC3\x9F"
-                                                              "e.csv",
-                                                              "/a/two, \"quoted\" = [x].txt", "/a/one.txt"}));
+    EXPECT_EQ(Paths(second.m_recentFiles),
+              (std::vector<std::string>{"/a/Gr\xC3\xB6\xC3\x9F"
+                                        "e.csv",
+                                        "/a/two, \"quoted\" = [x].txt", "/a/one.txt"}));
     EXPECT_TRUE(second.m_showColumnNames);
     EXPECT_FALSE(second.m_showColourLegend);
 
@@ -122,15 +138,54 @@ TEST_F(SettingsTest, RecentFiles)
     CSettings settings;
     for (int i = 1; i <= 10; ++i)
         settings.AddRecentFile("/f" + std::to_string(i));
-    EXPECT_EQ(settings.m_recentFiles,
+    EXPECT_EQ(Paths(settings.m_recentFiles),
               (std::vector<std::string>{"/f10", "/f9", "/f8", "/f7", "/f6", "/f5", "/f4", "/f3"}));
     settings.AddRecentFile("/f5"); // again: moves to the front, no duplicate
-    EXPECT_EQ(settings.m_recentFiles,
+    EXPECT_EQ(Paths(settings.m_recentFiles),
               (std::vector<std::string>{"/f5", "/f10", "/f9", "/f8", "/f7", "/f6", "/f4", "/f3"}));
     settings.RemoveRecentFile("/f9");
     settings.RemoveRecentFile("/not there");
-    EXPECT_EQ(settings.m_recentFiles,
+    EXPECT_EQ(Paths(settings.m_recentFiles),
               (std::vector<std::string>{"/f5", "/f10", "/f8", "/f7", "/f6", "/f4", "/f3"}));
+}
+
+// A table chosen in an HDF5 file is kept beside its file, apart from the
+// path: entries of one file with different tables are different entries, a
+// name that itself ends in " (...)" stays a name, and the file's removal takes
+// every table of it.
+TEST_F(SettingsTest, RecentFilesKeepTheTableChosenApart)
+{
+    using Entry = CSettings::RecentFile;
+    CSettings first;
+    first.AddRecentFile("/d/run.h5", "/a");
+    first.AddRecentFile("/d/run.h5", "/b/c d");
+    first.AddRecentFile("/d/copy (2).txt");
+    first.AddRecentFile("/d/run.h5", "/a"); // again: to the front, once
+    first.AddRecentFile("/d/odd.h5", "/x\"y\\z,;=\n");
+    const std::vector<Entry> expected = {{"/d/odd.h5", "/x\"y\\z,;=\n"},
+                                         {"/d/run.h5", "/a"},
+                                         {"/d/copy (2).txt", ""},
+                                         {"/d/run.h5", "/b/c d"}};
+    EXPECT_EQ(first.m_recentFiles, expected);
+    EXPECT_EQ(first.m_recentFiles[1].Caption(), "/d/run.h5 (/a)");
+    EXPECT_EQ(first.m_recentFiles[2].Caption(), "/d/copy (2).txt");
+    ASSERT_TRUE(first.Save());
+
+    CSettings second;
+    ASSERT_TRUE(second.Load());
+    EXPECT_EQ(second.m_recentFiles, expected);
+    EXPECT_TRUE(second.HasRecentFile("/d/run.h5"));
+    second.RemoveRecentFile("/d/run.h5");
+    EXPECT_EQ(second.m_recentFiles, (std::vector<Entry>{expected[0], expected[2]}));
+    EXPECT_FALSE(second.HasRecentFile("/d/run.h5"));
+
+    // A table out of form is dropped, its file kept; an entry that repeats
+    // another after that counts once.
+    m_dir.Write("config.conf", "[RecentFiles]\nsize=4\n1\\path=/f.h5\n1\\dataset=relative\n"
+                               "2\\path=/f.h5\n3\\path=/g.h5\n3\\dataset=/t\n4\\path=/h.h5\n4\\dataset=\n");
+    CSettings odd((m_dir.Path() / "config.conf").string());
+    odd.Load();
+    EXPECT_EQ(odd.m_recentFiles, (std::vector<Entry>{{"/f.h5", ""}, {"/g.h5", "/t"}, {"/h.h5", ""}}));
 }
 
 TEST_F(SettingsTest, ACorruptFileGivesTheDefaults)
@@ -171,7 +226,7 @@ TEST_F(SettingsTest, PartlyCorruptFilesKeepTheGoodValues)
     settings.Load();
     EXPECT_TRUE(settings.m_showColumnNames);
     EXPECT_FALSE(settings.m_showColourLegend);
-    EXPECT_EQ(settings.m_recentFiles, std::vector<std::string>{"/ok"});
+    EXPECT_EQ(Paths(settings.m_recentFiles), std::vector<std::string>{"/ok"});
 }
 
 TEST_F(SettingsTest, UnreadableOrUnwritablePlaces)
@@ -231,7 +286,7 @@ TEST_F(SettingsTest, TheEarlierFormatStillLoads)
     ASSERT_TRUE(settings.Load());
     EXPECT_EQ(settings.m_windowGeometry, QRect(-20, 35, 900, 700));
     EXPECT_EQ(settings.m_lastFolders.size(), 2u);
-    EXPECT_EQ(settings.m_recentFiles,
+    EXPECT_EQ(Paths(settings.m_recentFiles),
               (std::vector<std::string>{"/a/two, \"quoted\" = [x].txt", "/a/one.txt"}));
     EXPECT_TRUE(settings.m_showColumnNames);
     // Saved anew and loaded again, nothing changes.

@@ -62,6 +62,17 @@ bool CScriptedPlatform::ChooseVideoCompressor(VideoCompressor& chosen)
     return true;
 }
 
+bool CScriptedPlatform::ChooseFromList(const std::string& caption, const std::string& label,
+                                       const std::vector<std::string>& entries, std::size_t& chosen)
+{
+    lists.push_back({caption, label, entries});
+    auto c = Next(listChoices);
+    if (!c || *c >= entries.size())
+        return false;
+    chosen = *c;
+    return true;
+}
+
 ClipboardText CScriptedPlatform::GetClipboardText()
 {
     return clipboardIn;

@@ -25,6 +25,7 @@ public:
     std::deque<std::optional<std::string>> saveFiles; // nullopt = Cancel
     std::deque<std::optional<COLORREF>> colours;      // nullopt = Cancel
     std::deque<std::optional<VideoCompressor>> compressors;
+    std::deque<std::optional<std::size_t>> listChoices; // the entry's index; nullopt = Cancel
     ClipboardText clipboardIn;
     bool clipboardWritable = true;
     // The user presses Cancel in the progress window once it has been moved to
@@ -34,6 +35,13 @@ public:
     // Records.
     std::vector<Shown> messages;
     std::vector<COLORREF> colourDialogInitials;
+    // Every list dialog shown, oldest first.
+    struct ListShown {
+        std::string caption;
+        std::string label;
+        std::vector<std::string> entries;
+    };
+    std::vector<ListShown> lists;
     std::vector<std::string> saveFilters;
     // The folders the file dialogs were asked to start in, in order.
     std::vector<std::string> openFolders;
@@ -57,6 +65,9 @@ public:
                          std::string& path) override;
     bool ChooseColour(COLORREF initial, COLORREF& chosen) override;
     bool ChooseVideoCompressor(VideoCompressor& chosen) override;
+    // An index past the entries answers as Cancel.
+    bool ChooseFromList(const std::string& caption, const std::string& label,
+                        const std::vector<std::string>& entries, std::size_t& chosen) override;
     ClipboardText GetClipboardText() override;
     bool SetClipboardText(const std::string& text) override;
     bool SetClipboardDib(const std::vector<std::uint8_t>& dib) override;
