@@ -73,6 +73,12 @@ void ContextCommands::AddTo(QMenu& menu)
     legend->setCheckable(true);
     legend->setChecked(m_settings.m_showColourLegend);
     QObject::connect(legend, &QAction::toggled, &menu, [this](bool on) { OnShowColourLegend(on); });
+    // A plot setting like the point size: not remembered, off at every start.
+    QAction* density = menu.addAction("Show &density");
+    density->setCheckable(true);
+    density->setChecked(m_graph != nullptr && m_graph->Scene().m_bDensity);
+    density->setEnabled(m_graph != nullptr);
+    QObject::connect(density, &QAction::toggled, &menu, [this](bool on) { OnShowDensity(on); });
 }
 
 void ContextCommands::ShowUndoSteps()
@@ -151,6 +157,12 @@ void ContextCommands::OnShowColumnNames(bool on)
     m_settings.SaveIfPossible();
     m_binding.ShowDimensionTips();
     m_binding.ShowNamesAndLegend();
+}
+
+void ContextCommands::OnShowDensity(bool on)
+{
+    if (m_graph != nullptr)
+        m_graph->SetDensity(on);
 }
 
 void ContextCommands::OnShowColourLegend(bool on)

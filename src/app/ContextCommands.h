@@ -15,7 +15,7 @@ class QWidget;
 
 // The commands of the main window's context menu beyond its controls: Undo
 // and Redo of the colour history, Save picture and Save table, the recent
-// files and the two view toggles. The commands with keys live as long as the
+// files and the view toggles. The commands with keys live as long as the
 // window, so that their keys work without a menu.
 class ContextCommands {
 public:
@@ -24,7 +24,7 @@ public:
                     PlotBinding& binding, CSettings& settings, FileDialogs& files, LoadFlow& load);
 
     // Adds the commands to menu, in groups: Undo and Redo; the saves and the
-    // recent files; the two toggles.
+    // recent files; the toggles.
     void AddTo(QMenu& menu);
     // The Undo and Redo commands name their steps, and work only when there is one.
     void ShowUndoSteps();
@@ -37,6 +37,8 @@ public:
     void OnSaveTable();
     void OnShowColumnNames(bool on);
     void OnShowColourLegend(bool on);
+    // The density view of the plot on or off; not kept in the settings.
+    void OnShowDensity(bool on);
 
     // The plot painted afresh and read back whole, top-down; a null image
     // without a picture (no context, an empty window, no memory for it).

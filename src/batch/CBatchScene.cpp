@@ -96,6 +96,7 @@ ScatterScene CBatchScene::Scene(const CRenderOptions& options) const
     scene.m_fAngleY = options.angleY;
     scene.m_bPerspective = options.perspective != 0;
     scene.m_crBackground = options.background;
+    scene.m_bDensity = options.density;
     // Every axis autoscaled, as the graph does for a new load.
     if (scene.HasPoints())
         AxisRange::FitAutoscaled(scene, scene.m_points);

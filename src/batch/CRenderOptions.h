@@ -10,7 +10,7 @@
 
 // The picture options of the batch renderers (`--snapshot`, `--movie`), parsed
 // without any window: size, dimensions on the axes, view angles, projection,
-// point size, background, titles and legend. Their names, values, ranges and
+// point size, background, titles, legend and the density view. Their names, values, ranges and
 // refusals are rows of CommandLineOptions; the defaults are the members below.
 class CRenderOptions {
 public:
@@ -31,6 +31,7 @@ public:
     COLORREF background = ScatterScene::kDefaultBackground;
     bool titles = false;
     bool legend = false;
+    bool density = false;
     std::string file;    // empty: the built-in default data
     std::string dataset; // the table of an HDF5 file holding several ("/group/name"); empty: its only one
 

@@ -194,6 +194,11 @@ const Option kOptions[] = {
      "index is chosen",
      Group::Picture, kPicture,
      [](const Option&, std::string_view, Target& into, std::string&) { return into.render->legend = true; }},
+    {"--density", "", 1, 0, "",
+     "the density view: each pixel shows how many points fall on it, brighter for more (a logarithmic "
+     "scale), in their mean colour; with --legend a bar of the counts too",
+     Group::Picture, kPicture,
+     [](const Option&, std::string_view, Target& into, std::string&) { return into.render->density = true; }},
 
     {"--frames", "N", 10, 1440, "", "frames in one turn, {range} (default 120)", Group::Movie, kMovie,
      [](const Option& row, std::string_view value, Target& into, std::string&) {

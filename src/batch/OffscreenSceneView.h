@@ -41,6 +41,7 @@ public:
     float Angle(MovieAxis axis) const override;
     void SetAngle(MovieAxis axis, float degrees) override;
     void PaintNow() override;
+    void HoldPictureScale(bool hold) override { m_renderer.HoldDensityTop(hold); }
     void CaptureFrame(std::uint8_t* pixels, int width, int height) override;
 
     // The picture last drawn as a top-down RGB image; null when its memory

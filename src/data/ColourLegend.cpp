@@ -9,6 +9,7 @@
 ColourLegend ColourLegend::Of(const FeatureTable& table, int c, const std::vector<std::string>& names)
 {
     ColourLegend legend;
+    legend.requested = true;
     if (c < 1 || std::size_t(c) > table.columns.size())
         return legend;
     // The same ends as the colouring finds; NaN never an end.

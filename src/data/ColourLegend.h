@@ -18,12 +18,15 @@ public:
     std::string minText;
     std::string maxText;
     std::string title; // the dimension's name; empty when not known
+    // The legend was asked for, whether or not there is a colour dimension to
+    // show: the density view's count bar needs no colour dimension.
+    bool requested = false;
 
     bool operator==(const ColourLegend&) const = default;
 
     // The legend for colour dimension c (1..D) of table, with the ends found as
     // the colouring finds them; not shown for c = 0, c out of range or an
-    // empty table.
+    // empty table; requested either way.
     static ColourLegend Of(const FeatureTable& table, int c, const std::vector<std::string>& names);
 
     // Colour of pixel p (0 at the minimum end) of a bar length pixels long: the

@@ -80,7 +80,7 @@ void CGLScatterGraph::DrawScene()
     // Over the points of every pass, and over a kept picture put back (which
     // was kept without it); a picture left as it was still shows it.
     if (plan != Plan::Nothing)
-        m_renderer.DrawLegend(scene.m_legend);
+        m_renderer.DrawLegends(scene);
     m_bFramebufferClean = !DrawsOverPicture();
 }
 
@@ -261,6 +261,17 @@ void CGLScatterGraph::SetPointSize(float size)
 {
     m_scene.m_fPointSize = size;
     update();
+}
+
+void CGLScatterGraph::SetDensity(bool on)
+{
+    m_scene.m_bDensity = on;
+    update();
+}
+
+void CGLScatterGraph::HoldPictureScale(bool hold)
+{
+    m_renderer.HoldDensityTop(hold);
 }
 
 void CGLScatterGraph::SetAxisNames(const std::string (&names)[3])

@@ -63,6 +63,9 @@ public:
     // outward) and asks for a repaint; without points nothing changes.
     void AutoScale();
     void SetPointSize(float size);
+    // The density view on or off (see ScatterScene::m_bDensity).
+    void SetDensity(bool on);
+    void HoldPictureScale(bool hold) override;
     // The names beside the axis letters (empty: none) and the colour legend
     // (drawn while legend.shown).
     void SetAxisNames(const std::string (&names)[3]);

@@ -7,7 +7,8 @@ void FramebufferPixels::Read(int x, int y, int width, int height, std::uint32_t*
     glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, colour);
-    glReadPixels(x, y, width, height, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, depth);
+    if (depth != nullptr)
+        glReadPixels(x, y, width, height, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, depth);
     glPopClientAttrib();
 }
 
@@ -35,10 +36,12 @@ void FramebufferPixels::Write(const std::uint32_t* colour, const std::uint32_t* 
     glPixelStorei(GL_UNPACK_SKIP_ROWS, bottom);
     glDrawPixels(width, height, GL_RGBA, GL_UNSIGNED_BYTE, colour);
     // Depth is written only through the depth test: let every pixel pass.
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_ALWAYS);
-    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-    glDrawPixels(width, height, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, depth);
+    if (depth != nullptr) {
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_ALWAYS);
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        glDrawPixels(width, height, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, depth);
+    }
     glPopMatrix();
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();

@@ -1,5 +1,7 @@
 #include "graph/PointRasteriser.h"
 
+#include "graph/DensityCounts.h"
+
 #include <cmath>
 #include <new>
 #include <thread>
@@ -206,6 +208,50 @@ private:
     std::size_t m_count = 0;
 };
 
+// The density view's splat: the pixels a smooth or square point covers, as
+// the depth test's splats find them, each counted once more.
+struct CountSplat {
+    DensityCounts& grid;
+    const COLORREF* colours;
+    bool smooth;
+    float r;    // a smooth point's radius
+    int square; // a square point's side
+    PointRasteriser::Rect& touched;
+
+    void operator()(const PointRasteriser::Placed& spot) const
+    {
+        const COLORREF colour = colours[spot.index];
+        if (smooth) {
+            // Centres strictly within r: pixels p with p + 0.5 in (c - r, c + r).
+            const int x0 = std::max(0, FloorInt(spot.x - r - 0.5) + 1);
+            const int x1 = std::min(grid.Width() - 1, CeilInt(spot.x + r - 0.5) - 1);
+            const int y0 = std::max(0, FloorInt(spot.y - r - 0.5) + 1);
+            const int y1 = std::min(grid.Height() - 1, CeilInt(spot.y + r - 0.5) - 1);
+            if (x1 < x0 || y1 < y0)
+                return;
+            touched.Add({x0, y0, x1 + 1, y1 + 1});
+            const float cx = float(spot.x), cy = float(spot.y), r2 = r * r;
+            for (int y = y0; y <= y1; ++y) {
+                const float dy = float(y) + 0.5f - cy;
+                for (int x = x0; x <= x1; ++x) {
+                    const float dx = float(x) + 0.5f - cx;
+                    grid.AddIf(x, y, colour, dx * dx + dy * dy < r2);
+                }
+            }
+            return;
+        }
+        const double h = square * 0.5;
+        const int x0 = std::max(0, FloorInt(spot.x - h - 0.5) + 1);
+        const int x1 = std::min(grid.Width(), FloorInt(spot.x + h - 0.5) + 1);
+        const int y0 = std::max(0, FloorInt(spot.y - h - 0.5) + 1);
+        const int y1 = std::min(grid.Height(), FloorInt(spot.y + h - 0.5) + 1);
+        touched.Add({x0, y0, x1, y1});
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                grid.Add(x, y, colour);
+    }
+};
+
 } // namespace
 
 PointRasteriser::PointRasteriser(const View& view, float pointSize, bool smooth)
@@ -362,4 +408,56 @@ void PointRasteriser::DrawBand(const Picture& picture, int rowBegin, int rowEnd,
                          touched});
     else
         draw(SquareSplat{picture, points.colours, rowBegin, rowEnd, m_square, touched});
+}
+
+PointRasteriser::Rect PointRasteriser::Count(std::span<DensityCounts> grids, int left, int bottom,
+                                             const Points& points, int threads,
+                                             const WorkerThreads::StartFunction& startThread) const
+{
+    Rect touched;
+    if (grids.empty() || grids[0].Empty() || points.Empty() || points.colours == nullptr ||
+        m_radius <= 0.0f || !(m_scaleX > 0.0) || !(m_scaleY > 0.0))
+        return touched;
+    // The points split into consecutive parts, one thread and one grid each;
+    // counts add up in any order, so the parts' grids are simply summed.
+    const std::size_t worth = 1 + points.count / kPointsPerExtraThread;
+    int parts =
+        int(std::clamp<std::size_t>(std::size_t(std::max(threads, 1)), 1, std::min(worth, grids.size())));
+    for (int k = 1; k < parts; ++k)
+        if (!grids[std::size_t(k)].Reset(grids[0].Width(), grids[0].Height())) {
+            parts = k;
+            break;
+        }
+    std::vector<Rect> partTouched(static_cast<std::size_t>(parts));
+    {
+        WorkerThreads helpers(startThread);
+        for (int k = 1; k < parts; ++k) {
+            Points mine = points;
+            mine.first = points.first + points.count * std::size_t(k) / std::size_t(parts);
+            mine.count = points.first + points.count * std::size_t(k + 1) / std::size_t(parts) - mine.first;
+            DensityCounts& grid = grids[std::size_t(k)];
+            Rect& rect = partTouched[std::size_t(k)];
+            auto part = [=, this, &grid, &rect] { CountPart(grid, left, bottom, mine, rect); };
+            if (!helpers.Start(part))
+                part(); // no thread to be had: this part is counted here
+        }
+        Points first = points;
+        first.count = points.count / std::size_t(parts);
+        CountPart(grids[0], left, bottom, first, partTouched[0]);
+    } // joins the helpers
+    for (int k = 1; k < parts; ++k)
+        grids[0].Merge(grids[std::size_t(k)]);
+    for (const Rect& r : partTouched)
+        touched.Add(r);
+    return touched;
+}
+
+void PointRasteriser::CountPart(DensityCounts& grid, int left, int bottom, const Points& points,
+                                Rect& touched) const
+{
+    Picture picture;
+    picture.left = left, picture.bottom = bottom;
+    picture.width = grid.Width(), picture.height = grid.Height();
+    const CountSplat splat{grid, points.colours, m_smooth, m_radius, m_square, touched};
+    ForEachPlaced(picture, 0, picture.height, points, splat);
 }

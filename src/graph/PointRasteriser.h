@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <iterator>
 #include <limits>
+#include <span>
+
+class DensityCounts;
 
 // Draws points into a copy of a framebuffer's colour and depth the way a
 // software OpenGL renderer (Mesa's llvmpipe) draws them with a depth test of
@@ -108,6 +111,16 @@ public:
     Rect Draw(const Picture& picture, const Points& points, int threads,
               const WorkerThreads::StartFunction& startThread = {}) const;
 
+    // Counts the points as Draw would place them, but at every depth: each
+    // pixel a point covers gets one more point of its colour in grids[0],
+    // whose grid is the picture of its width x height pixels from (left,
+    // bottom). That grid is not emptied first, so the runs of a picture add
+    // up. Further grids of the same size are the other threads' scratch
+    // (emptied here, then added to grids[0]); up to threads parts, no more
+    // than there are grids. Returns the part of the grid that may have changed.
+    Rect Count(std::span<DensityCounts> grids, int left, int bottom, const Points& points, int threads,
+               const WorkerThreads::StartFunction& startThread = {}) const;
+
     // The number of bands worth running on this machine.
     static int DefaultThreads();
 
@@ -189,6 +202,7 @@ private:
 
     void DrawBand(const Picture& picture, int rowBegin, int rowEnd, const Points& points,
                   Rect& touched) const;
+    void CountPart(DensityCounts& grid, int left, int bottom, const Points& points, Rect& touched) const;
     Rect DrawInBands(const Picture& picture, const Points& points, int bands,
                      const WorkerThreads::StartFunction& startThread) const;
 

@@ -66,8 +66,9 @@ void ScatterPointArrays::BuildPart(std::size_t wanted)
         // Only points in range: a part of points that are not drawn would draw
         // less than its size promises.
         m_part.reserve(std::min(wanted, Count()));
-        order.Choose(
+        const PointSubset::Cost cost = order.Choose(
             wanted, [&](std::uint32_t i) { return m_mapping.Inside(x[i], y[i], z[i]); }, m_part);
+        m_partScale = cost.visited == 0 ? 1.0 : double(Count()) / double(cost.visited);
     } catch (const std::bad_alloc&) {
         // No part while the view moves: the whole picture follows when it rests.
         std::vector<std::uint32_t>().swap(m_part);

@@ -54,6 +54,10 @@ public:
     // when its list cannot get its memory.
     Slice Part(std::size_t wanted);
 
+    // How many points of the table each point of the last part stands for:
+    // the table's size over the places its choice visited (1 for the whole).
+    double PartScale() const { return m_partScale; }
+
     // Draws the slice's points that are in range through OpenGL in the
     // current matrices and point size, in order. Returns the number handed over.
     std::size_t Draw(const Slice& slice);
@@ -73,6 +77,7 @@ private:
     // The part drawn while the view moves, and the size it was made for.
     std::vector<std::uint32_t> m_part;
     std::size_t m_partWanted = 0;
+    double m_partScale = 1.0;
     bool m_bPartValid = false;
 
     // One run of vertices as OpenGL takes them: cube position and colour.

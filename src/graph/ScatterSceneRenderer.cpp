@@ -4,6 +4,10 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 void ScatterSceneRenderer::Init(int fontBase, bool fontsReady)
 {
     glEnable(GL_DEPTH_TEST);
@@ -104,7 +108,7 @@ void ScatterSceneRenderer::DrawScene(const ScatterScene& scene)
     DrawAxisNames(scene);
     DrawPoints(scene);
     glPopMatrix();
-    DrawLegend(scene.m_legend);
+    DrawLegends(scene);
 }
 
 void ScatterSceneRenderer::DrawAxisNames(const ScatterScene& scene) const
@@ -143,18 +147,12 @@ void ScatterSceneRenderer::LegendBar(int width, int& left, int& length)
     left = width - kLegendMargin - length;
 }
 
-void ScatterSceneRenderer::DrawLegend(const ColourLegend& legend) const
-{
-    if (!legend.shown)
-        return;
-    GLint viewport[4] = {};
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    int left = 0, length = 0;
-    LegendBar(viewport[2], left, length);
-    if (length < 2 || viewport[3] < 2 * kLegendMargin + kLegendThickness)
-        return;
+namespace {
 
-    // Window pixels, over everything drawn.
+// Window pixels over everything drawn: an orthographic view of the viewport,
+// no depth test, no blending. Undone by EndWindowPixels.
+void BeginWindowPixels(const GLint viewport[4])
+{
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
@@ -165,16 +163,57 @@ void ScatterSceneRenderer::DrawLegend(const ColourLegend& legend) const
     glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
+}
 
-    const int bottom = kLegendMargin, top = kLegendMargin + kLegendThickness;
+void EndWindowPixels()
+{
+    glPopAttrib();
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+}
+
+// A bar from left, bottom, one pixel column of colour(p) for each p of length.
+template <typename ColourOf> void DrawBar(int left, int bottom, int length, int thickness, ColourOf colour)
+{
     glBegin(GL_QUADS);
     for (int p = 0; p < length; ++p) {
-        const COLORREF c = ColourLegend::BarColour(p, length);
+        const COLORREF c = colour(p);
         glColor3ub(GetRValue(c), GetGValue(c), GetBValue(c));
         glVertex2i(left + p, bottom), glVertex2i(left + p + 1, bottom);
-        glVertex2i(left + p + 1, top), glVertex2i(left + p, top);
+        glVertex2i(left + p + 1, bottom + thickness), glVertex2i(left + p, bottom + thickness);
     }
     glEnd();
+}
+
+// The height the colour legend takes above its margin: the bar, the values
+// and the name.
+constexpr int kTextRow = 16;
+
+} // namespace
+
+void ScatterSceneRenderer::DrawLegends(const ScatterScene& scene) const
+{
+    DrawLegend(scene.m_legend);
+    DrawCountBar(scene);
+}
+
+void ScatterSceneRenderer::DrawLegend(const ColourLegend& legend) const
+{
+    if (!legend.shown)
+        return;
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    int left = 0, length = 0;
+    LegendBar(viewport[2], left, length);
+    if (length < 2 || viewport[3] < 2 * kLegendMargin + kLegendThickness)
+        return;
+    BeginWindowPixels(viewport);
+
+    const int bottom = kLegendMargin, top = kLegendMargin + kLegendThickness;
+    DrawBar(left, bottom, length, kLegendThickness,
+            [length](int p) { return ColourLegend::BarColour(p, length); });
 
     // The smallest value at the bar's left end, the largest ending at its
     // right end, the name above them.
@@ -185,14 +224,41 @@ void ScatterSceneRenderer::DrawLegend(const ColourLegend& legend) const
     // The name from the bar's left end to the right margin, cut to fit.
     if (!legend.title.empty())
         DrawPixelText(
-            left, labels + 16,
+            left, labels + kTextRow,
             GlyphBitmaps::Elide(legend.title, float(viewport[2] - kLegendMargin - std::max(0, left))));
+    EndWindowPixels();
+}
 
-    glPopAttrib();
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
+void ScatterSceneRenderer::DrawCountBar(const ScatterScene& scene) const
+{
+    const double top = std::max(1.0, std::round(m_densityShownTop));
+    if (!scene.m_bDensity || !scene.m_legend.requested || m_densityShownTop <= 0.0)
+        return;
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    int left = 0, length = 0;
+    LegendBar(viewport[2], left, length);
+    // Above the colour legend when it is shown, in its place when not.
+    int bottom = kLegendMargin;
+    if (scene.m_legend.shown)
+        bottom += kLegendThickness + 4 + kTextRow * (scene.m_legend.title.empty() ? 1 : 2) + 6;
+    if (length < 2 || viewport[3] < bottom + kLegendThickness + 4 + kTextRow)
+        return;
+    BeginWindowPixels(viewport);
+
+    // Counts from 1 at the left end to the top at the right, spread as the
+    // brightness spreads them, each in the brightness it shows in white.
+    const COLORREF background = scene.m_crBackground;
+    DrawBar(left, bottom, length, kLegendThickness, [&](int p) {
+        const double count = std::exp(std::log(top) * p / double(length - 1));
+        return DensityCounts::Shade(RGB(255, 255, 255), background, count, top);
+    });
+    glColor3f(0.7f, 0.7f, 0.7f);
+    const int labels = bottom + kLegendThickness + 4;
+    const std::string topText = std::to_string(static_cast<long long>(top));
+    DrawPixelText(left, labels, "1");
+    DrawPixelText(left + length - TextWidth(topText), labels, topText);
+    EndWindowPixels();
 }
 
 void ScatterSceneRenderer::DrawPixelText(int x, int y, const std::string& text) const
@@ -222,13 +288,85 @@ std::size_t ScatterSceneRenderer::DrawPointRun(const ScatterScene& scene, std::s
                                                std::size_t count)
 {
     PreparePoints(scene);
+    if (scene.m_bDensity && Rendering())
+        return CountRun(scene, first, count);
+    if (!scene.m_bDensity)
+        m_density.Release(); // its counts are no use until the view is switched on again
     return DrawSlice(m_arrays.Run(first, count));
 }
 
 std::size_t ScatterSceneRenderer::DrawPointPart(const ScatterScene& scene, std::size_t wanted)
 {
     PreparePoints(scene);
+    if (scene.m_bDensity && Rendering())
+        return CountPart(scene, wanted);
     return DrawSlice(m_arrays.Part(wanted));
+}
+
+bool ScatterSceneRenderer::Rendering()
+{
+    GLint mode = GL_RENDER;
+    glGetIntegerv(GL_RENDER_MODE, &mode);
+    return mode == GL_RENDER;
+}
+
+void ScatterSceneRenderer::HoldDensityTop(bool hold)
+{
+    m_bHoldDensityTop = hold;
+    m_densityHeldTop = 0.0;
+}
+
+std::size_t ScatterSceneRenderer::CountRun(const ScatterScene& scene, std::size_t first, std::size_t count)
+{
+    // The runs of one picture add up; a run that does not follow the last
+    // one (another picture came between) counts the points before it again.
+    if (first == 0 || first != m_densityNext || !m_density.Fits()) {
+        m_densityNext = 0;
+        if (!m_density.Begin())
+            return m_arrays.Run(first, count).Size();
+        m_densityNext += m_density.Add(m_arrays.Run(0, first));
+    }
+    const std::size_t counted = m_density.Add(m_arrays.Run(first, count));
+    m_densityNext += counted;
+    const double own = m_density.Top();
+    double top = own;
+    if (m_densityNext >= m_arrays.Count()) {
+        m_densityWholeTop = own;
+        if (m_bHoldDensityTop && m_densityHeldTop <= 0.0)
+            m_densityHeldTop = own;
+    }
+    if (m_bHoldDensityTop && m_densityHeldTop > 0.0)
+        top = m_densityHeldTop;
+    ShowDensity(scene, top, 1.0);
+    return counted;
+}
+
+std::size_t ScatterSceneRenderer::CountPart(const ScatterScene& scene, std::size_t wanted)
+{
+    m_densityNext = std::numeric_limits<std::size_t>::max();
+    if (!m_density.Begin())
+        return 0;
+    const std::size_t counted = m_density.Add(m_arrays.Part(wanted));
+    // Each point of the part stands for the points of the table it was
+    // chosen among, so the picture keeps the brightness of the whole.
+    const double scale = std::max(1.0, m_arrays.PartScale());
+    double top = m_bHoldDensityTop && m_densityHeldTop > 0.0 ? m_densityHeldTop : m_densityWholeTop;
+    if (top <= 0.0)
+        top = m_density.Top() * scale;
+    ShowDensity(scene, top, scale);
+    return counted;
+}
+
+void ScatterSceneRenderer::ShowDensity(const ScatterScene& scene, double top, double scale)
+{
+    m_densityShownTop = top;
+    m_density.Show(scene.m_crBackground, top, scale);
+    // The box, its letters and the names lie over the counts.
+    glPushAttrib(GL_ENABLE_BIT);
+    glDisable(GL_DEPTH_TEST);
+    DrawBox();
+    DrawAxisNames(scene);
+    glPopAttrib();
 }
 
 std::size_t ScatterSceneRenderer::DrawSlice(const ScatterPointArrays::Slice& slice)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "graph/DensityPass.h"
 #include "graph/ScatterPointArrays.h"
 #include "graph/SoftwarePointPass.h"
 #include "view/ScatterScene.h"
@@ -74,6 +75,20 @@ public:
     // (the legend's: its right margin).
     void DrawAxisNames(const ScatterScene& scene) const;
     void DrawLegend(const ColourLegend& legend) const;
+    // The density view's count bar (1 .. the top of the last picture),
+    // beside the colour legend, when the scene is in the density view and
+    // its legend was asked for.
+    void DrawCountBar(const ScatterScene& scene) const;
+    // The colour legend and the count bar.
+    void DrawLegends(const ScatterScene& scene) const;
+
+    // The density view's scale top: by default each complete picture is
+    // mapped under its own largest count, and a part drawn while the view
+    // moves under the top of the last complete picture. Held, the first
+    // picture's top stays for every later one (a movie), until released.
+    void HoldDensityTop(bool hold);
+    // The top the last density picture was shown under (0 before any).
+    double DensityTop() const { return m_densityShownTop; }
 
     // The legend's bar: kLegendLength pixels long (at most a third of the
     // viewport's width), kLegendThickness high, kLegendMargin pixels from the
@@ -92,6 +107,13 @@ private:
     void DrawPixelText(int x, int y, const std::string& text) const;
     static int TextWidth(const std::string& text);
     std::size_t DrawSlice(const ScatterPointArrays::Slice& slice);
+    // The density view's halves of DrawPointRun and DrawPointPart.
+    std::size_t CountRun(const ScatterScene& scene, std::size_t first, std::size_t count);
+    std::size_t CountPart(const ScatterScene& scene, std::size_t wanted);
+    // Maps the counts under top and draws the box and the axis names over them.
+    void ShowDensity(const ScatterScene& scene, double top, double scale);
+    // True outside a feedback or selection pass, which record points as OpenGL draws them.
+    static bool Rendering();
 
     unsigned int m_nBoxList = 0;
     int m_fontBase = 0;
@@ -99,4 +121,14 @@ private:
     ScatterPointArrays m_arrays;
     bool m_bSoftwarePoints = false;
     SoftwarePointPass m_software;
+
+    DensityPass m_density;
+    // The next point of the full pass the counts lack (npos: they hold a part).
+    std::size_t m_densityNext = 0;
+    // The top of the last complete density picture, the top held, and the
+    // top the last picture was shown under.
+    double m_densityWholeTop = 0.0;
+    bool m_bHoldDensityTop = false;
+    double m_densityHeldTop = 0.0;
+    double m_densityShownTop = 0.0;
 };

@@ -24,16 +24,9 @@ bool SoftwarePointPass::Applies()
     return false;
 }
 
-std::size_t SoftwarePointPass::Draw(const ScatterPointArrays::Slice& slice, ScatterPointArrays& arrays)
+PointRasteriser SoftwarePointPass::CurrentRasteriser(const ScatterPointArrays::Slice& slice,
+                                                     PointRasteriser::View& view)
 {
-    if (slice.Size() == 0 || slice.mapping == nullptr)
-        return 0;
-    // A feedback or selection pass records the points instead of drawing them.
-    GLint mode = GL_RENDER;
-    glGetIntegerv(GL_RENDER_MODE, &mode);
-    if (mode != GL_RENDER)
-        return arrays.Draw(slice);
-    PointRasteriser::View view;
     double projection[16], modelView[16], range[2];
     glGetDoublev(GL_PROJECTION_MATRIX, projection);
     glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
@@ -54,7 +47,20 @@ std::size_t SoftwarePointPass::Draw(const ScatterPointArrays::Slice& slice, Scat
     std::copy(std::begin(slice.mapping->high), std::end(slice.mapping->high), view.high);
     GLfloat size = 1.0f;
     glGetFloatv(GL_POINT_SIZE, &size);
-    const PointRasteriser rasteriser(view, size, glIsEnabled(GL_POINT_SMOOTH) == GL_TRUE);
+    return PointRasteriser(view, size, glIsEnabled(GL_POINT_SMOOTH) == GL_TRUE);
+}
+
+std::size_t SoftwarePointPass::Draw(const ScatterPointArrays::Slice& slice, ScatterPointArrays& arrays)
+{
+    if (slice.Size() == 0 || slice.mapping == nullptr)
+        return 0;
+    // A feedback or selection pass records the points instead of drawing them.
+    GLint mode = GL_RENDER;
+    glGetIntegerv(GL_RENDER_MODE, &mode);
+    if (mode != GL_RENDER)
+        return arrays.Draw(slice);
+    PointRasteriser::View view;
+    const PointRasteriser rasteriser = CurrentRasteriser(slice, view);
 
     PointRasteriser::Picture picture;
     picture.left = view.viewport[0], picture.bottom = view.viewport[1];

@@ -24,6 +24,11 @@ public:
     // or selection pass). Returns the number handed over. When the copy of
     // the viewport cannot get its memory, OpenGL draws the slice's points itself.
     std::size_t Draw(const ScatterPointArrays::Slice& slice, ScatterPointArrays& arrays);
+    // The rasteriser of the slice in the current matrices, viewport, depth
+    // range, point size and smoothing, as OpenGL would draw its points now;
+    // view gets what it was made from.
+    static PointRasteriser CurrentRasteriser(const ScatterPointArrays::Slice& slice,
+                                             PointRasteriser::View& view);
     // Gives the copy of the viewport back (the next Draw asks again).
     void Release();
 

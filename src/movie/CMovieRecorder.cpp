@@ -105,6 +105,12 @@ void CMovieRecorder::Record(int framesPerSecond, int framesPer360, MovieAxis axi
 
     WaitCursor waitCursor;
     m_source.StopSpin();
+    // One brightness scale for every frame, the first one's.
+    m_source.HoldPictureScale(true);
+    struct ScaleRelease {
+        MovieFrameSource& source;
+        ~ScaleRelease() { source.HoldPictureScale(false); }
+    } scaleRelease{m_source};
     m_source.PaintNow();
 
     // The writer completes the file when it goes, after the buffers.

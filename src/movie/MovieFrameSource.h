@@ -23,6 +23,10 @@ public:
     virtual void SetAngle(MovieAxis axis, float degrees) = 0;
     // Draws the whole picture of the current view at once.
     virtual void PaintNow() = 0;
+    // While held, every picture keeps the brightness scale of the first one
+    // drawn since (the density view), so a movie does not flicker as its
+    // frames' largest counts change.
+    virtual void HoldPictureScale(bool hold) = 0;
     // Reads a width x height picture from the last one drawn, from its
     // lower-left corner, as bottom-up rows of blue, green, red bytes (pixels
     // holds width*height*3 bytes). Without a picture the bytes are left as

@@ -42,6 +42,9 @@ public:
     virtual void OnLButtonUp(QPoint point);
     // A timer tick; only the spin timer's id turns the plot.
     virtual void OnTimer(int id);
+    // Keeps the picture's brightness scale from the next picture on while
+    // hold is true (a movie); windows whose pictures have none ignore it.
+    virtual void HoldPictureScale(bool /*hold*/) {}
 
     // Records one full turn of the axis' angle as an AVI movie; asks for the
     // file (the dialog starting in startFolder, empty: the platform's choice)

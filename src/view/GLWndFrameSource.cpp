@@ -35,6 +35,11 @@ void GLWndFrameSource::PaintNow()
     m_wnd.PaintNow();
 }
 
+void GLWndFrameSource::HoldPictureScale(bool hold)
+{
+    m_wnd.HoldPictureScale(hold);
+}
+
 void GLWndFrameSource::CaptureFrame(std::uint8_t* pixels, int width, int height)
 {
     m_wnd.CaptureFrame(pixels, width, height);

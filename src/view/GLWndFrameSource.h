@@ -15,6 +15,7 @@ public:
     float Angle(MovieAxis axis) const override;
     void SetAngle(MovieAxis axis, float degrees) override;
     void PaintNow() override;
+    void HoldPictureScale(bool hold) override;
     void CaptureFrame(std::uint8_t* pixels, int width, int height) override;
 
 private:

@@ -24,6 +24,7 @@ bool ScatterScene::SamePicture(const ScatterScene& o) const
            m_colours.size() == o.m_colours.size() && Same(m_fPointSize, o.m_fPointSize) &&
            Same(m_fAngleX, o.m_fAngleX) && Same(m_fAngleY, o.m_fAngleY) &&
            m_bPerspective == o.m_bPerspective && m_crBackground == o.m_crBackground &&
+           m_bDensity == o.m_bDensity &&
            std::equal(std::begin(m_strAxisNames), std::end(m_strAxisNames), std::begin(o.m_strAxisNames)) &&
            m_legend == o.m_legend;
 }

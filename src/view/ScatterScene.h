@@ -42,6 +42,10 @@ struct ScatterScene {
     float m_fAngleY = kDefaultAngleY;
     bool m_bPerspective = false;
     COLORREF m_crBackground = kDefaultBackground;
+    // The density view: each pixel shows how many points fall on it, at any
+    // depth, in their mean colour (see DensityCounts), instead of the nearest
+    // point; the legend then adds a bar of the counts.
+    bool m_bDensity = false;
 
     // Names drawn after the axis letters X, Y and Z ("X: name"); an empty name draws nothing.
     std::string m_strAxisNames[3];

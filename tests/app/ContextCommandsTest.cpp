@@ -172,9 +172,13 @@ TEST_F(ContextCommandsTest, ASaveThatFailsSaysSoAndLeavesNoFile)
 }
 
 // Save picture keeps the plot's whole width; Copy's bitmap keeps its rows a
-// multiple of 4 pixels wide. Both show what the screen shows.
+// multiple of 4 pixels wide. Both show what the screen shows, in the point
+// view and in the density view.
 TEST_F(ContextCommandsTest, SavePictureKeepsTheFullWidthCopyItsMultipleOf4)
 {
+    // Two points on one spot: in the density view the others show at half
+    // the brightness scale, not in full colour.
+    Open(WriteFile("stack.txt", "0 0 0\n1 1 1\n0.5 0.5 0.5\n0.5 0.5 0.5\n"));
     // A plot width that is no multiple of 4, so the two widths differ.
     for (int grow = 0; grow < 4 && Graph().ClientSize().width() % 4 == 0; ++grow) {
         m_dlg->resize(m_dlg->width() + 1, m_dlg->height());
@@ -185,39 +189,64 @@ TEST_F(ContextCommandsTest, SavePictureKeepsTheFullWidthCopyItsMultipleOf4)
     ASSERT_NE(width % 4, 0);
     const int copyWidth = DibBlock::CaptureWidth(width);
 
-    Click(D::IDC_COPY);
-    ASSERT_TRUE(P().clipboardDibOut.has_value());
-    const std::vector<std::uint8_t> dib = *P().clipboardDibOut;
-    ASSERT_EQ(dib.size(), DibBlock::kHeaderSize + std::size_t(copyWidth) * std::size_t(height) * 3);
-    const std::string path = (m_dir / "plot.png").string();
-    P().saveFiles.push_back(path);
-    Key(Qt::Key_S, Qt::ControlModifier);
-    ASSERT_EQ(P().saveFilters.size(), 1u);
-    EXPECT_NE(P().saveFilters[0].find("*.png"), std::string::npos);
-
-    QImage image;
-    ASSERT_TRUE(image.load(QString::fromStdString(path), "PNG"));
-    ASSERT_EQ(image.size(), QSize(width, height));
-    image = image.convertToFormat(QImage::Format_RGB888);
-    const QImage screen = Graph().grabFramebuffer().convertToFormat(QImage::Format_RGB888);
-    ASSERT_EQ(screen.size(), image.size());
-    int differentFromScreen = 0;
-    int differentFromCopy = 0;
-    bool drawn = false;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const std::uint8_t* rgb = image.constScanLine(y) + std::size_t(x) * 3;
-            differentFromScreen += std::memcmp(rgb, screen.constScanLine(y) + std::size_t(x) * 3, 3) != 0;
-            drawn = drawn || rgb[0] != 0 || rgb[1] != 0 || rgb[2] != 0;
-            if (x >= copyWidth)
-                continue;
-            const std::uint8_t* bgr =
-                DibBlock::Pixels(dib) + (std::size_t(height - 1 - y) * copyWidth + x) * 3;
-            differentFromCopy += rgb[0] != bgr[2] || rgb[1] != bgr[1] || rgb[2] != bgr[0];
+    QImage pictures[2];
+    for (const bool density : {false, true}) {
+        SCOPED_TRACE(density ? "density view" : "point view");
+        if (density) {
+            EXPECT_FALSE(Checked("Show &density"));
+            Choose("Show &density");
+            EXPECT_TRUE(Checked("Show &density"));
         }
-    EXPECT_EQ(differentFromScreen, 0);
-    EXPECT_EQ(differentFromCopy, 0);
-    EXPECT_TRUE(drawn) << "the picture holds the box and the points";
+        P().clipboardDibOut.reset();
+        P().saveFilters.clear();
+        Click(D::IDC_COPY);
+        ASSERT_TRUE(P().clipboardDibOut.has_value());
+        const std::vector<std::uint8_t> dib = *P().clipboardDibOut;
+        ASSERT_EQ(dib.size(), DibBlock::kHeaderSize + std::size_t(copyWidth) * std::size_t(height) * 3);
+        const std::string path = (m_dir / (density ? "density.png" : "plot.png")).string();
+        P().saveFiles.push_back(path);
+        Key(Qt::Key_S, Qt::ControlModifier);
+        ASSERT_EQ(P().saveFilters.size(), 1u);
+        EXPECT_NE(P().saveFilters[0].find("*.png"), std::string::npos);
+
+        QImage image;
+        ASSERT_TRUE(image.load(QString::fromStdString(path), "PNG"));
+        ASSERT_EQ(image.size(), QSize(width, height));
+        image = image.convertToFormat(QImage::Format_RGB888);
+        const QImage screen = Graph().grabFramebuffer().convertToFormat(QImage::Format_RGB888);
+        ASSERT_EQ(screen.size(), image.size());
+        int differentFromScreen = 0;
+        int differentFromCopy = 0;
+        bool drawn = false;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const std::uint8_t* rgb = image.constScanLine(y) + std::size_t(x) * 3;
+                differentFromScreen += std::memcmp(rgb, screen.constScanLine(y) + std::size_t(x) * 3, 3) != 0;
+                drawn = drawn || rgb[0] != 0 || rgb[1] != 0 || rgb[2] != 0;
+                if (x >= copyWidth)
+                    continue;
+                const std::uint8_t* bgr =
+                    DibBlock::Pixels(dib) + (std::size_t(height - 1 - y) * copyWidth + x) * 3;
+                differentFromCopy += rgb[0] != bgr[2] || rgb[1] != bgr[1] || rgb[2] != bgr[0];
+            }
+        EXPECT_EQ(differentFromScreen, 0);
+        EXPECT_EQ(differentFromCopy, 0);
+        EXPECT_TRUE(drawn) << "the picture holds the box and the points";
+        pictures[density] = image;
+    }
+    EXPECT_NE(pictures[0], pictures[1]);
+}
+
+// The density view is a plot setting: off at every start, not remembered.
+TEST_F(ContextCommandsTest, TheDensityViewIsNotRemembered)
+{
+    EXPECT_FALSE(Checked("Show &density"));
+    Choose("Show &density");
+    EXPECT_TRUE(Graph().Scene().m_bDensity);
+    Click(IDOK);
+    Open();
+    EXPECT_FALSE(Checked("Show &density"));
+    EXPECT_FALSE(Graph().Scene().m_bDensity);
 }
 
 TEST_F(ContextCommandsTest, SpinTipsNameTheirDimensionOnlyWhileNamesAreShown)

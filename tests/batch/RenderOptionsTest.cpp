@@ -128,18 +128,19 @@ TEST(RenderOptionsTest, DimensionsMustExistInTheTable)
 
 } // namespace
 
-TEST(RenderOptionsTest, TitlesAndLegendAreSwitchesWithoutAValue)
+TEST(RenderOptionsTest, TitlesLegendAndDensityAreSwitchesWithoutAValue)
 {
     struct Row {
         std::vector<std::string> args;
-        bool titles, legend;
+        bool titles, legend, density;
         std::string file;
     };
     const Row rows[] = {
-        {{}, false, false, ""},
-        {{"--titles"}, true, false, ""},
-        {{"--legend", "data.txt"}, false, true, "data.txt"},
-        {{"data.txt", "--legend", "--titles"}, true, true, "data.txt"},
+        {{}, false, false, false, ""},
+        {{"--titles"}, true, false, false, ""},
+        {{"--legend", "data.txt"}, false, true, false, "data.txt"},
+        {{"data.txt", "--legend", "--titles"}, true, true, false, "data.txt"},
+        {{"--density", "data.txt"}, false, false, true, "data.txt"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.args.size());
@@ -148,9 +149,11 @@ TEST(RenderOptionsTest, TitlesAndLegendAreSwitchesWithoutAValue)
         ASSERT_TRUE(options.Parse(row.args, error)) << error;
         EXPECT_EQ(options.titles, row.titles);
         EXPECT_EQ(options.legend, row.legend);
+        EXPECT_EQ(options.density, row.density);
         EXPECT_EQ(options.file, row.file);
     }
     CRenderOptions options;
     std::string error;
-    EXPECT_FALSE(options.Parse({"--legend=yes"}, error)); // no value taken
+    EXPECT_FALSE(options.Parse({"--density=yes"}, error)); // no value taken
+    EXPECT_FALSE(options.Parse({"--legend=yes"}, error));  // no value taken
 }

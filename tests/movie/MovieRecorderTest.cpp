@@ -221,6 +221,7 @@ public:
     float Angle(MovieAxis) const override { return 0; }
     void SetAngle(MovieAxis, float) override {}
     void PaintNow() override {}
+    void HoldPictureScale(bool) override {}
     void CaptureFrame(std::uint8_t*, int, int) override {}
 };
 

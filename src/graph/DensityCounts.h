@@ -1,0 +1,93 @@
+#pragma once
+
+#include "data/Colour.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// How many points fall on each pixel of a picture, and the sum of their
+// colours, for the density view: the point pass adds every pixel a point
+// covers (at any depth: there is no depth test), and Map turns the counts
+// into colours.
+//
+// A pixel shows the mean colour of its points, its brightness running from
+// the background (no point) to the full mean colour (the largest count, the
+// "top") on a logarithmic scale: log(1 + count) / log(1 + top). A log scale
+// rather than histogram equalisation because it depends on the top alone, so
+// one top can hold for a whole movie or while the view moves, the legend's
+// count bar can say what each brightness means, and the same count looks the
+// same in every picture; equalisation would re-spread the brightness with
+// every frame and makes a count bar meaningless. A count of 1, 10 and 10,000
+// under a top of 10,000 come out at about 8%, 26% and 100%.
+//
+// The grid is kept between pictures and only grows, so counting a picture
+// allocates nothing per pixel once the first picture of a size is made.
+// Rows may be counted by different threads at once (each its own rows).
+class DensityCounts {
+public:
+    // One pixel: its count and the sums of its points' red, green and blue.
+    // The sums take the colours of the first kColourCap points only, so they
+    // cannot overflow; the mean stays the mean of those.
+    struct Cell {
+        std::uint32_t count = 0;
+        std::uint32_t red = 0, green = 0, blue = 0;
+    };
+    static constexpr std::uint32_t kColourCap = 0xFFFFFFFFu / 255u;
+
+    // An empty grid of width x height pixels (rows bottom-up); false, holding
+    // nothing, when its memory cannot be had or a size is not positive.
+    bool Reset(int width, int height);
+    // Gives the grid's memory back.
+    void Release();
+
+    int Width() const { return m_width; }
+    int Height() const { return m_height; }
+    bool Empty() const { return m_cells.empty(); }
+
+    // One more point of colour on pixel (x, y); no bounds check.
+    void Add(int x, int y, COLORREF colour)
+    {
+        Cell& cell = m_cells[std::size_t(y) * std::size_t(m_width) + std::size_t(x)];
+        if (cell.count < kColourCap) {
+            cell.red += GetRValue(colour);
+            cell.green += GetGValue(colour);
+            cell.blue += GetBValue(colour);
+        }
+        ++cell.count;
+    }
+    // One more point of colour on pixel (x, y) when inside, none when not.
+    void AddIf(int x, int y, COLORREF colour, bool inside)
+    {
+        if (inside)
+            Add(x, y, colour);
+    }
+    const Cell& At(int x, int y) const
+    {
+        return m_cells[std::size_t(y) * std::size_t(m_width) + std::size_t(x)];
+    }
+
+    // Adds the counts and colours of other, a grid of the same size (those
+    // of another thread's share of the points).
+    void Merge(const DensityCounts& other);
+
+    // The largest count of any pixel (0 for an empty grid).
+    std::uint32_t Top() const;
+
+    // Brightness 0..1 of count under top (both in points; count above top
+    // counts as top, and a top below 1 counts as 1).
+    static double Brightness(double count, double top);
+    // The colour count points of mean colour show under top over background.
+    static COLORREF Shade(COLORREF mean, COLORREF background, double count, double top);
+
+    // Writes the colour of every pixel with a count into picture (width x
+    // height, as glReadPixels gives GL_RGBA bytes, alpha 255), each count
+    // taken times scale first (a part of the points standing for all of them),
+    // and leaves pixels without points as they are. Returns how many it wrote.
+    std::size_t Map(std::uint32_t* picture, COLORREF background, double top, double scale) const;
+
+private:
+    std::vector<Cell> m_cells;
+    int m_width = 0;
+    int m_height = 0;
+};

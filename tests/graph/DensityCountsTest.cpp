@@ -1,0 +1,190 @@
+// DensityCounts and the point pass's counting: how many points a pixel gets,
+// what colour a count shows, and that counting covers the pixels drawing does.
+#include "graph/DensityCounts.h"
+#include "graph/PointRasteriser.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr COLORREF kRed = RGB(255, 0, 0);
+constexpr COLORREF kBlue = RGB(0, 0, 255);
+constexpr COLORREF kBlack = RGB(0, 0, 0);
+
+TEST(DensityCountsTest, BrightnessRunsOnALogScaleFromNoneToTheTop)
+{
+    struct Case {
+        double count, top, expected;
+    } const cases[] = {
+        {0, 10000, 0.0},
+        {1, 10000, std::log(2.0) / std::log(10001.0)},
+        {10, 10000, std::log(11.0) / std::log(10001.0)},
+        {10000, 10000, 1.0},
+        {20000, 10000, 1.0}, // above the top: full
+        {1, 0, 1.0},         // a top below 1 counts as 1
+        {-3, 5, 0.0},
+        {NAN, 5, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.count << " under " << c.top);
+        EXPECT_NEAR(DensityCounts::Brightness(c.count, c.top), c.expected, 1e-12);
+    }
+    // One point, ten and ten thousand are told apart by far more than a level.
+    const double one = DensityCounts::Brightness(1, 10000), ten = DensityCounts::Brightness(10, 10000);
+    EXPECT_GT((ten - one) * 255, 40);
+    EXPECT_GT((1.0 - ten) * 255, 150);
+}
+
+TEST(DensityCountsTest, MapShowsTheMeanColourAtItsCountsBrightnessAndLeavesEmptyPixels)
+{
+    DensityCounts counts;
+    ASSERT_TRUE(counts.Reset(3, 2));
+    for (int i = 0; i < 5; ++i)
+        counts.Add(0, 0, kRed), counts.Add(0, 0, kBlue); // 10 points, half red, half blue
+    counts.Add(2, 1, RGB(200, 100, 50));                 // one point
+    EXPECT_EQ(counts.Top(), 10u);
+
+    const std::uint32_t untouched = 0xFF445566u;
+    std::vector<std::uint32_t> picture(6, untouched);
+    EXPECT_EQ(counts.Map(picture.data(), RGB(10, 20, 30), 10.0, 1.0), 2u);
+    // The top shows the full mean colour, (127.5, 0, 127.5) rounded.
+    EXPECT_EQ(picture[0], 0xFF000000u | RGB(128, 0, 128));
+    // One point under a top of ten, from the background towards its colour.
+    const double t = std::log(2.0) / std::log(11.0);
+    const COLORREF one = RGB(std::uint8_t(std::lround(10 + 190 * t)), std::uint8_t(std::lround(20 + 80 * t)),
+                             std::uint8_t(std::lround(30 + 20 * t)));
+    EXPECT_EQ(picture[5], 0xFF000000u | one);
+    for (const int empty : {1, 2, 3, 4})
+        EXPECT_EQ(picture[std::size_t(empty)], untouched) << empty;
+
+    // Scaled (a part standing for the whole): one point times ten is the top.
+    std::fill(picture.begin(), picture.end(), untouched);
+    counts.Map(picture.data(), kBlack, 10.0, 10.0);
+    EXPECT_EQ(picture[5], 0xFF000000u | RGB(200, 100, 50));
+}
+
+TEST(DensityCountsTest, ResetEmptiesTheGridAndRefusesEmptySizes)
+{
+    DensityCounts counts;
+    ASSERT_TRUE(counts.Reset(4, 4));
+    counts.Add(3, 3, kRed);
+    ASSERT_TRUE(counts.Reset(4, 4));
+    EXPECT_EQ(counts.Top(), 0u);
+    EXPECT_FALSE(counts.Reset(0, 4));
+    EXPECT_TRUE(counts.Empty());
+    EXPECT_EQ(counts.Top(), 0u);
+}
+
+TEST(DensityCountsTest, ColourSumsStopBeforeTheyOverflowAndTheMeanStays)
+{
+    DensityCounts counts;
+    ASSERT_TRUE(counts.Reset(1, 1));
+    // Past the point where 255 a point would wrap a 32-bit sum.
+    const std::uint32_t n = DensityCounts::kColourCap + 1000;
+    for (std::uint32_t i = 0; i < n; ++i)
+        counts.Add(0, 0, RGB(255, 255, 255));
+    EXPECT_EQ(counts.Top(), n);
+    std::vector<std::uint32_t> picture(1);
+    counts.Map(picture.data(), kBlack, n, 1.0);
+    EXPECT_EQ(picture[0], 0xFFFFFFFFu);
+}
+
+// Points given in clip space (the view's matrix is the identity), -1 .. 1
+// across a 40 x 30 picture.
+struct Scene {
+    std::vector<float> x, y, z;
+    std::vector<COLORREF> colours;
+    void Add(double px, double py, double pz, COLORREF colour)
+    {
+        x.push_back(float(px)), y.push_back(float(py)), z.push_back(float(pz));
+        colours.push_back(colour);
+    }
+    PointRasteriser::Points Points(std::size_t count) const
+    {
+        PointRasteriser::Points points;
+        points.x = x.data(), points.y = y.data(), points.z = z.data();
+        points.colours = colours.data();
+        points.count = count;
+        return points;
+    }
+    PointRasteriser::Points Points() const { return Points(colours.size()); }
+};
+
+constexpr int kWidth = 40, kHeight = 30;
+
+PointRasteriser::View FrontView()
+{
+    PointRasteriser::View view;
+    view.viewport[2] = kWidth, view.viewport[3] = kHeight;
+    return view;
+}
+
+TEST(DensityCountsTest, CountingAddsEveryPointAtEveryDepth)
+{
+    Scene scene;
+    // Ten points on one spot, nearest first and farthest first: a depth test
+    // would keep one; counting keeps all.
+    for (int i = 0; i < 10; ++i)
+        scene.Add(0.0, 0.0, i % 2 ? -0.5 + i * 0.1 : 0.5 - i * 0.1, i % 2 ? kRed : kBlue);
+    std::vector<DensityCounts> grids(1);
+    DensityCounts& counts = grids[0];
+    ASSERT_TRUE(counts.Reset(kWidth, kHeight));
+    const PointRasteriser rasteriser(FrontView(), 1.0f, false);
+    rasteriser.Count(grids, 0, 0, scene.Points(), 1);
+    EXPECT_EQ(counts.Top(), 10u);
+    const DensityCounts::Cell& cell = counts.At(kWidth / 2, kHeight / 2);
+    EXPECT_EQ(cell.count, 10u);
+    EXPECT_EQ(cell.red, 5u * 255u);
+    EXPECT_EQ(cell.blue, 5u * 255u);
+    // Counts add up over runs until the grid is reset.
+    rasteriser.Count(grids, 0, 0, scene.Points(3), 1);
+    EXPECT_EQ(counts.At(kWidth / 2, kHeight / 2).count, 13u);
+}
+
+TEST(DensityCountsTest, CountingCoversExactlyThePixelsDrawingDoesOnAnyNumberOfThreads)
+{
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> at(-1.1, 1.1); // some past the edges
+    Scene scene;
+    for (int i = 0; i < 20000; ++i)
+        scene.Add(at(random), at(random), at(random) * 0.9, RGB(std::uint8_t(i), 0, 0));
+    for (const bool smooth : {true, false})
+        for (const float size : {1.0f, 2.0f, 5.0f, 9.0f}) {
+            SCOPED_TRACE(testing::Message() << "size " << size << (smooth ? " smooth" : " square"));
+            const PointRasteriser rasteriser(FrontView(), size, smooth);
+            // What drawing changes, one point at a time, against what counting counts.
+            std::vector<int> drawn(kWidth * kHeight, 0);
+            std::vector<std::uint32_t> reds(drawn.size(), 0);
+            std::vector<std::uint32_t> colour(drawn.size()), depth(drawn.size());
+            for (std::size_t i = 0; i < scene.colours.size(); ++i) {
+                std::fill(colour.begin(), colour.end(), 0u);
+                std::fill(depth.begin(), depth.end(), 0xFFFFFFFFu);
+                PointRasteriser::Picture picture{colour.data(), depth.data(), 0, 0, kWidth, kHeight};
+                PointRasteriser::Points one = scene.Points();
+                one.first = i, one.count = 1;
+                rasteriser.Draw(picture, one, 1);
+                for (std::size_t p = 0; p < drawn.size(); ++p)
+                    if (colour[p] != 0u)
+                        ++drawn[p], reds[p] += GetRValue(scene.colours[i]);
+            }
+            for (const int threads : {1, 2}) {
+                std::vector<DensityCounts> grids(2);
+                DensityCounts& counts = grids[0];
+                ASSERT_TRUE(counts.Reset(kWidth, kHeight));
+                rasteriser.Count(grids, 0, 0, scene.Points(), threads);
+                for (int y = 0; y < kHeight; ++y)
+                    for (int x = 0; x < kWidth; ++x) {
+                        ASSERT_EQ(counts.At(x, y).count, std::uint32_t(drawn[std::size_t(y * kWidth + x)]))
+                            << x << "," << y << " threads " << threads;
+                        ASSERT_EQ(counts.At(x, y).red, reds[std::size_t(y * kWidth + x)]) << x << "," << y;
+                    }
+            }
+        }
+}
+
+} // namespace
