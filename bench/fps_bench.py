@@ -2,7 +2,7 @@
 """Frames a second as the user sees them, the still frame, input latency and memory.
 
     bench/fps_bench.py [--build DIR] [--sizes 10000,100000,...] [--seconds S]
-                       [--rate FPS] [--no-memory] [--no-latency]
+                       [--rate FPS] [--no-memory] [--no-latency] [--density]
 
 For each size it writes a point cloud of that many x 4 numbers with
 bench_cloud_gen (once, into bench/out/), starts the real viewer (build/src/kordane
@@ -21,6 +21,10 @@ Then, from the same session:
   view came to rest (while a large table is still being completed) a short drag
   is sent; the time from the button press to the next change of the picture is
   the latency (best and worst of three).
+With --density every measure is taken in the density view, switched on from
+the dialog's context menu (a right click beside the plot, then its "d" key)
+once the table is drawn.
+
 Last, the peak resident memory of a fresh viewer that loads the largest table
 from the command line, draws it, spins for a few seconds, colours a lasso round
 the middle of the plot (Make, the lasso, Colour sel) and picks a point,
@@ -109,6 +113,11 @@ class Display:
                                                    ctypes.c_int, ctypes.c_ulong]
         self.xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
                                                    ctypes.c_ulong]
+        self.xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+        self.x.XStringToKeysym.restype = ctypes.c_ulong
+        self.x.XStringToKeysym.argtypes = [ctypes.c_char_p]
+        self.x.XKeysymToKeycode.restype = ctypes.c_ubyte
+        self.x.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
         # A window that goes away while it is looked at (a viewer closing) is
         # an X error; the default handler would end the bench.
         handler = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
@@ -156,6 +165,18 @@ class Display:
 
     def release(self):
         self.xtst.XTestFakeButtonEvent(self.dpy, 1, 0, 0)
+        self.x.XFlush(self.dpy)
+
+    def right_click(self, x, y):
+        self.xtst.XTestFakeMotionEvent(self.dpy, -1, x, y, 0)
+        self.xtst.XTestFakeButtonEvent(self.dpy, 3, 1, 0)
+        self.xtst.XTestFakeButtonEvent(self.dpy, 3, 0, 0)
+        self.x.XFlush(self.dpy)
+
+    def key(self, name):
+        code = self.x.XKeysymToKeycode(self.dpy, self.x.XStringToKeysym(name.encode()))
+        self.xtst.XTestFakeKeyEvent(self.dpy, code, 1, 0)
+        self.xtst.XTestFakeKeyEvent(self.dpy, code, 0, 0)
         self.x.XFlush(self.dpy)
 
     def picture_hash(self, rect):
@@ -299,6 +320,18 @@ class Viewer:
     def click_control(self, rect):
         self.screen.display.click(*self.control_point(rect))
 
+    def show_density(self, timeout):
+        """Switches the density view on from the context menu and waits for its picture."""
+        d = self.screen.display
+        before = d.picture_hash(self.plot)
+        # Beside the plot, below the dialog's controls: the dialog's own menu.
+        d.right_click(self.window[0] + 4, self.window[1] + self.window[3] - 4)
+        time.sleep(0.5)
+        d.key('d')
+        if next_change(d, self.plot, before, timeout) is None:
+            raise RuntimeError('the picture did not change after "Show density"')
+        self.settle(timeout)
+
     def settle(self, timeout):
         """Waits until the viewer has gone idle again."""
         pid = self.viewer_pid()
@@ -373,6 +406,8 @@ def measure_size(build, screen, points, args):
     try:
         viewer.wait_ready(args.timeout)
         result['ready'] = viewer.ready
+        if args.density:
+            viewer.show_density(args.timeout)
         d = screen.display
         before = d.picture_hash(viewer.plot)
         viewer.click_control(RADIO_AUTO_Y)
@@ -425,6 +460,8 @@ def measure_memory(build, screen, points, args):
     viewer = Viewer(args.viewer, screen, table, wrap=('/usr/bin/time', '-v'))
     try:
         viewer.wait_ready(args.timeout)
+        if args.density:
+            viewer.show_density(args.timeout)
         viewer.click_control(RADIO_AUTO_Y)
         time.sleep(args.seconds)
         # A lasso round the middle of the plot, coloured with Colour sel, then
@@ -469,6 +506,7 @@ def main():
     parser.add_argument('--timeout', type=float, default=240.0)
     parser.add_argument('--no-memory', action='store_true')
     parser.add_argument('--no-latency', action='store_true')
+    parser.add_argument('--density', action='store_true', help='measure in the density view')
     parser.add_argument('--memory-only', action='store_true')
     args = parser.parse_args()
     sizes = [int(s) for s in args.sizes.split(',') if s]

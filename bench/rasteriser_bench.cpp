@@ -3,10 +3,13 @@
 // from three columns (in-range test, the ranges' mapping folded into the
 // matrix, transform, clip, depth test, splat), with one band (thread) and
 // with two, and nanoseconds a point with two; beside them the processor time
-// a point of the two-thread pass (all threads), steadier on a busy machine.
+// a point of the two-thread pass (all threads), steadier on a busy machine;
+// last the processor time a point of the density view's counting pass over
+// the same points (two threads, each into its own grid).
 // The figures are the best of the runs.
 // Run:  build/bench/bench_rasteriser [points] [runs]
 #include "graph/CubeMapping.h"
+#include "graph/DensityCounts.h"
 #include "graph/PointRasteriser.h"
 
 #include <algorithm>
@@ -46,8 +49,10 @@ int main(int argc, char** argv)
 
     std::vector<std::uint32_t> colour(std::size_t(kWidth) * kHeight), depth(colour.size());
     PointRasteriser::Picture picture{colour.data(), depth.data(), 0, 0, kWidth, kHeight};
-    std::printf("%zu points, %dx%d, best of %d runs\n%5s %12s %12s %8s %10s %14s\n", n, kWidth, kHeight, runs,
-                "size", "1 thread ms", "2 threads ms", "ratio", "ns/point", "cpu ns/point");
+    std::printf("%zu points, %dx%d, best of %d runs\n%5s %12s %12s %8s %10s %14s %16s\n", n, kWidth, kHeight,
+                runs, "size", "1 thread ms", "2 threads ms", "ratio", "ns/point", "cpu ns/point",
+                "count cpu ns/pt");
+    std::vector<DensityCounts> grids(2);
     for (const float size : {1.0f, 3.0f, 5.0f, 9.0f}) {
         const PointRasteriser rasteriser(view, size, true);
         double best[2] = {1e30, 1e30}, bestCpu = 1e30;
@@ -64,8 +69,16 @@ int main(int argc, char** argv)
                 if (threads == 2)
                     bestCpu = std::min(bestCpu, cpuMs);
             }
-        std::printf("%5.0f %12.1f %12.1f %7.2fx %10.2f %14.2f\n", double(size), best[0], best[1],
-                    best[0] / best[1], best[1] * 1e6 / double(n), bestCpu * 1e6 / double(n));
+        double bestCount = 1e30;
+        for (int run = 0; run < runs; ++run) {
+            grids[0].Reset(kWidth, kHeight);
+            const std::clock_t cpuStart = std::clock();
+            rasteriser.Count(grids, 0, 0, points, 2);
+            bestCount = std::min(bestCount, double(std::clock() - cpuStart) * 1000.0 / CLOCKS_PER_SEC);
+        }
+        std::printf("%5.0f %12.1f %12.1f %7.2fx %10.2f %14.2f %16.2f\n", double(size), best[0], best[1],
+                    best[0] / best[1], best[1] * 1e6 / double(n), bestCpu * 1e6 / double(n),
+                    bestCount * 1e6 / double(n));
     }
     return 0;
 }
