@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -144,6 +145,46 @@ TEST_F(LevelOfDetailTest, MovingViewShowsAPartAndTheRestingViewEveryPointInSteps
     EXPECT_LT(step.Lit(), whole.Lit());
     ASSERT_TRUE(WaitComplete());
     EXPECT_TRUE(Capture() == whole) << "the finished picture differs from the one drawn at once";
+}
+
+// The density view under the same rules: while the view moves a part is
+// counted, each of its points standing for the points it was chosen among,
+// so its pixels keep the brightness of the whole picture instead of showing
+// one point each; at rest the steps are counted on and the picture mapped
+// again at each, ending as the whole picture drawn at once.
+TEST_F(LevelOfDetailTest, TheDensityViewKeepsItsBrightnessWhileMovingAndEndsAsTheWholePicture)
+{
+    // The mean of the strongest channel over the pixels the points lit (not
+    // the background, not the grey box).
+    const auto brightness = [](const Picture& picture) {
+        double sum = 0;
+        int lit = 0;
+        for (std::size_t i = 0; i + 2 < picture.bytes.size(); i += 3) {
+            const std::uint8_t b = picture.bytes[i], g = picture.bytes[i + 1], r = picture.bytes[i + 2];
+            if ((r | g | b) == 0 || (r == g && g == b))
+                continue;
+            sum += std::max({r, g, b});
+            ++lit;
+        }
+        return lit == 0 ? 0.0 : sum / lit;
+    };
+    m_graph.SetDensity(true);
+    Turn(20.0f, 30.0f);
+    const Picture whole = PaintWhole();
+    ASSERT_EQ(m_probe.LastDetail(), Detail::Whole);
+
+    Turn(25.0f, 30.0f);
+    PaintOnScreen();
+    Turn(20.0f, 30.0f);
+    const Picture part = PaintOnScreen();
+    ASSERT_EQ(m_probe.LastDetail(), Detail::Part);
+    EXPECT_LT(part.Lit(), whole.Lit());
+    EXPECT_GT(brightness(part), 0.8 * brightness(whole))
+        << "part " << brightness(part) << ", whole " << brightness(whole);
+
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_probe.LastDetail() == Detail::Step; }, 10000));
+    ASSERT_TRUE(WaitComplete());
+    EXPECT_TRUE(Capture() == whole) << "the finished density picture differs from the one drawn at once";
 }
 
 TEST_F(LevelOfDetailTest, PartIsTheSameFromFrameToFrame)
