@@ -33,6 +33,7 @@ class FeatureFileReader {
 public:
     // Cancelled: the progress hook said stop; there is no message to show.
     // BadFormat: a binary table (TableFileKind) whose content cannot be taken.
+    // Changed: the text file was cut short or written to while it was read.
     enum class Status {
         Ok,
         CannotOpen,
@@ -42,7 +43,8 @@ public:
         TooLarge,
         OutOfMemory,
         Cancelled,
-        BadFormat
+        BadFormat,
+        Changed
     };
 
     struct Result {
@@ -60,6 +62,11 @@ public:
     struct Options {
         // Bytes each share reads at a time. A number longer than this is not a number.
         std::size_t blockSize = kBlockSize;
+        // Reads a text file through a read-only mapping of it (no copy out of
+        // the page cache), block by block as if read; false reads it with
+        // pread() into block buffers, as a file that cannot be mapped is read
+        // anyway. Both give the same table and messages.
+        bool mapFile = true;
         // Shares parsed at once; 0 for one per processor core.
         unsigned threads = 0;
         // File offsets where the data are cut into shares, each moved on to the
@@ -106,6 +113,8 @@ public:
 
     // How far a read has come, for Options::progress (kept in the source).
     class Meter;
+    // A text file's bytes where it is mapped (kept in the source).
+    struct Mapped;
 
     FeatureFileReader() = default;
     ~FeatureFileReader();
@@ -142,13 +151,15 @@ public:
 private:
     struct Layout;
     struct Share;
+
     using Buffer = std::vector<char, ColumnAllocator<char>>;
 
     bool ScanHeader(Layout& layout, Buffer& buffer, Meter& meter) const;
-    bool CountLines(Layout& layout, const Options& options, std::vector<Buffer>& buffers, Meter& meter) const;
+    bool CountLines(Layout& layout, const Options& options, const Mapped& mapped,
+                    std::vector<Buffer>& buffers, Meter& meter) const;
     std::string ReadHeaderLine(const Layout& layout) const;
-    Result ReadNumbers(const Layout& layout, const Options& options, std::vector<Buffer>& buffers,
-                       FeatureTable& table, Meter& meter) const;
+    Result ReadNumbers(const Layout& layout, const Options& options, const Mapped& mapped,
+                       std::vector<Buffer>& buffers, FeatureTable& table, Meter& meter) const;
     static Result Failure(Status status, std::string message);
 
     int m_fd = -1;
