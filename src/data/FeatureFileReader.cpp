@@ -30,8 +30,10 @@
 #endif
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 // The bytes a read has gone over, added by every thread; only the thread that
@@ -127,11 +129,32 @@ bool IsNumberSeparator(unsigned char c)
     return NumberForm::IsSpace(c) || c == ',';
 }
 
-// Whether a file of size bytes may be mapped: always, but under an address
-// space limit (RLIMIT_AS) only when it is small next to it, since there the
-// mapping would take the room the table needs, which reading does not.
-bool MappingFits(std::int64_t size)
+// Whether the file fd of size bytes may be mapped: an ordinary file, but
+// under an address space limit (RLIMIT_AS) only when it is small next to it,
+// since there the mapping would take the room the table needs, which reading
+// does not.
+bool MappingFits(int fd, std::int64_t size)
 {
+    // The files of the kernel's own file systems make up their sizes and
+    // bytes as they are read (and a mapping of some reaches a device's
+    // memory): those are read.
+    struct statfs system {};
+    if (::fstatfs(fd, &system) != 0)
+        return false;
+    switch (static_cast<unsigned long>(system.f_type)) {
+    case PROC_SUPER_MAGIC:
+    case SYSFS_MAGIC:
+    case DEBUGFS_MAGIC:
+    case TRACEFS_MAGIC:
+    case SECURITYFS_MAGIC:
+    case CGROUP_SUPER_MAGIC:
+    case CGROUP2_SUPER_MAGIC:
+    case EFIVARFS_MAGIC:
+    case BPF_FS_MAGIC:
+        return false;
+    default:
+        break;
+    }
     struct rlimit limit {};
     if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
         return true;
@@ -671,7 +694,7 @@ FeatureFileReader::Result FeatureFileReader::Read(FeatureTable& table, const Opt
     // A regular file is read through a mapping where it can be; what cannot
     // be mapped (an empty file, a size the system makes up) is read.
     std::shared_ptr<const FileMapping> mapping;
-    if (options.mapFile && known && size > 0 && MappingFits(size))
+    if (options.mapFile && known && size > 0 && MappingFits(m_fd, size))
         mapping = FileMapping::Map(m_fd, 0, size, FileMapping::Source::File, kFrontMargin + kBackMargin);
     Mapped mapped;
     if (mapping) {

@@ -935,3 +935,29 @@ TEST_F(FeatureFileReaderTest, FileChangedWhileReadEndsInItsMessage)
         }
     }
 }
+
+TEST_F(FeatureFileReaderTest, KernelFilesAreReadNotMapped)
+{
+    // Files whose size says nothing of their bytes (0 for the process file
+    // system, a page for sysfs): read, never mapped, to the number they hold.
+    const char* const rows[] = {"/proc/sys/vm/overcommit_ratio",
+                                "/sys/kernel/mm/transparent_hugepage/khugepaged/pages_to_scan"};
+    for (const char* path : rows) {
+        SCOPED_TRACE(path);
+        if (::access(path, R_OK) != 0)
+            continue; // not on every system
+        FeatureFileReader::Options options;
+        bool mapped = false;
+        options.progress = [&](std::int64_t, std::int64_t) {
+            mapped = mapped || Maps(path);
+            return true;
+        };
+        const Outcome got = ReadWith(path, options);
+        EXPECT_FALSE(mapped);
+        ASSERT_TRUE(got.result.Ok()) << got.result.message;
+        EXPECT_EQ(got.dims, 1);
+        EXPECT_EQ(got.points, 1);
+        options.mapFile = false;
+        ExpectSame(got, ReadWith(path, options));
+    }
+}
