@@ -19,7 +19,10 @@
 // breaks that (a point that continues on the next line), the shares are parsed
 // again from their true places, so every file reads exactly as one sequence of
 // numbers read from the start would. Each share holds one bounded block of the
-// file at a time and never reads past the file's bytes.
+// file at a time and never reads past the file's bytes. An ordinary file is
+// looked at through a read-only mapping of it, in the same blocks (no copy out
+// of the page cache, and only the blocks at hand in the process's memory); a
+// file changed while it is read ends in Status::Changed.
 //
 // A file is taken by its content, whatever its name: a NumPy array file goes
 // to NpyReader, an HDF5 file to its reader (TableFileKind decides), anything
