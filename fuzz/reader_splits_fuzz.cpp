@@ -1,7 +1,8 @@
 // The feature file reader on the input as a file, cut into shares at two and
 // at three places derived from the input (in headers, inside numbers, between
 // CR and LF, past the end): every cut must give the table, the header line and
-// the message of the read in one share with the same block size, to the byte.
+// the message of the read in one share with the same block size, to the byte,
+// and so must the file read through its mapping and read into block buffers.
 // Small blocks put many block edges into a small input.
 #include "data/FeatureFileReader.h"
 #include "data/TableFileKind.h"
@@ -91,12 +92,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         options.blockSize = block;
         options.memoryLimit = std::int64_t(1) << 30; // the system's figures are not the point here
         options.threads = 1;
+        options.mapFile = false;
         const Outcome want = ReadWith(options);
+        options.mapFile = true;
+        CheckSame(ReadWith(options), want);
         options.threads = 2;
         options.splits = {place(), place()};
         CheckSame(ReadWith(options), want);
         options.threads = 3;
         options.splits = {place(), place(), place()};
+        CheckSame(ReadWith(options), want);
+        options.mapFile = false;
         CheckSame(ReadWith(options), want);
     }
     return 0;

@@ -1,6 +1,7 @@
 #include "data/FeatureFileReader.h"
 
 #include "data/ColumnNames.h"
+#include "data/FileMapping.h"
 #include "data/Hdf5Reader.h"
 #include "data/NpyReader.h"
 #include "data/NumberForm.h"
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <string>
@@ -28,8 +30,10 @@
 #endif
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 // The bytes a read has gone over, added by every thread; only the thread that
@@ -72,6 +76,14 @@ private:
     std::atomic<bool> m_stop{false};
 };
 
+// The file's bytes from offset 0 when it is mapped, with NumberScanner's
+// margins readable around them; null when it is read instead.
+struct FeatureFileReader::Mapped {
+    const char* bytes = nullptr;
+    std::int64_t size = 0;
+    const FileMapping* mapping = nullptr;
+};
+
 namespace {
 
 using Meter = FeatureFileReader::Meter;
@@ -79,6 +91,7 @@ using Meter = FeatureFileReader::Meter;
 const char kCannotOpen[] = "Couldn't open file";
 const char kNoData[] = "No data read from file. Abandoning file.";
 const char kTooFew[] = "Error reading feature file, too few numbers, or non-number in file";
+const char kChanged[] = "The file changed while it was read. Abandoning file.";
 
 // Every block buffer has margins before and after the bytes read into it,
 // which NumberScanner may read (and ignore) around a block's text.
@@ -114,6 +127,38 @@ bool IsTokenSeparator(unsigned char c)
 bool IsNumberSeparator(unsigned char c)
 {
     return NumberForm::IsSpace(c) || c == ',';
+}
+
+// Whether the file fd of size bytes may be mapped: an ordinary file, but
+// under an address space limit (RLIMIT_AS) only when it is small next to it,
+// since there the mapping would take the room the table needs, which reading
+// does not.
+bool MappingFits(int fd, std::int64_t size)
+{
+    // The files of the kernel's own file systems make up their sizes and
+    // bytes as they are read (and a mapping of some reaches a device's
+    // memory): those are read.
+    struct statfs system {};
+    if (::fstatfs(fd, &system) != 0)
+        return false;
+    switch (static_cast<unsigned long>(system.f_type)) {
+    case PROC_SUPER_MAGIC:
+    case SYSFS_MAGIC:
+    case DEBUGFS_MAGIC:
+    case TRACEFS_MAGIC:
+    case SECURITYFS_MAGIC:
+    case CGROUP_SUPER_MAGIC:
+    case CGROUP2_SUPER_MAGIC:
+    case EFIVARFS_MAGIC:
+    case BPF_FS_MAGIC:
+        return false;
+    default:
+        break;
+    }
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return true;
+    return std::uint64_t(size) <= std::uint64_t(limit.rlim_cur) / 16;
 }
 
 // The first number of a file of figures, or -1 when there is none ("max").
@@ -210,26 +255,42 @@ std::int64_t CountLineFeeds(const char* first, const char* last)
 }
 
 // Stops early (as if at the end) once the meter says stop; the calling
-// thread (reports) hands on the progress after every block.
-void CountLineEnds(int fd, LineCount& count, char* buffer, std::size_t capacity, Meter& meter, bool reports)
+// thread (reports) hands on the progress after every block. With the file
+// mapped (mapped.bytes) the blocks are looked at where they lie.
+void CountLineEnds(int fd, const FeatureFileReader::Mapped& mapped, LineCount& count, char* buffer,
+                   std::size_t capacity, Meter& meter, bool reports)
 {
     std::int64_t offset = count.begin;
-    while (offset < count.end && !meter.Stopped()) {
-        const std::int64_t got = ReadSome(fd, buffer, Want(capacity, offset, count.end), offset);
+    std::int64_t released = offset; // a mapped file's pages before this are let go
+    const std::int64_t end = mapped.bytes != nullptr ? std::min(count.end, mapped.size) : count.end;
+    while (offset < end && !meter.Stopped()) {
+        const char* block = buffer;
+        std::int64_t got;
+        if (mapped.bytes != nullptr) {
+            block = mapped.bytes + offset;
+            got = std::int64_t(Want(capacity, offset, end));
+            // The block's pages in one call; then the pages before it are let
+            // go (after: mapping them may map a few pages around them).
+            mapped.mapping->Populate(block, std::size_t(got));
+            mapped.mapping->Release(mapped.bytes + released, std::size_t(offset - released));
+            released = offset;
+        } else {
+            got = ReadSome(fd, buffer, Want(capacity, offset, end), offset);
+        }
         if (got < 0) {
             count.failed = true;
             return;
         }
         if (got == 0)
             break;
-        const char* const last = buffer + got;
+        const char* const last = block + got;
         if (count.firstLineEnd < 0) {
-            const void* lf = std::memchr(buffer, '\n', std::size_t(got));
+            const void* lf = std::memchr(block, '\n', std::size_t(got));
             if (lf != nullptr)
-                count.firstLineEnd = offset + (static_cast<const char*>(lf) - buffer);
+                count.firstLineEnd = offset + (static_cast<const char*>(lf) - block);
         }
         if (count.firstLineEnd >= 0)
-            count.lineEnds += CountLineFeeds(buffer, last);
+            count.lineEnds += CountLineFeeds(block, last);
         count.lastByte = static_cast<unsigned char>(last[-1]);
         offset += got;
         meter.Add(got);
@@ -237,6 +298,8 @@ void CountLineEnds(int fd, LineCount& count, char* buffer, std::size_t capacity,
             meter.Report();
     }
     count.bytes = offset - count.begin;
+    if (mapped.bytes != nullptr)
+        mapped.mapping->Release(mapped.bytes + count.begin, std::size_t(count.bytes));
 }
 
 // Where the numbers of the table go: number k of the file's sequence is
@@ -258,11 +321,18 @@ struct ShareNumbers {
 // place, or the end of the table) are counted, not stored, so that shares
 // never write the same float. Stops at the first thing that is not a number,
 // and at the next block once the meter says stop.
+//
+// A mapped file (mapped.bytes) is gone over in the same blocks, each the
+// capacity from the first unread byte on, without copying them: the text is
+// the mapping, and positions in it are file offsets. So a number longer than
+// the capacity fails alike either way.
 class ShareParser {
 public:
-    ShareParser(int fd, char* buffer, std::size_t capacity, const Target& target, Meter& meter, bool reports)
-        : m_fd(fd), m_buffer(buffer), m_capacity(capacity), m_target(target), m_meter(meter),
-          m_reports(reports)
+    ShareParser(int fd, const FeatureFileReader::Mapped& mapped, char* buffer, std::size_t capacity,
+                const Target& target, Meter& meter, bool reports)
+        : m_fd(fd), m_buffer(buffer), m_text(mapped.bytes != nullptr ? mapped.bytes : buffer),
+          m_mapping(mapped.mapping), m_mapped(mapped.bytes != nullptr), m_capacity(capacity),
+          m_target(target), m_meter(meter), m_reports(reports)
     {
     }
 
@@ -270,12 +340,21 @@ public:
     {
         m_offset = begin;
         m_endOffset = end;
-        m_pos = m_end = m_limit = 0;
+        m_pos = m_end = m_limit = m_released = m_mapped ? std::size_t(begin) : 0;
         m_eof = false;
         PlaceAt(base, storeEnd);
 
+        ShareNumbers result = Numbers();
+        if (m_mapped) // the share's pages were not needed before and are not after
+            m_mapping->Release(m_text + begin, std::size_t(end - begin));
+        return result;
+    }
+
+private:
+    ShareNumbers Numbers()
+    {
         ShareNumbers result;
-        char* const buffer = m_buffer;
+        const char* const buffer = m_text;
         for (;;) {
             // Every number that starts before m_limit ends before it: a
             // separator lies there, and no number runs over a separator.
@@ -317,7 +396,6 @@ public:
         }
     }
 
-private:
     void PlaceAt(std::int64_t base, std::int64_t storeEnd)
     {
         m_remaining = base < storeEnd ? storeEnd - base : 0;
@@ -343,25 +421,37 @@ private:
     }
 
     // Keeps the unread text [m_pos, m_end), moves it to the front and appends
-    // the next bytes of the share. False when nothing could be added: at the
-    // end of the share (m_eof) or with a full buffer.
+    // the next bytes of the share (a mapped file's window grows over them
+    // instead). False when nothing could be added: at the end of the share
+    // (m_eof) or with a full buffer.
     bool Refill()
     {
         if (m_eof)
             return false;
-        if (m_pos > 0) {
+        if (m_pos > 0 && !m_mapped) {
             std::memmove(m_buffer, m_buffer + m_pos, m_end - m_pos);
             m_end -= m_pos;
             m_pos = 0;
         }
-        m_limit = 0;
-        if (m_end == m_capacity)
+        const std::size_t front = m_mapped ? m_pos : 0; // where the window starts
+        m_limit = front;
+        if (m_end - front == m_capacity)
             return false;
-        const std::size_t want = Want(m_capacity - m_end, m_offset, m_endOffset);
+        const std::size_t want = Want(m_capacity - (m_end - front), m_offset, m_endOffset);
         // A read error ends the numbers like the end of the file; so does a
         // stop (the caller throws away what was read).
-        const std::int64_t got =
-            want == 0 || m_meter.Stopped() ? 0 : ReadSome(m_fd, m_buffer + m_end, want, m_offset);
+        std::int64_t got = 0;
+        if (want != 0 && !m_meter.Stopped()) {
+            if (m_mapped) {
+                // The next pages are mapped in one call, those gone over let go.
+                m_mapping->Populate(m_text + m_end, want);
+                m_mapping->Release(m_text + m_released, m_pos - m_released);
+                m_released = std::max(m_released, m_pos);
+                got = std::int64_t(want);
+            } else {
+                got = ReadSome(m_fd, m_buffer + m_end, want, m_offset);
+            }
+        }
         if (got > 0) {
             m_offset += got;
             m_end += std::size_t(got);
@@ -374,8 +464,8 @@ private:
             m_limit = m_end;
             return got > 0;
         }
-        for (std::size_t i = m_end; i > 0; --i) {
-            if (IsNumberSeparator(static_cast<unsigned char>(m_buffer[i - 1]))) {
+        for (std::size_t i = m_end; i > front; --i) {
+            if (IsNumberSeparator(static_cast<unsigned char>(m_text[i - 1]))) {
                 m_limit = i;
                 break;
             }
@@ -389,7 +479,7 @@ private:
     int Careful(float& value)
     {
         for (;;) {
-            while (m_pos < m_end && IsNumberSeparator(static_cast<unsigned char>(m_buffer[m_pos])))
+            while (m_pos < m_end && IsNumberSeparator(static_cast<unsigned char>(m_text[m_pos])))
                 ++m_pos;
             if (m_pos < m_end)
                 break;
@@ -398,7 +488,7 @@ private:
         }
         for (;;) {
             bool atEnd = false;
-            const std::size_t length = NumberForm::Parse(m_buffer + m_pos, m_buffer + m_end, value, &atEnd);
+            const std::size_t length = NumberForm::Parse(m_text + m_pos, m_text + m_end, value, &atEnd);
             if (!atEnd || m_eof) {
                 m_pos += length;
                 return length != 0 ? 1 : -1;
@@ -409,7 +499,10 @@ private:
     }
 
     const int m_fd;
-    char* const m_buffer;
+    char* const m_buffer;     // the block buffer a file is read into
+    const char* const m_text; // the text: the buffer, or the mapped file
+    const FileMapping* const m_mapping;
+    const bool m_mapped;
     const std::size_t m_capacity;
     const Target m_target;
     Meter& m_meter;
@@ -417,10 +510,11 @@ private:
 
     std::int64_t m_offset = 0;    // file offset of the next byte to read
     std::int64_t m_endOffset = 0; // end of the share
-    std::size_t m_pos = 0;        // next unread byte in the buffer
-    std::size_t m_end = 0;        // end of the text in the buffer
-    std::size_t m_limit = 0;      // just past the buffer's last separator (m_end at the share's end)
+    std::size_t m_pos = 0;        // next unread byte of the text
+    std::size_t m_end = 0;        // end of the text read so far
+    std::size_t m_limit = 0;      // just past the last separator read (m_end at the share's end)
     bool m_eof = false;           // the share's last byte is in the buffer
+    std::size_t m_released = 0;   // a mapped file's pages before this are let go
 
     std::int64_t m_remaining = 0; // numbers that still have a place in the table
     std::int64_t m_dim = 0;
@@ -594,8 +688,29 @@ FeatureFileReader::Result FeatureFileReader::Read(FeatureTable& table, const Opt
         break;
     }
     struct stat info {};
-    const std::int64_t size = ::fstat(m_fd, &info) == 0 ? std::int64_t(info.st_size) : 0;
+    const bool known = ::fstat(m_fd, &info) == 0;
+    const std::int64_t size = known ? std::int64_t(info.st_size) : 0;
     Meter meter(options.progress, 2 * size);
+    // A regular file is read through a mapping where it can be; what cannot
+    // be mapped (an empty file, a size the system makes up) is read.
+    std::shared_ptr<const FileMapping> mapping;
+    if (options.mapFile && known && size > 0 && MappingFits(m_fd, size))
+        mapping = FileMapping::Map(m_fd, 0, size, FileMapping::Source::File, kFrontMargin + kBackMargin);
+    Mapped mapped;
+    if (mapping) {
+        mapped.bytes = reinterpret_cast<const char*>(mapping->Bytes());
+        mapped.size = size;
+        mapped.mapping = mapping.get();
+    }
+    // Whether the file was cut short under the mapping, or its size or time
+    // of change moved since the read began: its bytes were not one file's.
+    auto changed = [&] {
+        struct stat now {};
+        return (mapping && mapping->Changed()) ||
+               (known && ::fstat(m_fd, &now) == 0 &&
+                (now.st_size != info.st_size || now.st_mtim.tv_sec != info.st_mtim.tv_sec ||
+                 now.st_mtim.tv_nsec != info.st_mtim.tv_nsec));
+    };
     Result result;
     try {
         std::vector<Buffer> buffers(1);
@@ -603,14 +718,17 @@ FeatureFileReader::Result FeatureFileReader::Read(FeatureTable& table, const Opt
         Layout layout;
         if (!meter.Report()) {
             // Cancelled before the first byte.
-        } else if (!ScanHeader(layout, buffers[0], meter) || !CountLines(layout, options, buffers, meter)) {
+        } else if (!ScanHeader(layout, buffers[0], meter) ||
+                   !CountLines(layout, options, mapped, buffers, meter)) {
             result = Failure(Status::TooFewNumbers, kTooFew);
-        } else if (!meter.Stopped()) {
+        } else if (!meter.Stopped() && !changed()) {
             meter.MoveTo(layout.fileSize + layout.dataStart);
-            result = ReadNumbers(layout, options, buffers, table, meter);
+            result = ReadNumbers(layout, options, mapped, buffers, table, meter);
         }
         if (result.Ok() && !meter.Stopped())
             result.headerLine = ReadHeaderLine(layout);
+        if (!meter.Stopped() && changed())
+            result = Failure(Status::Changed, kChanged);
         // The last chance to stop: the table is complete, but not yet taken.
         if (result.Ok())
             meter.Finish();
@@ -763,14 +881,16 @@ std::string FeatureFileReader::ReadHeaderLine(const Layout& layout) const
 
 // Counts the lines after the first data line, in stretches side by side, and
 // cuts the data into shares at line starts. False when the file cannot be read.
-bool FeatureFileReader::CountLines(Layout& layout, const Options& options, std::vector<Buffer>& buffers,
-                                   Meter& meter) const
+bool FeatureFileReader::CountLines(Layout& layout, const Options& options, const Mapped& mapped,
+                                   std::vector<Buffer>& buffers, Meter& meter) const
 {
     if (layout.afterFirst < 0)
         return true; // the first data line ends the file
     const std::int64_t from = layout.afterFirst;
     struct stat info {};
-    const std::int64_t size = ::fstat(m_fd, &info) == 0 ? std::int64_t(info.st_size) : from;
+    const std::int64_t size = mapped.bytes != nullptr     ? mapped.size
+                              : ::fstat(m_fd, &info) == 0 ? std::int64_t(info.st_size)
+                                                          : from;
     const std::size_t threads =
         options.threads != 0 ? options.threads : std::max(1u, std::thread::hardware_concurrency());
 
@@ -796,7 +916,7 @@ bool FeatureFileReader::CountLines(Layout& layout, const Options& options, std::
     while (buffers.size() < workers)
         buffers.emplace_back(buffers.front().size());
     RunShares(counts.size(), workers, meter, options.startThread, [&](std::size_t j, std::size_t worker) {
-        CountLineEnds(m_fd, counts[j], BlockOf(buffers[worker]), BlockSizeOf(buffers[worker]), meter,
+        CountLineEnds(m_fd, mapped, counts[j], BlockOf(buffers[worker]), BlockSizeOf(buffers[worker]), meter,
                       worker == 0);
     });
     if (meter.Stopped())
@@ -845,8 +965,8 @@ bool FeatureFileReader::CountLines(Layout& layout, const Options& options, std::
 
 // Reads D x N numbers into the table, then counts any surplus.
 FeatureFileReader::Result FeatureFileReader::ReadNumbers(const Layout& layout, const Options& options,
-                                                         std::vector<Buffer>& buffers, FeatureTable& table,
-                                                         Meter& meter) const
+                                                         const Mapped& mapped, std::vector<Buffer>& buffers,
+                                                         FeatureTable& table, Meter& meter) const
 {
     const std::int64_t dims = layout.dims;
     const std::int64_t points = layout.points;
@@ -901,8 +1021,8 @@ FeatureFileReader::Result FeatureFileReader::ReadNumbers(const Layout& layout, c
     std::vector<ShareNumbers> found(shares);
     auto parse = [&](std::size_t j, std::size_t worker) {
         const std::int64_t end = j + 1 < shares ? layout.shareStarts[j + 1] : layout.fileSize;
-        ShareParser parser(m_fd, BlockOf(buffers[worker]), BlockSizeOf(buffers[worker]), target, meter,
-                           worker == 0);
+        ShareParser parser(m_fd, mapped, BlockOf(buffers[worker]), BlockSizeOf(buffers[worker]), target,
+                           meter, worker == 0);
         found[j] = parser.Parse(layout.shareStarts[j], end, bases[j], storeEnds[j]);
     };
     const std::size_t workers = std::min(buffers.size(), shares);

@@ -19,7 +19,10 @@
 // breaks that (a point that continues on the next line), the shares are parsed
 // again from their true places, so every file reads exactly as one sequence of
 // numbers read from the start would. Each share holds one bounded block of the
-// file at a time and never reads past the file's bytes.
+// file at a time and never reads past the file's bytes. An ordinary file is
+// looked at through a read-only mapping of it, in the same blocks (no copy out
+// of the page cache, and only the blocks at hand in the process's memory); a
+// file changed while it is read ends in Status::Changed.
 //
 // A file is taken by its content, whatever its name: a NumPy array file goes
 // to NpyReader, an HDF5 file to its reader (TableFileKind decides), anything
@@ -33,6 +36,7 @@ class FeatureFileReader {
 public:
     // Cancelled: the progress hook said stop; there is no message to show.
     // BadFormat: a binary table (TableFileKind) whose content cannot be taken.
+    // Changed: the text file was cut short or written to while it was read.
     enum class Status {
         Ok,
         CannotOpen,
@@ -42,7 +46,8 @@ public:
         TooLarge,
         OutOfMemory,
         Cancelled,
-        BadFormat
+        BadFormat,
+        Changed
     };
 
     struct Result {
@@ -60,6 +65,11 @@ public:
     struct Options {
         // Bytes each share reads at a time. A number longer than this is not a number.
         std::size_t blockSize = kBlockSize;
+        // Reads a text file through a read-only mapping of it (no copy out of
+        // the page cache), block by block as if read; false reads it with
+        // pread() into block buffers, as a file that cannot be mapped is read
+        // anyway. Both give the same table and messages.
+        bool mapFile = true;
         // Shares parsed at once; 0 for one per processor core.
         unsigned threads = 0;
         // File offsets where the data are cut into shares, each moved on to the
@@ -106,6 +116,8 @@ public:
 
     // How far a read has come, for Options::progress (kept in the source).
     class Meter;
+    // A text file's bytes where it is mapped (kept in the source).
+    struct Mapped;
 
     FeatureFileReader() = default;
     ~FeatureFileReader();
@@ -142,13 +154,15 @@ public:
 private:
     struct Layout;
     struct Share;
+
     using Buffer = std::vector<char, ColumnAllocator<char>>;
 
     bool ScanHeader(Layout& layout, Buffer& buffer, Meter& meter) const;
-    bool CountLines(Layout& layout, const Options& options, std::vector<Buffer>& buffers, Meter& meter) const;
+    bool CountLines(Layout& layout, const Options& options, const Mapped& mapped,
+                    std::vector<Buffer>& buffers, Meter& meter) const;
     std::string ReadHeaderLine(const Layout& layout) const;
-    Result ReadNumbers(const Layout& layout, const Options& options, std::vector<Buffer>& buffers,
-                       FeatureTable& table, Meter& meter) const;
+    Result ReadNumbers(const Layout& layout, const Options& options, const Mapped& mapped,
+                       std::vector<Buffer>& buffers, FeatureTable& table, Meter& meter) const;
     static Result Failure(Status status, std::string message);
 
     int m_fd = -1;

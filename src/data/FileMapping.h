@@ -15,9 +15,12 @@ public:
     enum class Source { File, Memory };
 
     // Maps bytes [offset, offset + length) of fd. nullptr when the range is
-    // empty, lies past the file's end, or cannot be mapped or guarded.
+    // empty, lies past the file's end, or cannot be mapped or guarded. With a
+    // margin, at least that many bytes before and after the range can be read
+    // as well (zeros where the file has none there), so that code reading a
+    // few bytes around the text, such as NumberScanner, needs no copy of it.
     static std::shared_ptr<const FileMapping> Map(int fd, std::int64_t offset, std::int64_t length,
-                                                  Source source = Source::File);
+                                                  Source source = Source::File, std::size_t margin = 0);
 
     ~FileMapping();
     FileMapping(const FileMapping&) = delete;
@@ -33,11 +36,16 @@ public:
     // fault per few pages on first touch (a large share of reading a mapped
     // table). Nothing happens where the system cannot; reads still fault them in.
     void Populate(const void* at, std::size_t bytes) const;
+    // Lets go of the pages wholly inside [at, at + bytes), which leave the
+    // process's resident memory (the file's stay in the page cache) and are
+    // mapped again when next read: a file read once in order then adds only
+    // the pages at hand to the process's size, not all of its bytes.
+    void Release(const void* at, std::size_t bytes) const;
 
 private:
     FileMapping() = default;
 
-    void* m_base = nullptr; // the page-aligned start of the mapping
+    void* m_base = nullptr; // the page-aligned start of the mapping, margin included
     std::size_t m_size = 0;
     const unsigned char* m_bytes = nullptr;
     std::int64_t m_length = 0;

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -802,4 +803,161 @@ TEST_F(FeatureFileReaderTest, ProgressOfAFailingReadEndsInItsOwnMessage)
     ExpectSame(ReadWith(path, options), ReadWith(path, OneThread()));
     EXPECT_GT(calls, 0);
     EXPECT_EQ(ReadWith(path, options).result.message, kTooFew);
+}
+
+namespace {
+
+// Whether the process maps the file at path now (a line of /proc/self/maps names it).
+bool Maps(const std::string& path)
+{
+    std::FILE* maps = std::fopen("/proc/self/maps", "r");
+    if (maps == nullptr)
+        return false;
+    char line[4096];
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, maps) != nullptr)
+        found = std::strstr(line, path.c_str()) != nullptr;
+    std::fclose(maps);
+    return found;
+}
+
+} // namespace
+
+TEST_F(FeatureFileReaderTest, MappedAndReadFilesReadAlike)
+{
+    // Every case, a file of several blocks and a number longer than the
+    // blocks, read through a mapping of the file and into block buffers, in
+    // one share and cut into several: the same table to the byte, the same
+    // header line and message. The hook sees that the mapped read maps the
+    // file and the other does not.
+    std::string blocks = "a, b, c\r\n";
+    char line[128];
+    for (int i = 0; blocks.size() < 3 * 4096 + 100; ++i) {
+        std::snprintf(line, sizeof line, "%.9g,%.9g  %.9e\r\n", double(i) * 0.5 - 1000.0,
+                      double(i % 977) * 1e-3, double(i) * 1e5);
+        blocks += line;
+    }
+    struct File {
+        std::string name;
+        std::string bytes;
+    };
+    std::vector<File> files;
+    for (const Row& row : Cases())
+        files.push_back({row.name, row.bytes});
+    files.push_back({"blocks of text", blocks});
+    files.push_back({"a number longer than a block", "1 " + std::string(5000, '0') + "\n"});
+    files.push_back({"a number as long as a block at the end", "1 " + std::string(4094, '2')});
+
+    for (const File& file : files) {
+        SCOPED_TRACE(file.name);
+        const std::string path = m_dir.Write("both.txt", file.bytes);
+        const std::int64_t size = std::int64_t(file.bytes.size());
+        for (const unsigned threads : {1u, 3u}) {
+            SCOPED_TRACE(testing::Message() << threads << " threads");
+            FeatureFileReader::Options options;
+            options.threads = threads;
+            options.blockSize = 4096;
+            for (unsigned k = 1; k < threads; ++k)
+                options.splits.push_back(size * k / threads);
+            bool mapped = false;
+            options.progress = [&](std::int64_t, std::int64_t) {
+                mapped = mapped || Maps(path);
+                return true;
+            };
+            options.mapFile = false;
+            const Outcome read = ReadWith(path, options);
+            EXPECT_FALSE(mapped);
+            options.mapFile = true;
+            const Outcome map = ReadWith(path, options);
+            EXPECT_EQ(mapped, size > 0) << "an empty file has nothing to map";
+            ExpectSame(map, read);
+            EXPECT_EQ(map.result.headerLine, read.result.headerLine);
+            EXPECT_FALSE(Maps(path)) << "unmapped after the read";
+        }
+    }
+}
+
+TEST_F(FeatureFileReaderTest, FileChangedWhileReadEndsInItsMessage)
+{
+    // The file is changed by the progress hook once the read has gone over
+    // a share of its bytes (which count twice: lines, then numbers): cut short
+    // or emptied (a mapped read then meets pages the file no longer has,
+    // which read as zeros), or written over in place with the same size.
+    // Mapped or read, the read ends in the message, never in a table of
+    // other numbers, and the program goes on.
+    std::string bytes = "x y z\n";
+    for (int i = 0; bytes.size() < 64 * 1024; ++i)
+        bytes += std::to_string(i) + ".5, " + std::to_string(i * 7) + ", -" + std::to_string(i % 13) + "\n";
+    const std::int64_t size = std::int64_t(bytes.size());
+    enum class Change { Cut, Empty, Rewrite };
+    struct Row {
+        const char* name;
+        Change change;
+        std::int64_t at; // of 2 * size bytes gone over
+    };
+    const Row rows[] = {
+        {"cut to half while the lines are counted", Change::Cut, size / 4},
+        {"emptied while the lines are counted", Change::Empty, size / 4},
+        {"cut to half while the numbers are read", Change::Cut, size + size * 3 / 4},
+        {"written over while the numbers are read", Change::Rewrite, size + size / 4},
+    };
+    for (const bool map : {true, false}) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(testing::Message() << row.name << (map ? ", mapped" : ", read"));
+            const std::string path = m_dir.Write("changing.txt", bytes);
+            // An old time of change, so that a write now moves it whatever the clock's grain.
+            const timespec old[2] = {{1000000, 0}, {1000000, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), old, 0), 0);
+            FeatureFileReader::Options options = OneThread();
+            options.blockSize = 4096;
+            options.mapFile = map;
+            bool changed = false;
+            options.progress = [&](std::int64_t done, std::int64_t) {
+                if (!changed && done >= row.at) {
+                    changed = true;
+                    if (row.change == Change::Rewrite) {
+                        std::string other = bytes;
+                        std::replace(other.begin(), other.end(), '5', '6');
+                        m_dir.Write("changing.txt", other); // truncates, then writes the same size
+                    } else {
+                        EXPECT_EQ(::truncate(path.c_str(), row.change == Change::Cut ? off_t(size / 2) : 0),
+                                  0);
+                    }
+                }
+                return true;
+            };
+            const Outcome got = ReadWith(path, options);
+            EXPECT_TRUE(changed);
+            EXPECT_EQ(got.result.status, Status::Changed);
+            EXPECT_EQ(got.result.message, "The file changed while it was read. Abandoning file.");
+            EXPECT_EQ(got.result.icon, MessageIcon::Error);
+            EXPECT_FALSE(got.held);
+        }
+    }
+}
+
+TEST_F(FeatureFileReaderTest, KernelFilesAreReadNotMapped)
+{
+    // Files whose size says nothing of their bytes (0 for the process file
+    // system, a page for sysfs): read, never mapped, to the number they hold.
+    const char* const rows[] = {"/proc/sys/vm/overcommit_ratio",
+                                "/sys/kernel/mm/transparent_hugepage/khugepaged/pages_to_scan"};
+    for (const char* path : rows) {
+        SCOPED_TRACE(path);
+        if (::access(path, R_OK) != 0)
+            continue; // not on every system
+        FeatureFileReader::Options options;
+        bool mapped = false;
+        options.progress = [&](std::int64_t, std::int64_t) {
+            mapped = mapped || Maps(path);
+            return true;
+        };
+        const Outcome got = ReadWith(path, options);
+        EXPECT_FALSE(mapped);
+        ASSERT_TRUE(got.result.Ok()) << got.result.message;
+        EXPECT_EQ(got.dims, 1);
+        EXPECT_EQ(got.points, 1);
+        options.mapFile = false;
+        ExpectSame(got, ReadWith(path, options));
+    }
 }
