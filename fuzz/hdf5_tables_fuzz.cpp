@@ -61,8 +61,7 @@ const char* const kNames[] = {"a",
                               "0",
                               "_",
                               "zz",
-                              "Gr\xC3\xB6\xC3\x9F"
-                              "e",
+                              "Gr\xC3\xB6\303\237e", // octal ends where its three digits do
                               "-",
                               "block0_values",
                               "col",

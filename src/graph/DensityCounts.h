@@ -56,11 +56,17 @@ public:
         }
         ++cell.count;
     }
-    // One more point of colour on pixel (x, y) when inside, none when not.
+    // One more point of colour on pixel (x, y) when inside, none when not,
+    // without a branch: a splat's rim would mispredict one.
     void AddIf(int x, int y, COLORREF colour, bool inside)
     {
-        if (inside)
-            Add(x, y, colour);
+        Cell& cell = m_cells[std::size_t(y) * std::size_t(m_width) + std::size_t(x)];
+        const std::uint32_t in = inside ? 1u : 0u;
+        const std::uint32_t take = in & (cell.count < kColourCap ? 1u : 0u);
+        cell.red += GetRValue(colour) * take;
+        cell.green += GetGValue(colour) * take;
+        cell.blue += GetBValue(colour) * take;
+        cell.count += in;
     }
     const Cell& At(int x, int y) const
     {

@@ -459,5 +459,24 @@ void PointRasteriser::CountPart(DensityCounts& grid, int left, int bottom, const
     picture.left = left, picture.bottom = bottom;
     picture.width = grid.Width(), picture.height = grid.Height();
     const CountSplat splat{grid, points.colours, m_smooth, m_radius, m_square, touched};
-    ForEachPlaced(picture, 0, picture.height, points, splat);
+    // As the depth test's pass does: each point's cells are asked for when it
+    // is placed and counted kDepth points later, when they have arrived.
+    constexpr std::size_t kDepth = 16;
+    Placed ring[kDepth];
+    std::size_t placed = 0;
+    const double reach = m_smooth ? m_radius + 0.5 : m_square * 0.5 + 0.5;
+    ForEachPlaced(picture, 0, picture.height, points, [&](const Placed& spot) {
+        const int y0 = std::max(0, FloorInt(spot.y - reach)),
+                  y1 = std::min(grid.Height() - 1, CeilInt(spot.y + reach));
+        const int x = std::clamp(FloorInt(spot.x), 0, grid.Width() - 1);
+        for (int y = y0; y <= y1; ++y)
+            __builtin_prefetch(&grid.At(x, y), 1);
+        Placed& slot = ring[placed % kDepth];
+        if (placed >= kDepth)
+            splat(slot);
+        slot = spot;
+        ++placed;
+    });
+    for (std::size_t k = placed > kDepth ? placed - kDepth : 0; k < placed; ++k)
+        splat(ring[k % kDepth]);
 }
