@@ -186,17 +186,21 @@ public:
     }
 
 private:
-    static constexpr std::size_t kDepth = 16;
+    static constexpr std::size_t kDepth = 32;
 
     void Prefetch(const PointRasteriser::Placed& spot) const
     {
         const int y0 = std::max(m_rowBegin, FloorInt(spot.y - m_reach));
         const int y1 = std::min(m_rowEnd - 1, CeilInt(spot.y + m_reach));
-        const int x = std::clamp(FloorInt(spot.x), 0, m_picture.width - 1);
+        // Both ends of the point's rows: a row often spans two cache lines.
+        const std::size_t x0 = std::size_t(std::clamp(FloorInt(spot.x - m_reach), 0, m_picture.width - 1));
+        const std::size_t x1 = std::size_t(std::clamp(CeilInt(spot.x + m_reach), 0, m_picture.width - 1));
         for (int y = y0; y <= y1; ++y) {
-            const std::size_t at = std::size_t(y) * std::size_t(m_picture.width) + std::size_t(x);
-            __builtin_prefetch(m_picture.depth + at, 1);
-            __builtin_prefetch(m_picture.colour + at, 1);
+            const std::size_t row = std::size_t(y) * std::size_t(m_picture.width);
+            __builtin_prefetch(m_picture.depth + row + x0, 1);
+            __builtin_prefetch(m_picture.colour + row + x0, 1);
+            __builtin_prefetch(m_picture.depth + row + x1, 1);
+            __builtin_prefetch(m_picture.colour + row + x1, 1);
         }
     }
 
@@ -266,6 +270,7 @@ PointRasteriser::PointRasteriser(const View& view, float pointSize, bool smooth)
     m_scaleZ = (view.depthFar - view.depthNear) * 0.5;
     m_offsetZ = view.depthNear + m_scaleZ;
     m_smooth = smooth;
+    m_orthographic = m_matrix[3] == 0.0 && m_matrix[7] == 0.0 && m_matrix[11] == 0.0 && m_matrix[15] == 1.0;
     // A smooth point is never narrower than 2 pixels, a square one's side is
     // the size cut to whole pixels (at least 1).
     m_radius = pointSize > 0.0f ? std::max(pointSize, 2.0f) * 0.5f : 0.0f;

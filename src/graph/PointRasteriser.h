@@ -192,7 +192,9 @@ private:
         const double cz = m[2] * x + m[6] * y + m[10] * z + m[14];
         if (!(cx >= -cw && cx <= cw) || !(cz >= -cw && cz <= cw))
             return false;
-        const double inv = 1.0 / cw;
+        // Where w is always 1 (an orthographic view) a division by it would
+        // change nothing.
+        const double inv = m_orthographic ? 1.0 : 1.0 / cw;
         spot.x = m_offsetX + m_scaleX * cx * inv;
         spot.y = m_offsetY + m_scaleY * cy * inv;
         const double depth = std::clamp(m_offsetZ + m_scaleZ * cz * inv, 0.0, 1.0);
@@ -213,4 +215,6 @@ private:
     float m_radius;
     int m_square; // the side of a square point in pixels
     bool m_smooth;
+    // The matrix's last row is 0, 0, 0, 1: clip-space w is always 1.
+    bool m_orthographic;
 };
