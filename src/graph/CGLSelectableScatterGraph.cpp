@@ -210,6 +210,11 @@ template <class Visit> bool CGLSelectableScatterGraph::ForEachDrawn(int& viewpor
             visit(p);
         return ok;
     }
+    return ForEachProjected(viewportHeight, visit);
+}
+
+template <class Visit> bool CGLSelectableScatterGraph::ForEachProjected(int& viewportHeight, Visit&& visit)
+{
     GLint viewport[4];
     GLdouble modelView[16], projection[16];
     ViewOfPoints(modelView, projection, viewport);
@@ -225,18 +230,9 @@ template <class Visit> bool CGLSelectableScatterGraph::ForEachDrawn(int& viewpor
 
 bool CGLSelectableScatterGraph::ProjectDirectly(std::vector<ProjectedPoint>& drawn, int& viewportHeight)
 {
-    GLint viewport[4];
-    GLdouble modelView[16], projection[16];
-    ViewOfPoints(modelView, projection, viewport);
-    viewportHeight = viewport[3];
-    if (!HasPointsToDraw())
-        return true;
-    drawn.reserve(m_scene.PointCount());
-    const PointProjector projector(modelView, projection, viewport);
-    projector.ProjectInRange(m_scene.m_points, AxisRange(m_scene.m_fMinX, m_scene.m_fMaxX),
-                             AxisRange(m_scene.m_fMinY, m_scene.m_fMaxY),
-                             AxisRange(m_scene.m_fMinZ, m_scene.m_fMaxZ), drawn);
-    return true;
+    if (HasPointsToDraw())
+        drawn.reserve(m_scene.PointCount());
+    return ForEachProjected(viewportHeight, [&](const ProjectedPoint& p) { drawn.push_back(p); });
 }
 
 bool CGLSelectableScatterGraph::ProjectByFeedback(std::vector<ProjectedPoint>& drawn, int& viewportHeight)

@@ -104,6 +104,9 @@ private:
     // (as ProjectDrawnPoints with m_projection finds them); the direct
     // projection keeps none of them. False when the positions could not be found.
     template <class Visit> bool ForEachDrawn(int& viewportHeight, Visit&& visit);
+    // The direct projection's walk: every point in range and in view, projected
+    // in the view of the points now, without keeping them.
+    template <class Visit> bool ForEachProjected(int& viewportHeight, Visit&& visit);
     // Hands the index of every point inside the lasso, in index order, to
     // inside(int); false when the positions could not be found.
     template <class Inside> bool ForEachInside(Inside&& inside);
