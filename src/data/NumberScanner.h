@@ -237,9 +237,10 @@ private:
         if (!NumberForm::kSingleRounding || mantissa > (std::uint64_t(1) << 24))
             return false;
         // As NumberForm::NearestFloat: an exact float divided by an exact
-        // power of ten, rounded once.
-        const float f = float(std::int32_t(mantissa)) / NumberForm::kFloatPowers[fraction];
-        value = std::bit_cast<float>(std::bit_cast<std::uint32_t>(f) | (std::uint32_t(negative) << 31));
+        // power of ten, rounded once. The sign comes with the power (rounding
+        // to nearest is symmetric, and 0 / -p is -0), so the quotient goes
+        // straight to the table without a trip through an integer register.
+        value = float(std::int32_t(mantissa)) / kSignedPowers[negative][fraction];
         return true;
     }
 
@@ -313,6 +314,10 @@ private:
                                                   0x0000FFFFFFFFFFFFull,
                                                   0x00FFFFFFFFFFFFFFull,
                                                   0xFFFFFFFFFFFFFFFFull};
+    // 10^0 to 10^8 as floats, positive and negative.
+    static constexpr float kSignedPowers[2][9] = {
+        {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f},
+        {-1e0f, -1e1f, -1e2f, -1e3f, -1e4f, -1e5f, -1e6f, -1e7f, -1e8f}};
     static constexpr std::uint64_t kPowers10[] = {1,      10,      100,      1000,     10000,
                                                   100000, 1000000, 10000000, 100000000};
 };

@@ -400,8 +400,12 @@ PointRasteriser::Rect PointRasteriser::DrawInBands(const Picture& picture, const
 }
 
 void PointRasteriser::DrawBand(const Picture& picture, int rowBegin, int rowEnd, const Points& points,
-                               Rect& touched) const
+                               Rect& bandTouched) const
 {
+    // Grown on this thread's own stack and handed over once: the parts'
+    // rectangles lie side by side, and a write to one for every point would
+    // pull the cache line back and forth between the threads.
+    Rect touched;
     const double reach = m_smooth ? m_radius + 0.5 : m_square * 0.5 + 0.5;
     auto draw = [&](const auto& splat) {
         Pipelined pipelined(splat, picture, rowBegin, rowEnd, reach);
@@ -413,6 +417,7 @@ void PointRasteriser::DrawBand(const Picture& picture, int rowBegin, int rowEnd,
                          touched});
     else
         draw(SquareSplat{picture, points.colours, rowBegin, rowEnd, m_square, touched});
+    bandTouched = touched;
 }
 
 PointRasteriser::Rect PointRasteriser::Count(std::span<DensityCounts> grids, int left, int bottom,
@@ -458,8 +463,9 @@ PointRasteriser::Rect PointRasteriser::Count(std::span<DensityCounts> grids, int
 }
 
 void PointRasteriser::CountPart(DensityCounts& grid, int left, int bottom, const Points& points,
-                                Rect& touched) const
+                                Rect& partTouched) const
 {
+    Rect touched; // this thread's own, as in DrawBand
     Picture picture;
     picture.left = left, picture.bottom = bottom;
     picture.width = grid.Width(), picture.height = grid.Height();
@@ -484,4 +490,5 @@ void PointRasteriser::CountPart(DensityCounts& grid, int left, int bottom, const
     });
     for (std::size_t k = placed > kDepth ? placed - kDepth : 0; k < placed; ++k)
         splat(ring[k % kDepth]);
+    partTouched = touched;
 }
