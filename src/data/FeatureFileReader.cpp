@@ -891,8 +891,7 @@ bool FeatureFileReader::CountLines(Layout& layout, const Options& options, const
     const std::int64_t size = mapped.bytes != nullptr     ? mapped.size
                               : ::fstat(m_fd, &info) == 0 ? std::int64_t(info.st_size)
                                                           : from;
-    const std::size_t threads =
-        options.threads != 0 ? options.threads : std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t threads = options.threads != 0 ? options.threads : WorkerThreads::Available();
 
     std::vector<std::int64_t> cuts;
     if (!options.splits.empty()) {

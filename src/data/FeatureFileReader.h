@@ -70,7 +70,7 @@ public:
         // pread() into block buffers, as a file that cannot be mapped is read
         // anyway. Both give the same table and messages.
         bool mapFile = true;
-        // Shares parsed at once; 0 for one per processor core.
+        // Shares parsed at once; 0 for one per processor this process may use.
         unsigned threads = 0;
         // File offsets where the data are cut into shares, each moved on to the
         // next line start (offsets before the data or past the end cut

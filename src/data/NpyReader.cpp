@@ -352,7 +352,7 @@ FeatureFileReader::Result ConvertMapped(const NpyReader::Header& header, const F
     const std::int64_t units = columnOrder ? points * dims : points; // values, or rows
     const std::int64_t unitValues = columnOrder ? 1 : dims;
     const std::int64_t blockUnits = std::max<std::int64_t>(1, (std::int64_t(1) << 16) / unitValues);
-    const unsigned shares = units >= 4 * blockUnits && std::thread::hardware_concurrency() > 1 ? 2 : 1;
+    const unsigned shares = units >= 4 * blockUnits && WorkerThreads::Available() > 1 ? 2 : 1;
     std::atomic<std::int64_t> done{0};
     std::atomic<bool> stop{false};
     std::vector<std::int64_t> firstBad(shares, -1); // value index in the file's order

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <new>
+#include <sched.h>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -39,6 +41,21 @@ public:
         } catch (const std::bad_alloc&) {
             return false;
         }
+    }
+
+    // The processors this process may run on: fewer than the machine has
+    // where its affinity (taskset, a container's CPU set) says so, since
+    // threads beyond them only take turns. At least 1.
+    static unsigned Available() noexcept
+    {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+            const int count = CPU_COUNT(&set);
+            if (count > 0)
+                return unsigned(count);
+        }
+        return std::max(1u, std::thread::hardware_concurrency());
     }
 
     // Waits for every thread started.
