@@ -1,5 +1,8 @@
 #pragma once
 
+#include "data/WorkerThreads.h"
+
+#include <algorithm>
 #include <cstddef>
 #include <limits>
 #include <memory>
@@ -8,9 +11,10 @@
 #include <sys/mman.h>
 
 // The allocator of the table's block and the reader's block buffers. Large
-// blocks (1 MiB and up) are mapped with all their pages made present in one
-// call, instead of taking one page fault per 4 KiB on first touch; that fault
-// storm was the largest single cost of loading a big table. Smaller blocks come
+// blocks (1 MiB and up) are mapped with all their pages made present at once
+// (the largest shared out between the processors), instead of taking one
+// page fault per 4 KiB on first touch; that fault storm was the largest
+// single cost of loading a big table. Smaller blocks come
 // from the ordinary heap. Memory from either side is returned to the same side.
 template <typename T> class ColumnAllocator {
 public:
@@ -41,7 +45,7 @@ public:
         if (p == MAP_FAILED)
             throw std::bad_alloc();
         (void)::madvise(p, bytes, MADV_HUGEPAGE);
-        (void)::madvise(p, bytes, MADV_POPULATE_WRITE);
+        Populate(static_cast<char*>(p), bytes);
 #else
         void* p =
             ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
@@ -59,8 +63,38 @@ public:
             ::munmap(p, n * sizeof(T));
     }
 
+    // Below this many bytes the pages are made present on one thread.
+    static constexpr std::size_t kSharedPopulateBytes = std::size_t(64) << 20;
+
     template <typename U> bool operator==(const ColumnAllocator<U>&) const noexcept
     {
         return true;
     }
+
+private:
+#if defined(MADV_POPULATE_WRITE)
+    // Makes the pages of [p, p + bytes) present. The kernel zeroes every page
+    // it hands out, and for a table of gigabytes that is a good part of the
+    // load: a large block is shared out between the processors, in whole huge
+    // pages, instead of being zeroed on the one thread. A part whose thread
+    // cannot be had is done here.
+    static void Populate(char* p, std::size_t bytes)
+    {
+        const std::size_t threads = bytes < kSharedPopulateBytes ? 1 : WorkerThreads::Available();
+        if (threads <= 1) {
+            (void)::madvise(p, bytes, MADV_POPULATE_WRITE);
+            return;
+        }
+        constexpr std::size_t kHugePage = std::size_t(2) << 20;
+        const std::size_t part = (bytes / threads + kHugePage - 1) / kHugePage * kHugePage;
+        WorkerThreads helpers;
+        for (std::size_t from = part; from < bytes; from += part) {
+            char* const first = p + from;
+            const std::size_t length = std::min(part, bytes - from);
+            if (!helpers.Start([=] { (void)::madvise(first, length, MADV_POPULATE_WRITE); }))
+                (void)::madvise(first, length, MADV_POPULATE_WRITE);
+        }
+        (void)::madvise(p, std::min(part, bytes), MADV_POPULATE_WRITE);
+    } // joins the helpers
+#endif
 };
