@@ -1,8 +1,13 @@
 #include "data/ColumnRange.h"
 
-#include <algorithm>
+#include "data/WorkerThreads.h"
 
-ColumnRange ColumnRange::Of(std::span<const float> values)
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+ColumnRange OnePart(std::span<const float> values)
 {
     // Lanes start at the first value that is a number: comparisons with NaN
     // are false, so from there on NaN values pass without effect.
@@ -39,6 +44,42 @@ ColumnRange ColumnRange::Of(std::span<const float> values)
             range.min = zero;
         if (range.max == 0.0f)
             range.max = zero;
+    }
+    return range;
+}
+
+} // namespace
+
+ColumnRange ColumnRange::Of(std::span<const float> values, std::size_t partValues)
+{
+    const std::size_t parts = std::min<std::size_t>(WorkerThreads::Available(),
+                                                    values.size() / std::max<std::size_t>(partValues, 1));
+    if (parts <= 1)
+        return OnePart(values);
+    std::vector<ColumnRange> found(parts);
+    {
+        WorkerThreads helpers;
+        for (std::size_t k = 1; k < parts; ++k) {
+            const std::span<const float> mine = values.subspan(
+                values.size() * k / parts, values.size() * (k + 1) / parts - values.size() * k / parts);
+            ColumnRange& range = found[k];
+            if (!helpers.Start([mine, &range] { range = OnePart(mine); }))
+                range = OnePart(mine);
+        }
+        found[0] = OnePart(values.first(values.size() / parts));
+    } // joins the helpers
+    // In order with strict comparisons, as the one scan goes: of equal ends
+    // (the two zeros) the earlier part's, which is its first, is kept.
+    ColumnRange range;
+    for (const ColumnRange& part : found) {
+        if (!part.found)
+            continue;
+        if (!range.found) {
+            range = part;
+            continue;
+        }
+        range.min = part.min < range.min ? part.min : range.min;
+        range.max = part.max > range.max ? part.max : range.max;
     }
     return range;
 }

@@ -10,11 +10,17 @@
 // ends like any other value.
 //
 // The scan runs in eight lanes that the compiler turns into vector
-// instructions; the result is the one-lane scan's, bit for bit.
+// instructions, and a long column in parts of at least kPartValues side by
+// side on the processors the process may use; the result is the one-lane
+// scan's, bit for bit.
 struct ColumnRange {
     float min = 0.0f;
     float max = 0.0f;
     bool found = false; // false for an empty column or one of NaN only (min, max then 0)
 
-    static ColumnRange Of(std::span<const float> values);
+    static constexpr std::size_t kPartValues = std::size_t(8) << 20;
+
+    static ColumnRange Of(std::span<const float> values) { return Of(values, kPartValues); }
+    // The same in parts of at least partValues (at least 1) each.
+    static ColumnRange Of(std::span<const float> values, std::size_t partValues);
 };

@@ -1,5 +1,7 @@
 #include "graph/AxisRange.h"
 
+#include "data/ColumnRange.h"
+
 #include <cmath>
 
 AxisRange::AxisRange(float minimum, float maximum) : min(minimum), max(maximum), span(maximum - minimum)
@@ -70,10 +72,21 @@ PlotPoint AxisRange::MapToCube(const PlotPoint& p, const AxisRange& x, const Axi
 
 AxisRange::Extent AxisRange::ExtentOf(const PointColumns& points)
 {
+    // Column by column, as Add would find them point by point: the column's
+    // ends where they pass the extent's starting values, NaN never an end.
     Extent e;
-    const std::size_t n = points.size();
-    for (std::size_t i = 0; i < n; ++i)
-        e.Add(points[i]);
+    const std::span<const float> columns[3] = {points.x, points.y, points.z};
+    float* const maxima[3] = {&e.maxX, &e.maxY, &e.maxZ};
+    float* const minima[3] = {&e.minX, &e.minY, &e.minZ};
+    for (int axis = 0; axis < 3; ++axis) {
+        const ColumnRange range = ColumnRange::Of(columns[axis]);
+        if (!range.found)
+            continue;
+        if (range.max > *maxima[axis])
+            *maxima[axis] = range.max;
+        if (range.min < *minima[axis])
+            *minima[axis] = range.min;
+    }
     return e;
 }
 

@@ -73,15 +73,21 @@ TEST(ColumnRangeTest, IsTheOneScansResultBitForBit)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const ColumnRange got = ColumnRange::Of(row.values);
         const ColumnRange want = OneScan(row.values);
-        EXPECT_EQ(got.found, row.found);
-        EXPECT_EQ(got.found, want.found);
-        EXPECT_EQ(Bits(got.min), Bits(want.min));
-        EXPECT_EQ(Bits(got.max), Bits(want.max));
-        if (row.found && row.values.size() < 100) {
-            EXPECT_EQ(Bits(got.min), Bits(row.min));
-            EXPECT_EQ(Bits(got.max), Bits(row.max));
+        // One part, and parts side by side: parts of NaN only, a zero of
+        // either sign as the first end of a later part.
+        for (const std::size_t part :
+             {ColumnRange::kPartValues, std::size_t(1), std::size_t(2), std::size_t(5)}) {
+            SCOPED_TRACE(part);
+            const ColumnRange got = ColumnRange::Of(row.values, part);
+            EXPECT_EQ(got.found, row.found);
+            EXPECT_EQ(got.found, want.found);
+            EXPECT_EQ(Bits(got.min), Bits(want.min));
+            EXPECT_EQ(Bits(got.max), Bits(want.max));
+            if (row.found && row.values.size() < 100) {
+                EXPECT_EQ(Bits(got.min), Bits(row.min));
+                EXPECT_EQ(Bits(got.max), Bits(row.max));
+            }
         }
     }
 }

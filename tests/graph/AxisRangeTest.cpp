@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <iomanip>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -191,3 +194,40 @@ TEST(AxisRangeTest, PointMappingNegatesZ)
 }
 
 } // namespace
+
+// The extent of a table is what adding its points one by one gives, bit for
+// bit: NaN never an end, infinities clipped to the starting values, the first
+// zero met an end of its sign, an empty table the starting values.
+TEST(AxisRangeTest, ExtentOfColumnsIsTheOneByOneExtent)
+{
+    struct Row {
+        const char* name;
+        std::vector<float> x, y, z;
+    };
+    std::vector<float> many(1000);
+    for (std::size_t i = 0; i < many.size(); ++i)
+        many[i] = float((i * 7919) % 1000) - 500.0f;
+    const Row rows[] = {
+        {"empty", {}, {}, {}},
+        {"one point", {1.5f}, {-2.0f}, {0.0f}},
+        {"NaN first and between", {kNaN, 3, kNaN, -1}, {kNaN, kNaN, kNaN, kNaN}, {1, kNaN, 2, 3}},
+        {"infinities", {kInf, -kInf, 1, 2}, {kInf, kInf, kInf, kInf}, {-kInf, -kInf, -kInf, -kInf}},
+        {"largest floats", {FLT_MAX, -FLT_MAX}, {FLT_MAX, FLT_MAX}, {-FLT_MAX, -FLT_MAX}},
+        {"zeros of both signs", {0.0f, -0.0f, 0.0f}, {-0.0f, 0.0f, -0.0f}, {1, -0.0f, 1}},
+        {"many", many, std::vector<float>(many.rbegin(), many.rend()), many},
+    };
+    const auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const AxisRange::Extent got = AxisRange::ExtentOf(PointColumns::Of(row.x, row.y, row.z));
+        AxisRange::Extent want;
+        for (std::size_t i = 0; i < row.x.size(); ++i)
+            want.Add({row.x[i], row.y[i], row.z[i]});
+        EXPECT_EQ(bits(got.minX), bits(want.minX));
+        EXPECT_EQ(bits(got.maxX), bits(want.maxX));
+        EXPECT_EQ(bits(got.minY), bits(want.minY));
+        EXPECT_EQ(bits(got.maxY), bits(want.maxY));
+        EXPECT_EQ(bits(got.minZ), bits(want.minZ));
+        EXPECT_EQ(bits(got.maxZ), bits(want.maxZ));
+    }
+}
