@@ -64,7 +64,7 @@ public:
     }
 
     // Below this many bytes the pages are made present on one thread.
-    static constexpr std::size_t kSharedPopulateBytes = std::size_t(64) << 20;
+    static constexpr std::size_t kSharedPopulateBytes = std::size_t(8) << 20;
 
     template <typename U> bool operator==(const ColumnAllocator<U>&) const noexcept
     {
