@@ -121,6 +121,51 @@ public:
         const __m128i full = _mm_cmpgt_epi32(count, below);
         _mm_store_si128(at, _mm_add_epi32(old, _mm_andnot_si128(full, _mm_and_si128(addend.add, inside))));
     }
+    // AddIf of N (1 to 4) cells anywhere in the grid, inside given lane by
+    // lane (lane k all ones for *cells[k]; lanes from N on are ignored). The
+    // counts are compared with kColourCap at once; only where one has reached
+    // it (rare: a pixel of millions of points) does each cell take the masked
+    // add.
+    template <int N> static void AddIfEach(Cell* const (&cells)[N], const Addend& addend, __m128i inside)
+    {
+        static_assert(N >= 1 && N <= 4);
+        const __m128i lane[4] = {_mm_shuffle_epi32(inside, 0x00), _mm_shuffle_epi32(inside, 0x55),
+                                 _mm_shuffle_epi32(inside, 0xAA), _mm_shuffle_epi32(inside, 0xFF)};
+        if constexpr (N == 1) {
+            // A single cell gains nothing from the gathered compare.
+            AddIf(*cells[0], addend, lane[0]);
+        } else {
+            __m128i old[N];
+            for (int k = 0; k < N; ++k)
+                old[k] = _mm_load_si128(reinterpret_cast<const __m128i*>(cells[k]));
+            __m128i counts = _mm_unpacklo_epi32(old[0], old[1]);
+            if constexpr (N > 2)
+                counts = _mm_unpacklo_epi64(counts, _mm_unpacklo_epi32(old[2], old[N - 1]));
+            const __m128i bias = _mm_set1_epi32(std::int32_t(0x80000000u));
+            const __m128i full = _mm_cmpgt_epi32(
+                _mm_xor_si128(counts, bias), _mm_set1_epi32(std::int32_t((kColourCap - 1u) ^ 0x80000000u)));
+            if ((_mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(full, inside))) & ((1 << N) - 1)) != 0) {
+                for (int k = 0; k < N; ++k)
+                    AddIf(*cells[k], addend, lane[k]);
+                return;
+            }
+            for (int k = 0; k < N; ++k)
+                _mm_store_si128(reinterpret_cast<__m128i*>(cells[k]),
+                                _mm_add_epi32(old[k], _mm_and_si128(addend.add, lane[k])));
+        }
+    }
+    // AddIfEach of the N cells from cells on.
+    template <int N> static void AddIfRun(Cell* cells, const Addend& addend, __m128i inside)
+    {
+        if constexpr (N == 1)
+            AddIfEach<1>({cells}, addend, inside);
+        else if constexpr (N == 2)
+            AddIfEach<2>({cells, cells + 1}, addend, inside);
+        else if constexpr (N == 3)
+            AddIfEach<3>({cells, cells + 1, cells + 2}, addend, inside);
+        else
+            AddIfEach<4>({cells, cells + 1, cells + 2, cells + 3}, addend, inside);
+    }
 #endif
     // AddIf of one cell, with the colour made ready.
     static void AddIf(Cell& cell, const Addend& addend, bool inside)

@@ -268,16 +268,11 @@ struct CountSplat {
             const float dy = float(y0 + j) + 0.5f - cy;
             const __m128 dy2 = _mm_set1_ps(dy * dy);
             DensityCounts::Cell* const row = grid.Row(y0 + j) + x0;
-            for (int q = 0; q < kQuads; ++q) {
-                const __m128i inside = _mm_castps_si128(_mm_cmplt_ps(_mm_add_ps(dx2[q], dy2), r2s));
-                DensityCounts::AddIf(row[4 * q], addend, _mm_shuffle_epi32(inside, 0x00));
-                if (4 * q + 1 < K)
-                    DensityCounts::AddIf(row[4 * q + 1], addend, _mm_shuffle_epi32(inside, 0x55));
-                if (4 * q + 2 < K)
-                    DensityCounts::AddIf(row[4 * q + 2], addend, _mm_shuffle_epi32(inside, 0xAA));
-                if (4 * q + 3 < K)
-                    DensityCounts::AddIf(row[4 * q + 3], addend, _mm_shuffle_epi32(inside, 0xFF));
-            }
+            auto inside = [&](int q) { return _mm_castps_si128(_mm_cmplt_ps(_mm_add_ps(dx2[q], dy2), r2s)); };
+            for (int q = 0; q < K / 4; ++q)
+                DensityCounts::AddIfRun<4>(row + 4 * q, addend, inside(q));
+            if constexpr (K % 4 != 0)
+                DensityCounts::AddIfRun<K % 4>(row + 4 * (K / 4), addend, inside(K / 4));
         }
 #else
         for (int j = 0; j < K; ++j) {
