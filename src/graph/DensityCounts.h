@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // How many points fall on each pixel of a picture, and the sum of their
 // colours, for the density view: the point pass adds every pixel a point
 // covers (at any depth: there is no depth test), and Map turns the counts
@@ -29,7 +33,9 @@ public:
     // One pixel: its count and the sums of its points' red, green and blue.
     // The sums take the colours of the first kColourCap points only, so they
     // cannot overflow; the mean stays the mean of those.
-    struct Cell {
+    // Aligned to 16 bytes, so that a cell is one SSE2 load and store and never
+    // straddles two cache lines.
+    struct alignas(16) Cell {
         std::uint32_t count = 0;
         std::uint32_t red = 0, green = 0, blue = 0;
     };
@@ -71,6 +77,109 @@ public:
     const Cell& At(int x, int y) const
     {
         return m_cells[std::size_t(y) * std::size_t(m_width) + std::size_t(x)];
+    }
+
+    // A point's colour made ready to be added to many cells (a splat's): one
+    // more point and its red, green and blue.
+    struct Addend {
+#if defined(__SSE2__)
+        __m128i add; // {1, red, green, blue}
+#else
+        COLORREF colour;
+#endif
+    };
+    static Addend AddendOf(COLORREF colour)
+    {
+#if defined(__SSE2__)
+        return {_mm_setr_epi32(1, GetRValue(colour), GetGValue(colour), GetBValue(colour))};
+#else
+        return {colour};
+#endif
+    }
+    // The cells of row y, for a splat that adds to them through AddIf; no
+    // bounds check.
+    Cell* Row(int y)
+    {
+        return m_cells.data() + std::size_t(y) * std::size_t(m_width);
+    }
+#if defined(__SSE2__)
+    // AddIf of one cell, inside given as all ones (add) or all zeros (leave)
+    // in every lane: one 128-bit add, the colour lanes masked off once the
+    // count has reached kColourCap.
+    static void AddIf(Cell& cell, const Addend& addend, __m128i inside)
+    {
+        __m128i* const at = reinterpret_cast<__m128i*>(&cell);
+        const __m128i old = _mm_load_si128(at);
+        // count >= kColourCap unsigned, as a signed compare of both biased by
+        // 2^31 (exact at every count). Lane 0 compares with the largest int,
+        // which nothing exceeds: the count itself always grows.
+        const __m128i bias = _mm_set1_epi32(std::int32_t(0x80000000u));
+        const __m128i below = _mm_setr_epi32(0x7FFFFFFF, std::int32_t((kColourCap - 1u) ^ 0x80000000u),
+                                             std::int32_t((kColourCap - 1u) ^ 0x80000000u),
+                                             std::int32_t((kColourCap - 1u) ^ 0x80000000u));
+        const __m128i count = _mm_xor_si128(_mm_shuffle_epi32(old, 0), bias);
+        const __m128i full = _mm_cmpgt_epi32(count, below);
+        _mm_store_si128(at, _mm_add_epi32(old, _mm_andnot_si128(full, _mm_and_si128(addend.add, inside))));
+    }
+    // AddIf of N (1 to 4) cells anywhere in the grid, inside given lane by
+    // lane (lane k all ones for *cells[k]; lanes from N on are ignored). The
+    // counts are compared with kColourCap at once; only where one has reached
+    // it (rare: a pixel of millions of points) does each cell take the masked
+    // add.
+    template <int N> static void AddIfEach(Cell* const (&cells)[N], const Addend& addend, __m128i inside)
+    {
+        static_assert(N >= 1 && N <= 4);
+        const __m128i lane[4] = {_mm_shuffle_epi32(inside, 0x00), _mm_shuffle_epi32(inside, 0x55),
+                                 _mm_shuffle_epi32(inside, 0xAA), _mm_shuffle_epi32(inside, 0xFF)};
+        if constexpr (N == 1) {
+            // A single cell gains nothing from the gathered compare.
+            AddIf(*cells[0], addend, lane[0]);
+        } else {
+            __m128i old[N];
+            for (int k = 0; k < N; ++k)
+                old[k] = _mm_load_si128(reinterpret_cast<const __m128i*>(cells[k]));
+            __m128i counts = _mm_unpacklo_epi32(old[0], old[1]);
+            if constexpr (N > 2)
+                counts = _mm_unpacklo_epi64(counts, _mm_unpacklo_epi32(old[2], old[N - 1]));
+            const __m128i bias = _mm_set1_epi32(std::int32_t(0x80000000u));
+            const __m128i full = _mm_cmpgt_epi32(
+                _mm_xor_si128(counts, bias), _mm_set1_epi32(std::int32_t((kColourCap - 1u) ^ 0x80000000u)));
+            if ((_mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(full, inside))) & ((1 << N) - 1)) != 0) {
+                for (int k = 0; k < N; ++k)
+                    AddIf(*cells[k], addend, lane[k]);
+                return;
+            }
+            for (int k = 0; k < N; ++k)
+                _mm_store_si128(reinterpret_cast<__m128i*>(cells[k]),
+                                _mm_add_epi32(old[k], _mm_and_si128(addend.add, lane[k])));
+        }
+    }
+    // AddIfEach of the N cells from cells on.
+    template <int N> static void AddIfRun(Cell* cells, const Addend& addend, __m128i inside)
+    {
+        if constexpr (N == 1)
+            AddIfEach<1>({cells}, addend, inside);
+        else if constexpr (N == 2)
+            AddIfEach<2>({cells, cells + 1}, addend, inside);
+        else if constexpr (N == 3)
+            AddIfEach<3>({cells, cells + 1, cells + 2}, addend, inside);
+        else
+            AddIfEach<4>({cells, cells + 1, cells + 2, cells + 3}, addend, inside);
+    }
+#endif
+    // AddIf of one cell, with the colour made ready.
+    static void AddIf(Cell& cell, const Addend& addend, bool inside)
+    {
+#if defined(__SSE2__)
+        AddIf(cell, addend, _mm_set1_epi32(-std::int32_t(inside)));
+#else
+        const std::uint32_t in = inside ? 1u : 0u;
+        const std::uint32_t take = in & (cell.count < kColourCap ? 1u : 0u);
+        cell.red += GetRValue(addend.colour) * take;
+        cell.green += GetGValue(addend.colour) * take;
+        cell.blue += GetBValue(addend.colour) * take;
+        cell.count += in;
+#endif
     }
 
     // Adds the counts and colours of other, a grid of the same size (those

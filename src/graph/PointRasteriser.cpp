@@ -43,6 +43,41 @@ inline void Blend(std::uint32_t* depth, std::uint32_t* colour, bool drawn, std::
     *colour = nearer ? opaque : c;
 }
 
+// Asks for the picture's pixels within reach of a point, within rows
+// rowBegin .. rowEnd - 1, to be written soon.
+inline void PrefetchPicture(const PointRasteriser::Picture& picture, int rowBegin, int rowEnd, double reach,
+                            const PointRasteriser::Placed& spot)
+{
+    const int y0 = std::max(rowBegin, FloorInt(spot.y - reach));
+    const int y1 = std::min(rowEnd - 1, CeilInt(spot.y + reach));
+    // Both ends of the point's rows: a row often spans two cache lines.
+    const std::size_t x0 = std::size_t(std::clamp(FloorInt(spot.x - reach), 0, picture.width - 1));
+    const std::size_t x1 = std::size_t(std::clamp(CeilInt(spot.x + reach), 0, picture.width - 1));
+    for (int y = y0; y <= y1; ++y) {
+        const std::size_t row = std::size_t(y) * std::size_t(picture.width);
+        __builtin_prefetch(picture.depth + row + x0, 1);
+        __builtin_prefetch(picture.colour + row + x0, 1);
+        __builtin_prefetch(picture.depth + row + x1, 1);
+        __builtin_prefetch(picture.colour + row + x1, 1);
+    }
+}
+
+// Asks for the cells of box x0 .. x1 - 1, y0 .. y1 - 1 (cut to the grid) to
+// be written soon: every cache line of each row, four cells to a line.
+inline void PrefetchCells(DensityCounts& grid, int x0, int y0, int x1, int y1)
+{
+    x0 = std::max(0, x0), y0 = std::max(0, y0);
+    x1 = std::min(grid.Width(), x1), y1 = std::min(grid.Height(), y1);
+    if (x1 <= x0)
+        return;
+    for (int y = y0; y < y1; ++y) {
+        const DensityCounts::Cell* const row = grid.Row(y);
+        for (int x = x0; x < x1 - 1; x += 4)
+            __builtin_prefetch(row + x, 1);
+        __builtin_prefetch(row + x1 - 1, 1);
+    }
+}
+
 // The depth test's splat of a smooth point: the pixels whose centre lies
 // strictly within radius r of the point, within rows rowBegin .. rowEnd - 1.
 //
@@ -125,6 +160,11 @@ struct SmoothSplat {
             }
         }
     }
+
+    void Prefetch(const PointRasteriser::Placed& spot) const
+    {
+        PrefetchPicture(picture, rowBegin, rowEnd, double(r) + 0.5, spot);
+    }
 };
 
 // The depth test's splat of a square point of side s: pixel centres in
@@ -154,29 +194,31 @@ struct SquareSplat {
                 Blend(depth + x, colour + x, true, spot.z24, z32, opaque);
         }
     }
+
+    void Prefetch(const PointRasteriser::Placed& spot) const
+    {
+        PrefetchPicture(picture, rowBegin, rowEnd, side * 0.5 + 0.5, spot);
+    }
 };
 
-// Splats in order, a few points behind: the pixels of each point are asked
-// for (prefetched) when it is placed and drawn kDepth points later, when they
-// have arrived, since a point's pixels are rarely in the cache. The order of
-// the splats, and so the picture, stays as it was.
+// Splats in order, a few points behind: the memory of each point is asked
+// for (the splat's Prefetch) when it is placed and the point is splatted
+// kDepth points later, when that memory has arrived, since a point's pixels
+// are rarely in the cache. The order of the splats, and so the picture, stays
+// as it was.
 template <class Splat> class Pipelined {
 public:
-    Pipelined(const Splat& splat, const PointRasteriser::Picture& picture, int rowBegin, int rowEnd,
-              double reach)
-        : m_splat(splat), m_picture(picture), m_rowBegin(rowBegin), m_rowEnd(rowEnd), m_reach(reach)
-    {
-    }
+    explicit Pipelined(const Splat& splat) : m_splat(splat) {}
     void operator()(const PointRasteriser::Placed& spot)
     {
-        Prefetch(spot);
+        m_splat.Prefetch(spot);
         PointRasteriser::Placed& slot = m_ring[m_count % kDepth];
         if (m_count >= kDepth)
             m_splat(slot);
         slot = spot;
         ++m_count;
     }
-    // Draws the points still waiting.
+    // Splats the points still waiting.
     void Finish()
     {
         const std::size_t first = m_count > kDepth ? m_count - kDepth : 0;
@@ -188,74 +230,159 @@ public:
 private:
     static constexpr std::size_t kDepth = 32;
 
-    void Prefetch(const PointRasteriser::Placed& spot) const
-    {
-        const int y0 = std::max(m_rowBegin, FloorInt(spot.y - m_reach));
-        const int y1 = std::min(m_rowEnd - 1, CeilInt(spot.y + m_reach));
-        // Both ends of the point's rows: a row often spans two cache lines.
-        const std::size_t x0 = std::size_t(std::clamp(FloorInt(spot.x - m_reach), 0, m_picture.width - 1));
-        const std::size_t x1 = std::size_t(std::clamp(CeilInt(spot.x + m_reach), 0, m_picture.width - 1));
-        for (int y = y0; y <= y1; ++y) {
-            const std::size_t row = std::size_t(y) * std::size_t(m_picture.width);
-            __builtin_prefetch(m_picture.depth + row + x0, 1);
-            __builtin_prefetch(m_picture.colour + row + x0, 1);
-            __builtin_prefetch(m_picture.depth + row + x1, 1);
-            __builtin_prefetch(m_picture.colour + row + x1, 1);
-        }
-    }
-
     const Splat& m_splat;
-    const PointRasteriser::Picture& m_picture;
-    int m_rowBegin, m_rowEnd;
-    double m_reach;
     PointRasteriser::Placed m_ring[kDepth];
     std::size_t m_count = 0;
 };
 
-// The density view's splat: the pixels a smooth or square point covers, as
-// the depth test's splats find them, each counted once more.
+// The count of a point's pixels on the density view's grid, the same pixels
+// the depth test's splats cover: each gets one more point of its colour.
+//
+// As in the depth test's splats, no branch depends on the data: every cell
+// of the box is added to, the disc choosing by mask whether with the point
+// or with nothing, and where the box lies wholly in the grid a loop of its
+// fixed size runs.
 struct CountSplat {
     DensityCounts& grid;
     const COLORREF* colours;
-    bool smooth;
-    float r;    // a smooth point's radius
-    int square; // a square point's side
+    float r;
+    int side; // ceil(2r)
     PointRasteriser::Rect& touched;
 
-    void operator()(const PointRasteriser::Placed& spot) const
+    template <int K> void Box(int x0, int y0, float cx, float cy, const DensityCounts::Addend& addend) const
     {
-        const COLORREF colour = colours[spot.index];
-        if (smooth) {
-            // Centres strictly within r: pixels p with p + 0.5 in (c - r, c + r).
-            const int x0 = std::max(0, FloorInt(spot.x - r - 0.5) + 1);
-            const int x1 = std::min(grid.Width() - 1, CeilInt(spot.x + r - 0.5) - 1);
-            const int y0 = std::max(0, FloorInt(spot.y - r - 0.5) + 1);
-            const int y1 = std::min(grid.Height() - 1, CeilInt(spot.y + r - 0.5) - 1);
-            if (x1 < x0 || y1 < y0)
-                return;
-            touched.Add({x0, y0, x1 + 1, y1 + 1});
-            const float cx = float(spot.x), cy = float(spot.y), r2 = r * r;
-            for (int y = y0; y <= y1; ++y) {
-                const float dy = float(y) + 0.5f - cy;
-                for (int x = x0; x <= x1; ++x) {
-                    const float dx = float(x) + 0.5f - cx;
-                    grid.AddIf(x, y, colour, dx * dx + dy * dy < r2);
-                }
-            }
-            return;
+        const float r2 = r * r;
+#if defined(__SSE2__)
+        // The squares of the columns' distances, four at a time; the sums
+        // with a row's are the same float additions the depth test makes.
+        constexpr int kQuads = (K + 3) / 4;
+        __m128 dx2[kQuads];
+        for (int q = 0; q < kQuads; ++q) {
+            const __m128 dx =
+                _mm_sub_ps(_mm_add_ps(_mm_set1_ps(float(x0 + 4 * q)), _mm_setr_ps(0.5f, 1.5f, 2.5f, 3.5f)),
+                           _mm_set1_ps(cx));
+            dx2[q] = _mm_mul_ps(dx, dx);
         }
-        const double h = square * 0.5;
-        const int x0 = std::max(0, FloorInt(spot.x - h - 0.5) + 1);
-        const int x1 = std::min(grid.Width(), FloorInt(spot.x + h - 0.5) + 1);
-        const int y0 = std::max(0, FloorInt(spot.y - h - 0.5) + 1);
-        const int y1 = std::min(grid.Height(), FloorInt(spot.y + h - 0.5) + 1);
-        touched.Add({x0, y0, x1, y1});
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x)
-                grid.Add(x, y, colour);
+        const __m128 r2s = _mm_set1_ps(r2);
+        for (int j = 0; j < K; ++j) {
+            const float dy = float(y0 + j) + 0.5f - cy;
+            const __m128 dy2 = _mm_set1_ps(dy * dy);
+            DensityCounts::Cell* const row = grid.Row(y0 + j) + x0;
+            auto inside = [&](int q) { return _mm_castps_si128(_mm_cmplt_ps(_mm_add_ps(dx2[q], dy2), r2s)); };
+            for (int q = 0; q < K / 4; ++q)
+                DensityCounts::AddIfRun<4>(row + 4 * q, addend, inside(q));
+            if constexpr (K % 4 != 0)
+                DensityCounts::AddIfRun<K % 4>(row + 4 * (K / 4), addend, inside(K / 4));
+        }
+#else
+        for (int j = 0; j < K; ++j) {
+            const float dy = float(y0 + j) + 0.5f - cy;
+            const float dy2 = dy * dy;
+            DensityCounts::Cell* const row = grid.Row(y0 + j) + x0;
+            for (int i = 0; i < K; ++i) {
+                const float dx = float(x0 + i) + 0.5f - cx;
+                DensityCounts::AddIf(row[i], addend, dx * dx + dy2 < r2);
+            }
+        }
+#endif
+    }
+
+    [[gnu::always_inline]] void operator()(const PointRasteriser::Placed& spot) const
+    {
+        // Centres strictly within r: pixels p with p + 0.5 in (c - r, c + r).
+        const int bx = FloorInt(spot.x - r - 0.5) + 1;
+        const int by = FloorInt(spot.y - r - 0.5) + 1;
+        const int x0 = std::max(0, bx);
+        const int x1 = std::min(grid.Width() - 1, bx + side - 1);
+        const int y0 = std::max(0, by);
+        const int y1 = std::min(grid.Height() - 1, by + side - 1);
+        if (x1 < x0 || y1 < y0)
+            return;
+        touched.Add({x0, y0, x1 + 1, y1 + 1});
+        const float cx = float(spot.x), cy = float(spot.y);
+        const DensityCounts::Addend addend = DensityCounts::AddendOf(colours[spot.index]);
+        if (x0 == bx && y0 == by && x1 - x0 + 1 == side && y1 - y0 + 1 == side) {
+            switch (side) {
+            case 2:
+                return Box<2>(x0, y0, cx, cy, addend);
+            case 3:
+                return Box<3>(x0, y0, cx, cy, addend);
+            case 4:
+                return Box<4>(x0, y0, cx, cy, addend);
+            case 5:
+                return Box<5>(x0, y0, cx, cy, addend);
+            case 6:
+                return Box<6>(x0, y0, cx, cy, addend);
+            case 7:
+                return Box<7>(x0, y0, cx, cy, addend);
+            case 8:
+                return Box<8>(x0, y0, cx, cy, addend);
+            case 9:
+                return Box<9>(x0, y0, cx, cy, addend);
+            default:
+                break;
+            }
+        }
+        const float r2 = r * r;
+        for (int y = y0; y <= y1; ++y) {
+            const float dy = float(y) + 0.5f - cy;
+            const float dy2 = dy * dy;
+            DensityCounts::Cell* const row = grid.Row(y);
+            for (int x = x0; x <= x1; ++x) {
+                const float dx = float(x) + 0.5f - cx;
+                DensityCounts::AddIf(row[x], addend, dx * dx + dy2 < r2);
+            }
+        }
+    }
+
+    void Prefetch(const PointRasteriser::Placed& spot) const
+    {
+        const int bx = FloorInt(spot.x - r - 0.5) + 1;
+        const int by = FloorInt(spot.y - r - 0.5) + 1;
+        PrefetchCells(grid, bx, by, bx + side, by + side);
     }
 };
 
+// The count of a square point of side s: pixel centres in (p - s/2, p + s/2]
+// on both axes, as the depth test's square splat covers them.
+struct CountSquareSplat {
+    DensityCounts& grid;
+    const COLORREF* colours;
+    int side;
+    PointRasteriser::Rect& touched;
+
+    // The box [x0, x1) x [y0, y1) of a point, not cut to the grid.
+    void Bounds(const PointRasteriser::Placed& spot, int& x0, int& y0, int& x1, int& y1) const
+    {
+        const double h = side * 0.5;
+        x0 = FloorInt(spot.x - h - 0.5) + 1;
+        x1 = FloorInt(spot.x + h - 0.5) + 1;
+        y0 = FloorInt(spot.y - h - 0.5) + 1;
+        y1 = FloorInt(spot.y + h - 0.5) + 1;
+    }
+
+    void operator()(const PointRasteriser::Placed& spot) const
+    {
+        int x0, y0, x1, y1;
+        Bounds(spot, x0, y0, x1, y1);
+        x0 = std::max(0, x0), y0 = std::max(0, y0);
+        x1 = std::min(grid.Width(), x1), y1 = std::min(grid.Height(), y1);
+        touched.Add({x0, y0, x1, y1});
+        const DensityCounts::Addend addend = DensityCounts::AddendOf(colours[spot.index]);
+        for (int y = y0; y < y1; ++y) {
+            DensityCounts::Cell* const row = grid.Row(y);
+            for (int x = x0; x < x1; ++x)
+                DensityCounts::AddIf(row[x], addend, true);
+        }
+    }
+
+    void Prefetch(const PointRasteriser::Placed& spot) const
+    {
+        int x0, y0, x1, y1;
+        Bounds(spot, x0, y0, x1, y1);
+        PrefetchCells(grid, x0, y0, x1, y1);
+    }
+};
 } // namespace
 
 PointRasteriser::PointRasteriser(const View& view, float pointSize, bool smooth)
@@ -406,9 +533,8 @@ void PointRasteriser::DrawBand(const Picture& picture, int rowBegin, int rowEnd,
     // rectangles lie side by side, and a write to one for every point would
     // pull the cache line back and forth between the threads.
     Rect touched;
-    const double reach = m_smooth ? m_radius + 0.5 : m_square * 0.5 + 0.5;
     auto draw = [&](const auto& splat) {
-        Pipelined pipelined(splat, picture, rowBegin, rowEnd, reach);
+        Pipelined pipelined(splat);
         ForEachPlaced(picture, rowBegin, rowEnd, points, [&](const Placed& p) { pipelined(p); });
         pipelined.Finish();
     };
@@ -469,26 +595,14 @@ void PointRasteriser::CountPart(DensityCounts& grid, int left, int bottom, const
     Picture picture;
     picture.left = left, picture.bottom = bottom;
     picture.width = grid.Width(), picture.height = grid.Height();
-    const CountSplat splat{grid, points.colours, m_smooth, m_radius, m_square, touched};
-    // As the depth test's pass does: each point's cells are asked for when it
-    // is placed and counted kDepth points later, when they have arrived.
-    constexpr std::size_t kDepth = 16;
-    Placed ring[kDepth];
-    std::size_t placed = 0;
-    const double reach = m_smooth ? m_radius + 0.5 : m_square * 0.5 + 0.5;
-    ForEachPlaced(picture, 0, picture.height, points, [&](const Placed& spot) {
-        const int y0 = std::max(0, FloorInt(spot.y - reach)),
-                  y1 = std::min(grid.Height() - 1, CeilInt(spot.y + reach));
-        const int x = std::clamp(FloorInt(spot.x), 0, grid.Width() - 1);
-        for (int y = y0; y <= y1; ++y)
-            __builtin_prefetch(&grid.At(x, y), 1);
-        Placed& slot = ring[placed % kDepth];
-        if (placed >= kDepth)
-            splat(slot);
-        slot = spot;
-        ++placed;
-    });
-    for (std::size_t k = placed > kDepth ? placed - kDepth : 0; k < placed; ++k)
-        splat(ring[k % kDepth]);
+    auto count = [&](const auto& splat) {
+        Pipelined pipelined(splat);
+        ForEachPlaced(picture, 0, picture.height, points, [&](const Placed& p) { pipelined(p); });
+        pipelined.Finish();
+    };
+    if (m_smooth)
+        count(CountSplat{grid, points.colours, m_radius, CeilInt(2.0 * m_radius), touched});
+    else
+        count(CountSquareSplat{grid, points.colours, m_square, touched});
     partTouched = touched;
 }

@@ -187,4 +187,56 @@ TEST(DensityCountsTest, CountingCoversExactlyThePixelsDrawingDoesOnAnyNumberOfTh
         }
 }
 
+TEST(DensityCountsTest, CountingAPixelAtTheColourCapTakesNoMoreColourButCountsOn)
+{
+    // A 16 x 16 view; pixel (8, 8) holds all but two points of the cap
+    // before five points are counted over it, so only the first two of them
+    // add their colour there, while the pixels beside it (the same rows, the
+    // same group of cells) take all five.
+    constexpr int kSide = 16, kTarget = 8;
+    constexpr std::uint32_t kBefore = DensityCounts::kColourCap - 2;
+    PointRasteriser::View view;
+    view.viewport[2] = kSide, view.viewport[3] = kSide;
+    const COLORREF before = RGB(1, 2, 3), counted = RGB(10, 20, 30);
+    struct Case {
+        bool smooth;
+        float size;
+        double x, y; // the points' pixel position
+    } const cases[] = {
+        {true, 1.0f, 8.5, 8.5},  {true, 3.0f, 8.5, 8.5},  {true, 5.0f, 8.5, 8.5},
+        {true, 9.0f, 8.5, 8.5},  {true, 8.0f, 8.0, 8.0},  {true, 29.0f, 8.5, 8.5}, // past the grid's edges
+        {false, 1.0f, 8.5, 8.5}, {false, 4.0f, 8.0, 8.0}, {false, 20.0f, 8.5, 8.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "size " << c.size << (c.smooth ? " smooth" : " square"));
+        Scene scene;
+        for (int i = 0; i < 5; ++i)
+            scene.Add(c.x / kSide * 2.0 - 1.0, c.y / kSide * 2.0 - 1.0, 0.0, counted);
+        const PointRasteriser rasteriser(view, c.size, c.smooth);
+        std::vector<DensityCounts> fresh(1), filled(1);
+        ASSERT_TRUE(fresh[0].Reset(kSide, kSide));
+        ASSERT_TRUE(filled[0].Reset(kSide, kSide));
+        for (std::uint32_t i = 0; i < kBefore; ++i)
+            filled[0].Add(kTarget, kTarget, before);
+        rasteriser.Count(fresh, 0, 0, scene.Points(), 1);
+        rasteriser.Count(filled, 0, 0, scene.Points(), 1);
+        ASSERT_EQ(fresh[0].At(kTarget, kTarget).count, 5u);
+        for (int y = 0; y < kSide; ++y)
+            for (int x = 0; x < kSide; ++x) {
+                const DensityCounts::Cell& got = filled[0].At(x, y);
+                const DensityCounts::Cell& alone = fresh[0].At(x, y);
+                if (x != kTarget || y != kTarget) {
+                    ASSERT_EQ(got.count, alone.count) << x << "," << y;
+                    ASSERT_EQ(got.red, alone.red) << x << "," << y;
+                    ASSERT_EQ(got.blue, alone.blue) << x << "," << y;
+                    continue;
+                }
+                EXPECT_EQ(got.count, kBefore + 5u);
+                EXPECT_EQ(got.red, kBefore * 1u + 2u * 10u);
+                EXPECT_EQ(got.green, kBefore * 2u + 2u * 20u);
+                EXPECT_EQ(got.blue, kBefore * 3u + 2u * 30u);
+            }
+    }
+}
+
 } // namespace
