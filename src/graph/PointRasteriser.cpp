@@ -7,6 +7,10 @@
 #include <thread>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Below this many points a second thread costs more than it saves.
@@ -43,6 +47,19 @@ inline void Blend(std::uint32_t* depth, std::uint32_t* colour, bool drawn, std::
     *colour = nearer ? opaque : c;
 }
 
+// Asks for the pixels x0 .. x1 of rows y0 .. y1 of both buffers (none when
+// y1 < y0). Both ends of a row: it may span two cache lines.
+inline void PrefetchRows(const PointRasteriser::Picture& picture, int y0, int y1, int x0, int x1)
+{
+    for (int y = y0; y <= y1; ++y) {
+        const std::size_t row = std::size_t(y) * std::size_t(picture.width);
+        __builtin_prefetch(picture.depth + row + std::size_t(x0), 1);
+        __builtin_prefetch(picture.colour + row + std::size_t(x0), 1);
+        __builtin_prefetch(picture.depth + row + std::size_t(x1), 1);
+        __builtin_prefetch(picture.colour + row + std::size_t(x1), 1);
+    }
+}
+
 // The depth test's splat of a smooth point: the pixels whose centre lies
 // strictly within radius r of the point, within rows rowBegin .. rowEnd - 1.
 //
@@ -57,6 +74,7 @@ struct SmoothSplat {
     int rowBegin, rowEnd;
     float r;
     int side; // ceil(2r)
+    int span; // RowSpan(side)
     PointRasteriser::Rect& touched;
 
     template <int K>
@@ -74,6 +92,131 @@ struct SmoothSplat {
                       opaque);
             }
         }
+    }
+
+#if defined(__SSE2__)
+    // The vectors of four pixels a row of WideBox<K> takes (a half vector
+    // for K = 2).
+    static constexpr int WideVectors(int k)
+    {
+        return (k + 3) / 4;
+    }
+    // The pixels of a row that WideBox<K> reads and writes.
+    static constexpr int WideRow(int k)
+    {
+        return k == 2 ? 2 : 4 * WideVectors(k);
+    }
+
+    // Box<K> four pixels at a time: each row of the box is read and written
+    // as WideRow(K) pixels from the box's first column, which the caller has
+    // found to lie in the picture. The pixels beyond the box are written back
+    // as they were, by the thread that owns the row (the box lies in its
+    // band). The disc test is Box's own float arithmetic, lane by lane; z24
+    // and the stored depth's top 24 bits are below 2^24, so the signed
+    // compare orders them as unsigned ones.
+    template <int K>
+    void WideBox(int x0, int y0, float cx, float cy, std::uint32_t z24, std::uint32_t z32,
+                 std::uint32_t opaque) const
+    {
+        constexpr int kVectors = WideVectors(K);
+        const __m128 r2 = _mm_set1_ps(r * r);
+        const __m128 half = _mm_set1_ps(0.5f), centre = _mm_set1_ps(cx);
+        const __m128i end = _mm_set1_epi32(x0 + K);
+        // dx * dx of every lane, +inf beyond the box: no centre there counts.
+        __m128 dx2[kVectors];
+        for (int v = 0; v < kVectors; ++v) {
+            const __m128i column = _mm_add_epi32(_mm_set1_epi32(x0 + 4 * v), _mm_setr_epi32(0, 1, 2, 3));
+            const __m128 dx = _mm_sub_ps(_mm_add_ps(_mm_cvtepi32_ps(column), half), centre);
+            const __m128i inBox = _mm_cmplt_epi32(column, end);
+            dx2[v] = _mm_or_ps(
+                _mm_mul_ps(dx, dx),
+                _mm_andnot_ps(_mm_castsi128_ps(inBox), _mm_set1_ps(std::numeric_limits<float>::infinity())));
+        }
+        const __m128i depth24 = _mm_set1_epi32(int(z24)), depth32 = _mm_set1_epi32(int(z32)),
+                      colour = _mm_set1_epi32(int(opaque));
+        // Kept in registers: the pixels' stores could otherwise be taken to
+        // change the picture's pointers and width.
+        const std::size_t width = std::size_t(picture.width);
+        std::uint32_t* depthRow = picture.depth + std::size_t(y0) * width + std::size_t(x0);
+        std::uint32_t* colourRow = picture.colour + std::size_t(y0) * width + std::size_t(x0);
+        for (int j = 0; j < K; ++j, depthRow += width, colourRow += width) {
+            const float dy = float(y0 + j) + 0.5f - cy;
+            const __m128 dy2 = _mm_set1_ps(dy * dy);
+            for (int v = 0; v < kVectors; ++v) {
+                std::uint32_t* const dp = depthRow + 4 * v;
+                std::uint32_t* const cp = colourRow + 4 * v;
+                const __m128i d = K == 2 ? _mm_loadl_epi64(reinterpret_cast<const __m128i*>(dp))
+                                         : _mm_loadu_si128(reinterpret_cast<const __m128i*>(dp));
+                const __m128i c = K == 2 ? _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cp))
+                                         : _mm_loadu_si128(reinterpret_cast<const __m128i*>(cp));
+                const __m128i inside = _mm_castps_si128(_mm_cmplt_ps(_mm_add_ps(dx2[v], dy2), r2));
+                const __m128i nearer = _mm_cmplt_epi32(depth24, _mm_srli_epi32(d, 8));
+                const __m128i drawn = _mm_and_si128(inside, nearer);
+                const __m128i newDepth =
+                    _mm_or_si128(_mm_and_si128(drawn, depth32), _mm_andnot_si128(drawn, d));
+                const __m128i newColour =
+                    _mm_or_si128(_mm_and_si128(drawn, colour), _mm_andnot_si128(drawn, c));
+                if constexpr (K == 2) {
+                    _mm_storel_epi64(reinterpret_cast<__m128i*>(dp), newDepth);
+                    _mm_storel_epi64(reinterpret_cast<__m128i*>(cp), newColour);
+                } else {
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(dp), newDepth);
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(cp), newColour);
+                }
+            }
+        }
+    }
+#endif
+
+    // The box of side K wholly in the band: four pixels at a time where the
+    // picture has room for the wide rows, else one by one.
+    template <int K>
+    void FullBox(int x0, int y0, float cx, float cy, std::uint32_t z24, std::uint32_t z32,
+                 std::uint32_t opaque) const
+    {
+#if defined(__SSE2__)
+        if (x0 + WideRow(K) <= picture.width)
+            return WideBox<K>(x0, y0, cx, cy, z24, z32, opaque);
+#endif
+        Box<K>(x0, y0, cx, cy, z24, z32, opaque);
+    }
+
+    // The pixels of a row the splat reads from its box's first.
+    static int RowSpan(int side)
+    {
+#if defined(__SSE2__)
+        switch (side) {
+        case 2:
+            return WideRow(2);
+        case 3:
+            return WideRow(3);
+        case 4:
+            return WideRow(4);
+        case 5:
+            return WideRow(5);
+        case 6:
+            return WideRow(6);
+        case 7:
+            return WideRow(7);
+        case 8:
+            return WideRow(8);
+        case 9:
+            return WideRow(9);
+        default:
+            break;
+        }
+#endif
+        return side;
+    }
+
+    // Asks for the rows of the point's box, as far as they are in the band
+    // and the picture.
+    void Prefetch(const PointRasteriser::Placed& spot) const
+    {
+        const int bx = FloorInt(spot.x - r - 0.5) + 1;
+        const int by = FloorInt(spot.y - r - 0.5) + 1;
+        PrefetchRows(picture, std::max(rowBegin, by), std::min(rowEnd - 1, by + side - 1),
+                     std::clamp(bx, 0, picture.width - 1), std::clamp(bx + span - 1, 0, picture.width - 1));
     }
 
     [[gnu::always_inline]] void operator()(const PointRasteriser::Placed& spot) const
@@ -94,21 +237,21 @@ struct SmoothSplat {
         if (x0 == bx && y0 == by && x1 - x0 + 1 == side && y1 - y0 + 1 == side) {
             switch (side) {
             case 2:
-                return Box<2>(x0, y0, cx, cy, spot.z24, z32, opaque);
+                return FullBox<2>(x0, y0, cx, cy, spot.z24, z32, opaque);
             case 3:
-                return Box<3>(x0, y0, cx, cy, spot.z24, z32, opaque);
+                return FullBox<3>(x0, y0, cx, cy, spot.z24, z32, opaque);
             case 4:
-                return Box<4>(x0, y0, cx, cy, spot.z24, z32, opaque);
+                return FullBox<4>(x0, y0, cx, cy, spot.z24, z32, opaque);
             case 5:
-                return Box<5>(x0, y0, cx, cy, spot.z24, z32, opaque);
+                return FullBox<5>(x0, y0, cx, cy, spot.z24, z32, opaque);
             case 6:
-                return Box<6>(x0, y0, cx, cy, spot.z24, z32, opaque);
+                return FullBox<6>(x0, y0, cx, cy, spot.z24, z32, opaque);
             case 7:
-                return Box<7>(x0, y0, cx, cy, spot.z24, z32, opaque);
+                return FullBox<7>(x0, y0, cx, cy, spot.z24, z32, opaque);
             case 8:
-                return Box<8>(x0, y0, cx, cy, spot.z24, z32, opaque);
+                return FullBox<8>(x0, y0, cx, cy, spot.z24, z32, opaque);
             case 9:
-                return Box<9>(x0, y0, cx, cy, spot.z24, z32, opaque);
+                return FullBox<9>(x0, y0, cx, cy, spot.z24, z32, opaque);
             default:
                 break;
             }
@@ -136,6 +279,14 @@ struct SquareSplat {
     int side;
     PointRasteriser::Rect& touched;
 
+    void Prefetch(const PointRasteriser::Placed& spot) const
+    {
+        const double h = side * 0.5;
+        const int x0 = FloorInt(spot.x - h - 0.5) + 1, y0 = FloorInt(spot.y - h - 0.5) + 1;
+        PrefetchRows(picture, std::max(rowBegin, y0), std::min(rowEnd - 1, y0 + side - 1),
+                     std::clamp(x0, 0, picture.width - 1), std::clamp(x0 + side - 1, 0, picture.width - 1));
+    }
+
     void operator()(const PointRasteriser::Placed& spot) const
     {
         const double h = side * 0.5;
@@ -162,14 +313,10 @@ struct SquareSplat {
 // the splats, and so the picture, stays as it was.
 template <class Splat> class Pipelined {
 public:
-    Pipelined(const Splat& splat, const PointRasteriser::Picture& picture, int rowBegin, int rowEnd,
-              double reach)
-        : m_splat(splat), m_picture(picture), m_rowBegin(rowBegin), m_rowEnd(rowEnd), m_reach(reach)
-    {
-    }
+    explicit Pipelined(const Splat& splat) : m_splat(splat) {}
     void operator()(const PointRasteriser::Placed& spot)
     {
-        Prefetch(spot);
+        m_splat.Prefetch(spot);
         PointRasteriser::Placed& slot = m_ring[m_count % kDepth];
         if (m_count >= kDepth)
             m_splat(slot);
@@ -188,26 +335,7 @@ public:
 private:
     static constexpr std::size_t kDepth = 32;
 
-    void Prefetch(const PointRasteriser::Placed& spot) const
-    {
-        const int y0 = std::max(m_rowBegin, FloorInt(spot.y - m_reach));
-        const int y1 = std::min(m_rowEnd - 1, CeilInt(spot.y + m_reach));
-        // Both ends of the point's rows: a row often spans two cache lines.
-        const std::size_t x0 = std::size_t(std::clamp(FloorInt(spot.x - m_reach), 0, m_picture.width - 1));
-        const std::size_t x1 = std::size_t(std::clamp(CeilInt(spot.x + m_reach), 0, m_picture.width - 1));
-        for (int y = y0; y <= y1; ++y) {
-            const std::size_t row = std::size_t(y) * std::size_t(m_picture.width);
-            __builtin_prefetch(m_picture.depth + row + x0, 1);
-            __builtin_prefetch(m_picture.colour + row + x0, 1);
-            __builtin_prefetch(m_picture.depth + row + x1, 1);
-            __builtin_prefetch(m_picture.colour + row + x1, 1);
-        }
-    }
-
     const Splat& m_splat;
-    const PointRasteriser::Picture& m_picture;
-    int m_rowBegin, m_rowEnd;
-    double m_reach;
     PointRasteriser::Placed m_ring[kDepth];
     std::size_t m_count = 0;
 };
@@ -406,15 +534,15 @@ void PointRasteriser::DrawBand(const Picture& picture, int rowBegin, int rowEnd,
     // rectangles lie side by side, and a write to one for every point would
     // pull the cache line back and forth between the threads.
     Rect touched;
-    const double reach = m_smooth ? m_radius + 0.5 : m_square * 0.5 + 0.5;
     auto draw = [&](const auto& splat) {
-        Pipelined pipelined(splat, picture, rowBegin, rowEnd, reach);
+        Pipelined pipelined(splat);
         ForEachPlaced(picture, rowBegin, rowEnd, points, [&](const Placed& p) { pipelined(p); });
         pipelined.Finish();
     };
+    const int side = CeilInt(2.0 * m_radius);
     if (m_smooth)
-        draw(SmoothSplat{picture, points.colours, rowBegin, rowEnd, m_radius, CeilInt(2.0 * m_radius),
-                         touched});
+        draw(SmoothSplat{picture, points.colours, rowBegin, rowEnd, m_radius, side,
+                         SmoothSplat::RowSpan(side), touched});
     else
         draw(SquareSplat{picture, points.colours, rowBegin, rowEnd, m_square, touched});
     bandTouched = touched;
