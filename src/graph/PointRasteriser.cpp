@@ -152,10 +152,10 @@ struct SmoothSplat {
                 const __m128i inside = _mm_castps_si128(_mm_cmplt_ps(_mm_add_ps(dx2[v], dy2), r2));
                 const __m128i nearer = _mm_cmplt_epi32(depth24, _mm_srli_epi32(d, 8));
                 const __m128i drawn = _mm_and_si128(inside, nearer);
-                const __m128i newDepth =
-                    _mm_or_si128(_mm_and_si128(drawn, depth32), _mm_andnot_si128(drawn, d));
-                const __m128i newColour =
-                    _mm_or_si128(_mm_and_si128(drawn, colour), _mm_andnot_si128(drawn, c));
+                // old ^ (drawn & (old ^ new)): the mask is not overwritten,
+                // as andnot's would be, so it needs no copies.
+                const __m128i newDepth = _mm_xor_si128(d, _mm_and_si128(drawn, _mm_xor_si128(d, depth32)));
+                const __m128i newColour = _mm_xor_si128(c, _mm_and_si128(drawn, _mm_xor_si128(c, colour)));
                 if constexpr (K == 2) {
                     _mm_storel_epi64(reinterpret_cast<__m128i*>(dp), newDepth);
                     _mm_storel_epi64(reinterpret_cast<__m128i*>(cp), newColour);
