@@ -7,6 +7,10 @@
 #include <thread>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Below this many points a second thread costs more than it saves.
@@ -43,25 +47,6 @@ inline void Blend(std::uint32_t* depth, std::uint32_t* colour, bool drawn, std::
     *colour = nearer ? opaque : c;
 }
 
-// Asks for the picture's pixels within reach of a point, within rows
-// rowBegin .. rowEnd - 1, to be written soon.
-inline void PrefetchPicture(const PointRasteriser::Picture& picture, int rowBegin, int rowEnd, double reach,
-                            const PointRasteriser::Placed& spot)
-{
-    const int y0 = std::max(rowBegin, FloorInt(spot.y - reach));
-    const int y1 = std::min(rowEnd - 1, CeilInt(spot.y + reach));
-    // Both ends of the point's rows: a row often spans two cache lines.
-    const std::size_t x0 = std::size_t(std::clamp(FloorInt(spot.x - reach), 0, picture.width - 1));
-    const std::size_t x1 = std::size_t(std::clamp(CeilInt(spot.x + reach), 0, picture.width - 1));
-    for (int y = y0; y <= y1; ++y) {
-        const std::size_t row = std::size_t(y) * std::size_t(picture.width);
-        __builtin_prefetch(picture.depth + row + x0, 1);
-        __builtin_prefetch(picture.colour + row + x0, 1);
-        __builtin_prefetch(picture.depth + row + x1, 1);
-        __builtin_prefetch(picture.colour + row + x1, 1);
-    }
-}
-
 // Asks for the cells of box x0 .. x1 - 1, y0 .. y1 - 1 (cut to the grid) to
 // be written soon: every cache line of each row, four cells to a line.
 inline void PrefetchCells(DensityCounts& grid, int x0, int y0, int x1, int y1)
@@ -75,6 +60,19 @@ inline void PrefetchCells(DensityCounts& grid, int x0, int y0, int x1, int y1)
         for (int x = x0; x < x1 - 1; x += 4)
             __builtin_prefetch(row + x, 1);
         __builtin_prefetch(row + x1 - 1, 1);
+    }
+}
+
+// Asks for the pixels x0 .. x1 of rows y0 .. y1 of both buffers (none when
+// y1 < y0). Both ends of a row: it may span two cache lines.
+inline void PrefetchRows(const PointRasteriser::Picture& picture, int y0, int y1, int x0, int x1)
+{
+    for (int y = y0; y <= y1; ++y) {
+        const std::size_t row = std::size_t(y) * std::size_t(picture.width);
+        __builtin_prefetch(picture.depth + row + std::size_t(x0), 1);
+        __builtin_prefetch(picture.colour + row + std::size_t(x0), 1);
+        __builtin_prefetch(picture.depth + row + std::size_t(x1), 1);
+        __builtin_prefetch(picture.colour + row + std::size_t(x1), 1);
     }
 }
 
@@ -92,6 +90,7 @@ struct SmoothSplat {
     int rowBegin, rowEnd;
     float r;
     int side; // ceil(2r)
+    int span; // RowSpan(side)
     PointRasteriser::Rect& touched;
 
     template <int K>
@@ -109,6 +108,131 @@ struct SmoothSplat {
                       opaque);
             }
         }
+    }
+
+#if defined(__SSE2__)
+    // The vectors of four pixels a row of WideBox<K> takes (a half vector
+    // for K = 2).
+    static constexpr int WideVectors(int k)
+    {
+        return (k + 3) / 4;
+    }
+    // The pixels of a row that WideBox<K> reads and writes.
+    static constexpr int WideRow(int k)
+    {
+        return k == 2 ? 2 : 4 * WideVectors(k);
+    }
+
+    // Box<K> four pixels at a time: each row of the box is read and written
+    // as WideRow(K) pixels from the box's first column, which the caller has
+    // found to lie in the picture. The pixels beyond the box are written back
+    // as they were, by the thread that owns the row (the box lies in its
+    // band). The disc test is Box's own float arithmetic, lane by lane; z24
+    // and the stored depth's top 24 bits are below 2^24, so the signed
+    // compare orders them as unsigned ones.
+    template <int K>
+    void WideBox(int x0, int y0, float cx, float cy, std::uint32_t z24, std::uint32_t z32,
+                 std::uint32_t opaque) const
+    {
+        constexpr int kVectors = WideVectors(K);
+        const __m128 r2 = _mm_set1_ps(r * r);
+        const __m128 half = _mm_set1_ps(0.5f), centre = _mm_set1_ps(cx);
+        const __m128i end = _mm_set1_epi32(x0 + K);
+        // dx * dx of every lane, +inf beyond the box: no centre there counts.
+        __m128 dx2[kVectors];
+        for (int v = 0; v < kVectors; ++v) {
+            const __m128i column = _mm_add_epi32(_mm_set1_epi32(x0 + 4 * v), _mm_setr_epi32(0, 1, 2, 3));
+            const __m128 dx = _mm_sub_ps(_mm_add_ps(_mm_cvtepi32_ps(column), half), centre);
+            const __m128i inBox = _mm_cmplt_epi32(column, end);
+            dx2[v] = _mm_or_ps(
+                _mm_mul_ps(dx, dx),
+                _mm_andnot_ps(_mm_castsi128_ps(inBox), _mm_set1_ps(std::numeric_limits<float>::infinity())));
+        }
+        const __m128i depth24 = _mm_set1_epi32(int(z24)), depth32 = _mm_set1_epi32(int(z32)),
+                      colour = _mm_set1_epi32(int(opaque));
+        // Kept in registers: the pixels' stores could otherwise be taken to
+        // change the picture's pointers and width.
+        const std::size_t width = std::size_t(picture.width);
+        std::uint32_t* depthRow = picture.depth + std::size_t(y0) * width + std::size_t(x0);
+        std::uint32_t* colourRow = picture.colour + std::size_t(y0) * width + std::size_t(x0);
+        for (int j = 0; j < K; ++j, depthRow += width, colourRow += width) {
+            const float dy = float(y0 + j) + 0.5f - cy;
+            const __m128 dy2 = _mm_set1_ps(dy * dy);
+            for (int v = 0; v < kVectors; ++v) {
+                std::uint32_t* const dp = depthRow + 4 * v;
+                std::uint32_t* const cp = colourRow + 4 * v;
+                const __m128i d = K == 2 ? _mm_loadl_epi64(reinterpret_cast<const __m128i*>(dp))
+                                         : _mm_loadu_si128(reinterpret_cast<const __m128i*>(dp));
+                const __m128i c = K == 2 ? _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cp))
+                                         : _mm_loadu_si128(reinterpret_cast<const __m128i*>(cp));
+                const __m128i inside = _mm_castps_si128(_mm_cmplt_ps(_mm_add_ps(dx2[v], dy2), r2));
+                const __m128i nearer = _mm_cmplt_epi32(depth24, _mm_srli_epi32(d, 8));
+                const __m128i drawn = _mm_and_si128(inside, nearer);
+                // old ^ (drawn & (old ^ new)): the mask is not overwritten,
+                // as andnot's would be, so it needs no copies.
+                const __m128i newDepth = _mm_xor_si128(d, _mm_and_si128(drawn, _mm_xor_si128(d, depth32)));
+                const __m128i newColour = _mm_xor_si128(c, _mm_and_si128(drawn, _mm_xor_si128(c, colour)));
+                if constexpr (K == 2) {
+                    _mm_storel_epi64(reinterpret_cast<__m128i*>(dp), newDepth);
+                    _mm_storel_epi64(reinterpret_cast<__m128i*>(cp), newColour);
+                } else {
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(dp), newDepth);
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(cp), newColour);
+                }
+            }
+        }
+    }
+#endif
+
+    // The box of side K wholly in the band: four pixels at a time where the
+    // picture has room for the wide rows, else one by one.
+    template <int K>
+    void FullBox(int x0, int y0, float cx, float cy, std::uint32_t z24, std::uint32_t z32,
+                 std::uint32_t opaque) const
+    {
+#if defined(__SSE2__)
+        if (x0 + WideRow(K) <= picture.width)
+            return WideBox<K>(x0, y0, cx, cy, z24, z32, opaque);
+#endif
+        Box<K>(x0, y0, cx, cy, z24, z32, opaque);
+    }
+
+    // The pixels of a row the splat reads from its box's first.
+    static int RowSpan(int side)
+    {
+#if defined(__SSE2__)
+        switch (side) {
+        case 2:
+            return WideRow(2);
+        case 3:
+            return WideRow(3);
+        case 4:
+            return WideRow(4);
+        case 5:
+            return WideRow(5);
+        case 6:
+            return WideRow(6);
+        case 7:
+            return WideRow(7);
+        case 8:
+            return WideRow(8);
+        case 9:
+            return WideRow(9);
+        default:
+            break;
+        }
+#endif
+        return side;
+    }
+
+    // Asks for the rows of the point's box, as far as they are in the band
+    // and the picture.
+    void Prefetch(const PointRasteriser::Placed& spot) const
+    {
+        const int bx = FloorInt(spot.x - r - 0.5) + 1;
+        const int by = FloorInt(spot.y - r - 0.5) + 1;
+        PrefetchRows(picture, std::max(rowBegin, by), std::min(rowEnd - 1, by + side - 1),
+                     std::clamp(bx, 0, picture.width - 1), std::clamp(bx + span - 1, 0, picture.width - 1));
     }
 
     [[gnu::always_inline]] void operator()(const PointRasteriser::Placed& spot) const
@@ -129,21 +253,21 @@ struct SmoothSplat {
         if (x0 == bx && y0 == by && x1 - x0 + 1 == side && y1 - y0 + 1 == side) {
             switch (side) {
             case 2:
-                return Box<2>(x0, y0, cx, cy, spot.z24, z32, opaque);
+                return FullBox<2>(x0, y0, cx, cy, spot.z24, z32, opaque);
             case 3:
-                return Box<3>(x0, y0, cx, cy, spot.z24, z32, opaque);
+                return FullBox<3>(x0, y0, cx, cy, spot.z24, z32, opaque);
             case 4:
-                return Box<4>(x0, y0, cx, cy, spot.z24, z32, opaque);
+                return FullBox<4>(x0, y0, cx, cy, spot.z24, z32, opaque);
             case 5:
-                return Box<5>(x0, y0, cx, cy, spot.z24, z32, opaque);
+                return FullBox<5>(x0, y0, cx, cy, spot.z24, z32, opaque);
             case 6:
-                return Box<6>(x0, y0, cx, cy, spot.z24, z32, opaque);
+                return FullBox<6>(x0, y0, cx, cy, spot.z24, z32, opaque);
             case 7:
-                return Box<7>(x0, y0, cx, cy, spot.z24, z32, opaque);
+                return FullBox<7>(x0, y0, cx, cy, spot.z24, z32, opaque);
             case 8:
-                return Box<8>(x0, y0, cx, cy, spot.z24, z32, opaque);
+                return FullBox<8>(x0, y0, cx, cy, spot.z24, z32, opaque);
             case 9:
-                return Box<9>(x0, y0, cx, cy, spot.z24, z32, opaque);
+                return FullBox<9>(x0, y0, cx, cy, spot.z24, z32, opaque);
             default:
                 break;
             }
@@ -160,11 +284,6 @@ struct SmoothSplat {
             }
         }
     }
-
-    void Prefetch(const PointRasteriser::Placed& spot) const
-    {
-        PrefetchPicture(picture, rowBegin, rowEnd, double(r) + 0.5, spot);
-    }
 };
 
 // The depth test's splat of a square point of side s: pixel centres in
@@ -175,6 +294,14 @@ struct SquareSplat {
     int rowBegin, rowEnd;
     int side;
     PointRasteriser::Rect& touched;
+
+    void Prefetch(const PointRasteriser::Placed& spot) const
+    {
+        const double h = side * 0.5;
+        const int x0 = FloorInt(spot.x - h - 0.5) + 1, y0 = FloorInt(spot.y - h - 0.5) + 1;
+        PrefetchRows(picture, std::max(rowBegin, y0), std::min(rowEnd - 1, y0 + side - 1),
+                     std::clamp(x0, 0, picture.width - 1), std::clamp(x0 + side - 1, 0, picture.width - 1));
+    }
 
     void operator()(const PointRasteriser::Placed& spot) const
     {
@@ -193,11 +320,6 @@ struct SquareSplat {
             for (int x = x0; x < x1; ++x)
                 Blend(depth + x, colour + x, true, spot.z24, z32, opaque);
         }
-    }
-
-    void Prefetch(const PointRasteriser::Placed& spot) const
-    {
-        PrefetchPicture(picture, rowBegin, rowEnd, side * 0.5 + 0.5, spot);
     }
 };
 
@@ -538,9 +660,10 @@ void PointRasteriser::DrawBand(const Picture& picture, int rowBegin, int rowEnd,
         ForEachPlaced(picture, rowBegin, rowEnd, points, [&](const Placed& p) { pipelined(p); });
         pipelined.Finish();
     };
+    const int side = CeilInt(2.0 * m_radius);
     if (m_smooth)
-        draw(SmoothSplat{picture, points.colours, rowBegin, rowEnd, m_radius, CeilInt(2.0 * m_radius),
-                         touched});
+        draw(SmoothSplat{picture, points.colours, rowBegin, rowEnd, m_radius, side,
+                         SmoothSplat::RowSpan(side), touched});
     else
         draw(SquareSplat{picture, points.colours, rowBegin, rowEnd, m_square, touched});
     bandTouched = touched;

@@ -10,6 +10,10 @@
 #include <limits>
 #include <span>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 class DensityCounts;
 
 // Draws points into a copy of a framebuffer's colour and depth the way a
@@ -147,6 +151,18 @@ public:
         const float* const ys = points.y;
         const float* const zs = points.z;
         Placed placed;
+#if defined(__SSE2__)
+        // Locals the compiler may keep in registers: the splat's writes to
+        // the picture could otherwise be taken to change them.
+        const Paired m = Pair(picture, lowY, highY);
+        auto visit = [&](std::size_t i) {
+            const float x = xs[i], y = ys[i], z = zs[i];
+            if (!Place(m, x, y, z, placed))
+                return;
+            placed.index = i;
+            splat(placed);
+        };
+#else
         // A copy the compiler may keep in registers: the splat's writes to
         // the picture could otherwise be taken to change the matrix.
         double m[16];
@@ -163,6 +179,7 @@ public:
             placed.index = i;
             splat(placed);
         };
+#endif
         const std::size_t end = points.first + points.count;
         if (points.indices != nullptr)
             for (std::size_t k = points.first; k < end; ++k)
@@ -201,6 +218,79 @@ private:
         spot.z24 = std::uint32_t(depth * 16777215.0 + 0.5);
         return true;
     }
+
+#if defined(__SSE2__)
+    // Place's numbers two at a time: clip-space w and y are worked out as one
+    // pair and x and z as another, each lane by the same operations in the
+    // same order as Place's, so the results are the same to the last bit.
+    struct Paired {
+        __m128d wy[4];    // the matrix's w and y rows: x, y, z and constant terms
+        __m128d xz[4];    // its x and z rows
+        __m128 low, high; // the in-range bounds of x, y, z, z
+        __m128d bandY;    // lowY, highY
+        __m128d offset;   // m_offsetX, m_offsetY
+        __m128d scale;    // m_scaleX, m_scaleY
+        __m128d corner;   // the picture's left, bottom
+        double offsetZ, scaleZ;
+        bool orthographic;
+    };
+
+    Paired Pair(const Picture& picture, double lowY, double highY) const
+    {
+        Paired p;
+        for (int k = 0; k < 4; ++k) {
+            p.wy[k] = _mm_setr_pd(m_matrix[4 * k + 3], m_matrix[4 * k + 1]);
+            p.xz[k] = _mm_setr_pd(m_matrix[4 * k], m_matrix[4 * k + 2]);
+        }
+        p.low = _mm_setr_ps(m_low[0], m_low[1], m_low[2], m_low[2]);
+        p.high = _mm_setr_ps(m_high[0], m_high[1], m_high[2], m_high[2]);
+        p.bandY = _mm_setr_pd(lowY, highY);
+        p.offset = _mm_setr_pd(m_offsetX, m_offsetY);
+        p.scale = _mm_setr_pd(m_scaleX, m_scaleY);
+        p.corner = _mm_setr_pd(picture.left, picture.bottom);
+        p.offsetZ = m_offsetZ, p.scaleZ = m_scaleZ;
+        p.orthographic = m_orthographic;
+        return p;
+    }
+
+    // The in-range test, the transform, the clip test and the window
+    // position relative to the picture's corner of the scalar Place below,
+    // with one branch for all the tests (NaN fails every one of them).
+    static bool Place(const Paired& m, float x, float y, float z, Placed& spot)
+    {
+        const __m128 values = _mm_setr_ps(x, y, z, z);
+        const int inRange =
+            _mm_movemask_ps(_mm_and_ps(_mm_cmple_ps(m.low, values), _mm_cmple_ps(values, m.high)));
+        const __m128d px = _mm_set1_pd(x), py = _mm_set1_pd(y), pz = _mm_set1_pd(z);
+        const __m128d wy = _mm_add_pd(
+            _mm_add_pd(_mm_add_pd(_mm_mul_pd(m.wy[0], px), _mm_mul_pd(m.wy[1], py)), _mm_mul_pd(m.wy[2], pz)),
+            m.wy[3]);
+        const __m128d xz = _mm_add_pd(
+            _mm_add_pd(_mm_add_pd(_mm_mul_pd(m.xz[0], px), _mm_mul_pd(m.xz[1], py)), _mm_mul_pd(m.xz[2], pz)),
+            m.xz[3]);
+        const __m128d w = _mm_unpacklo_pd(wy, wy);
+        const __m128d bounds = _mm_mul_pd(m.bandY, w); // lowY * w, highY * w
+        // lowY * w <= y and y <= highY * w; -w <= x, z <= w; w > 0.
+        const __m128d inBand = _mm_cmple_pd(_mm_move_sd(wy, bounds), _mm_unpackhi_pd(wy, bounds));
+        const __m128d inView =
+            _mm_and_pd(_mm_cmple_pd(_mm_xor_pd(w, _mm_set1_pd(-0.0)), xz), _mm_cmple_pd(xz, w));
+        const int clipped = _mm_movemask_pd(_mm_and_pd(inBand, inView)) |
+                            ((_mm_movemask_pd(_mm_cmpgt_sd(wy, _mm_setzero_pd())) & 1) << 2);
+        if ((inRange & 7) != 7 || clipped != 7)
+            return false;
+        // Where w is always 1 (an orthographic view) a division by it would
+        // change nothing.
+        const __m128d inv = m.orthographic ? _mm_set1_pd(1.0) : _mm_div_pd(_mm_set1_pd(1.0), w);
+        const __m128d xy = _mm_sub_pd(
+            _mm_add_pd(m.offset, _mm_mul_pd(_mm_mul_pd(m.scale, _mm_move_sd(wy, xz)), inv)), m.corner);
+        _mm_storel_pd(&spot.x, xy);
+        _mm_storeh_pd(&spot.y, xy);
+        const double cz = _mm_cvtsd_f64(_mm_unpackhi_pd(xz, xz));
+        const double depth = std::clamp(m.offsetZ + m.scaleZ * cz * _mm_cvtsd_f64(inv), 0.0, 1.0);
+        spot.z24 = std::uint32_t(depth * 16777215.0 + 0.5);
+        return true;
+    }
+#endif
 
     void DrawBand(const Picture& picture, int rowBegin, int rowEnd, const Points& points,
                   Rect& touched) const;

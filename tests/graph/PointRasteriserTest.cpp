@@ -380,3 +380,179 @@ TEST_F(PointRasteriserTest, EveryPlacedPointReachesTheSplatOnce)
 }
 
 } // namespace
+
+namespace {
+
+// The window position and depth of a point worked out plainly from the
+// matrix, one value at a time (clip space, division by w, viewport, depth
+// range), to compare the pass's placing with to the last bit.
+struct PlainPlace {
+    bool placed = false;
+    double x = 0, y = 0;
+    std::uint32_t z24 = 0;
+};
+PlainPlace PlaceByHand(const PointRasteriser::View& view, int left, int bottom, float fx, float fy, float fz)
+{
+    const double* m = view.matrix;
+    const double x = fx, y = fy, z = fz;
+    const double cx = m[0] * x + m[4] * y + m[8] * z + m[12];
+    const double cy = m[1] * x + m[5] * y + m[9] * z + m[13];
+    const double cz = m[2] * x + m[6] * y + m[10] * z + m[14];
+    const double cw = m[3] * x + m[7] * y + m[11] * z + m[15];
+    PlainPlace p;
+    if (!(cw > 0.0 && -cw <= cx && cx <= cw && -cw <= cy && cy <= cw && -cw <= cz && cz <= cw))
+        return p;
+    const bool orthographic = m[3] == 0.0 && m[7] == 0.0 && m[11] == 0.0 && m[15] == 1.0;
+    const double inv = orthographic ? 1.0 : 1.0 / cw;
+    const double halfWidth = view.viewport[2] * 0.5, halfHeight = view.viewport[3] * 0.5;
+    const double halfDepth = (view.depthFar - view.depthNear) * 0.5;
+    p.placed = true;
+    p.x = (view.viewport[0] + halfWidth) + halfWidth * cx * inv - left;
+    p.y = (view.viewport[1] + halfHeight) + halfHeight * cy * inv - bottom;
+    const double depth = std::clamp((view.depthNear + halfDepth) + halfDepth * cz * inv, 0.0, 1.0);
+    p.z24 = std::uint32_t(depth * 16777215.0 + 0.5);
+    return p;
+}
+
+TEST(PointRasteriserPlacingTest, PlacesEveryPointAsThePlainTransformDoes)
+{
+    PointRasteriser::View ortho; // a slanted orthographic view
+    const double orthoMatrix[16] = {0.8, 0.3,  -0.2, 0, -0.25, 0.9,  0.35, 0,
+                                    0.1, -0.4, 0.7,  0, 0.05,  -0.1, 0.2,  1};
+    std::copy(std::begin(orthoMatrix), std::end(orthoMatrix), ortho.matrix);
+    PointRasteriser::View perspective; // w grows with depth
+    const double perspectiveMatrix[16] = {1.3, 0.1, 0,    0,  -0.2, 1.1, 0.05, 0,
+                                          0.3, 0.2, -1.2, -1, 0,    0,   2.5,  3};
+    std::copy(std::begin(perspectiveMatrix), std::end(perspectiveMatrix), perspective.matrix);
+    perspective.depthNear = 0.2, perspective.depthFar = 0.9;
+    struct Row {
+        const char* name;
+        PointRasteriser::View view;
+        int viewport[4];
+        int left, bottom; // the picture's corner
+    } rows[] = {
+        {"orthographic", ortho, {0, 0, 640, 480}, 0, 0},
+        {"orthographic in a picture off the corner", ortho, {-30, 17, 301, 199}, 13, 29},
+        {"perspective", perspective, {0, 0, 800, 600}, 0, 0},
+        {"perspective in a picture off the corner", perspective, {5, -40, 517, 383}, 71, 3},
+    };
+    std::mt19937 random(17);
+    std::uniform_real_distribution<float> value(-1.5f, 1.5f);
+    std::vector<float> x(5000), y(x.size()), z(x.size());
+    for (std::size_t i = 0; i < x.size(); ++i)
+        x[i] = value(random), y[i] = value(random), z[i] = value(random);
+    for (Row row : rows) {
+        SCOPED_TRACE(row.name);
+        std::copy(std::begin(row.viewport), std::end(row.viewport), row.view.viewport);
+        PointRasteriser::Picture picture;
+        picture.left = row.left, picture.bottom = row.bottom;
+        picture.width = row.viewport[2] + row.viewport[0] - row.left;
+        picture.height = row.viewport[3] + row.viewport[1] - row.bottom;
+        const PointRasteriser::Points points{x.data(), y.data(), z.data(), nullptr, nullptr, 0, x.size()};
+        std::vector<PointRasteriser::Placed> placed;
+        PointRasteriser(row.view, 1.0f, true)
+            .ForEachPlaced(picture, 0, picture.height, points,
+                           [&](const PointRasteriser::Placed& p) { placed.push_back(p); });
+        std::size_t k = 0, expectedCount = 0;
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            const PlainPlace expected = PlaceByHand(row.view, row.left, row.bottom, x[i], y[i], z[i]);
+            if (!expected.placed)
+                continue;
+            ++expectedCount;
+            // A point more than a pixel beyond the picture's rows may be
+            // left out (it cannot reach them); the others come in order,
+            // placed exactly.
+            while (k < placed.size() && placed[k].index < i)
+                ++k;
+            if (k == placed.size() || placed[k].index != i) {
+                EXPECT_TRUE(expected.y < -1.0 || expected.y > picture.height + 1.0) << i;
+                continue;
+            }
+            EXPECT_EQ(placed[k].x, expected.x) << i;
+            EXPECT_EQ(placed[k].y, expected.y) << i;
+            EXPECT_EQ(placed[k].z24, expected.z24) << i;
+        }
+        EXPECT_GT(expectedCount, x.size() / 10);
+        EXPECT_GE(placed.size(), expectedCount * 9 / 10);
+    }
+}
+
+// Smooth points of every size the pass has a fixed-size box for (and one
+// beyond), drawn into a picture whose edges cut their boxes at every offset,
+// against a pixel-by-pixel reference: every pixel of the picture whose centre
+// lies strictly within the radius, the depth test GL_LESS, the first point
+// kept at equal depth. Positions are steps of 1/32 pixel and depths eighths,
+// so the reference's arithmetic is exact.
+TEST(PointRasteriserReferenceTest, SmoothPointsMatchAPixelByPixelReference)
+{
+    constexpr int kViewport = 32, kLeft = 5, kBottom = 7, kPictureWidth = 21, kPictureHeight = 13;
+    constexpr std::size_t kGuardCells = 16;
+    constexpr std::uint32_t kGuardValue = 0xDEADBEEFu;
+    constexpr std::uint32_t kClear = 0xFF102030u;
+    PointRasteriser::View view;
+    view.viewport[2] = view.viewport[3] = kViewport;
+    std::mt19937 random(21);
+    std::uniform_int_distribution<int> step(-512, 512), eighth(-7, 7), rgb(0, 0xFFFFFF);
+    const std::size_t n = 9000; // enough for three threads' parts
+    std::vector<float> x(n), y(n), z(n);
+    std::vector<COLORREF> colours(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        // ndc steps of 1/512: window steps of 1/32 pixel over the whole viewport.
+        x[i] = float(step(random)) / 512.0f, y[i] = float(step(random)) / 512.0f;
+        z[i] = float(eighth(random)) / 8.0f;
+        colours[i] = COLORREF(rgb(random));
+    }
+    const PointRasteriser::Points points{x.data(), y.data(), z.data(), colours.data(), nullptr, 0, n};
+    struct Row {
+        float size;
+        int threads;
+    } rows[] = {{1.0f, 1}, {2.0f, 1},  {2.5f, 1}, {3.0f, 1}, {3.0f, 3}, {3.75f, 1},
+                {4.0f, 1}, {5.0f, 1},  {5.0f, 2}, {6.0f, 1}, {6.5f, 1}, {7.0f, 1},
+                {8.0f, 1}, {8.25f, 1}, {9.0f, 1}, {9.0f, 3}, {11.0f, 1}};
+    const std::size_t pixels = std::size_t(kPictureWidth) * kPictureHeight;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << "size " << row.size << ", threads " << row.threads);
+        // The reference.
+        std::vector<std::uint32_t> colour(pixels, kClear), depth(pixels, 0xFFFFFFFFu);
+        const float r = std::max(row.size, 2.0f) * 0.5f;
+        for (std::size_t i = 0; i < n; ++i) {
+            const float cx = float(kViewport / 2 + double(x[i]) * (kViewport / 2) - kLeft);
+            const float cy = float(kViewport / 2 + double(y[i]) * (kViewport / 2) - kBottom);
+            const std::uint32_t z24 = std::uint32_t((0.5 + 0.5 * double(z[i])) * 16777215.0 + 0.5);
+            for (int py = 0; py < kPictureHeight; ++py)
+                for (int px = 0; px < kPictureWidth; ++px) {
+                    const float dx = float(px) + 0.5f - cx, dy = float(py) + 0.5f - cy;
+                    const std::size_t at = std::size_t(py) * kPictureWidth + std::size_t(px);
+                    if (dx * dx + dy * dy < r * r && z24 < (depth[at] >> 8)) {
+                        depth[at] = (z24 << 8) | (z24 >> 16);
+                        colour[at] = (colours[i] & 0xFFFFFFu) | 0xFF000000u;
+                    }
+                }
+        }
+        // The pass, between guards.
+        std::vector<std::uint32_t> drawnColour(pixels + 2 * kGuardCells, kGuardValue),
+            drawnDepth(drawnColour.size(), kGuardValue);
+        std::fill_n(drawnColour.begin() + kGuardCells, pixels, kClear);
+        std::fill_n(drawnDepth.begin() + kGuardCells, pixels, 0xFFFFFFFFu);
+        PointRasteriser::Picture picture{drawnColour.data() + kGuardCells,
+                                         drawnDepth.data() + kGuardCells,
+                                         kLeft,
+                                         kBottom,
+                                         kPictureWidth,
+                                         kPictureHeight};
+        PointRasteriser(view, row.size, true).Draw(picture, points, row.threads);
+        int wrong = 0;
+        for (std::size_t at = 0; at < pixels; ++at)
+            if (picture.colour[at] != colour[at] || picture.depth[at] != depth[at])
+                ADD_FAILURE() << "pixel " << at % kPictureWidth << ", " << at / kPictureWidth, ++wrong;
+        EXPECT_EQ(wrong, 0);
+        for (std::size_t k = 0; k < kGuardCells; ++k) {
+            EXPECT_EQ(drawnColour[k], kGuardValue);
+            EXPECT_EQ(drawnDepth[k], kGuardValue);
+            EXPECT_EQ(drawnColour[drawnColour.size() - 1 - k], kGuardValue);
+            EXPECT_EQ(drawnDepth[drawnDepth.size() - 1 - k], kGuardValue);
+        }
+    }
+}
+
+} // namespace
