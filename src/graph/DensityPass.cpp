@@ -6,14 +6,22 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <new>
 
 bool DensityPass::Begin()
 {
     GLint viewport[4] = {};
     glGetIntegerv(GL_VIEWPORT, viewport);
+    // The other threads' grids are kept between pictures: as many as there
+    // are threads, but one beside the counts whatever the size (as ever) and
+    // more only while they hold no more than kKeptGridBytes.
+    constexpr std::size_t kKeptGridBytes = std::size_t(32) << 20;
+    const std::size_t cells = std::size_t(std::max(viewport[2], 1)) * std::size_t(std::max(viewport[3], 1));
+    const std::size_t room =
+        std::max<std::size_t>(2, 1 + kKeptGridBytes / (sizeof(DensityCounts::Cell) * cells));
     try {
-        m_grids.resize(std::size_t(PointRasteriser::DefaultThreads()));
+        m_grids.resize(std::min(std::size_t(PointRasteriser::DefaultThreads()), room));
     } catch (const std::bad_alloc&) {
         // One grid is always there: counted on one thread.
     }

@@ -13,8 +13,22 @@
 
 namespace {
 
-// Below this many points a second thread costs more than it saves.
+// The points that make another part worth its thread: at least this many,
+// and as many as the part's copy of the picture costs to make and lay over
+// it (or its grid to empty and add up), about a point an eighth of a pixel
+// (a quarter for a grid's wider cells), as measured at 800 x 600.
 constexpr std::size_t kPointsPerExtraThread = 4096;
+std::size_t PointsPerExtraPart(std::size_t pixels, std::size_t pixelsPerPoint)
+{
+    return std::max(kPointsPerExtraThread, pixels / pixelsPerPoint);
+}
+
+// The most a pass holds in the parts' copies of the picture: beyond it fewer
+// parts are drawn, so a large window on a machine of many processors stays
+// within the program's own memory.
+constexpr std::size_t kCopyBytes = std::size_t(64) << 20;
+// The most threads a pass runs, however many processors there are.
+constexpr unsigned kMostThreads = 8;
 
 // The 32-bit depth value glReadPixels gives for a 24-bit depth d.
 inline std::uint32_t Depth32(std::uint32_t d24)
@@ -528,7 +542,7 @@ PointRasteriser::PointRasteriser(const View& view, float pointSize, bool smooth)
 
 int PointRasteriser::DefaultThreads()
 {
-    return int(std::clamp(std::thread::hardware_concurrency(), 1u, 2u));
+    return int(std::min(WorkerThreads::Available(), kMostThreads));
 }
 
 void PointRasteriser::Rect::Add(const Rect& r)
@@ -560,9 +574,12 @@ PointRasteriser::Rect PointRasteriser::Draw(const Picture& picture, const Points
         points.Empty() || points.colours == nullptr || m_radius <= 0.0f || !(m_scaleX > 0.0) ||
         !(m_scaleY > 0.0))
         return touched;
-    const std::size_t worth = 1 + points.count / kPointsPerExtraThread;
+    const std::size_t pixels = std::size_t(picture.width) * std::size_t(picture.height);
+    const std::size_t worth = 1 + points.count / PointsPerExtraPart(pixels, 8);
+    // One copy as ever, more as they fit.
+    const std::size_t room = std::max<std::size_t>(2, 1 + kCopyBytes / (2 * sizeof(std::uint32_t) * pixels));
     const int parts = int(std::clamp<std::size_t>(std::size_t(std::max(threads, 1)), 1,
-                                                  std::min<std::size_t>(worth, std::size_t(picture.height))));
+                                                  std::min({worth, room, std::size_t(picture.height)})));
     if (parts == 1) {
         DrawBand(picture, 0, picture.height, points, touched);
         return touched;
@@ -575,7 +592,6 @@ PointRasteriser::Rect PointRasteriser::Draw(const Picture& picture, const Points
     // as it would be by bands of the picture. Without memory for the copies
     // the picture is drawn in bands instead, each thread drawing the points
     // that reach into its rows: the same picture again.
-    const std::size_t pixels = std::size_t(picture.width) * std::size_t(picture.height);
     std::vector<std::uint32_t> copies;
     try {
         copies.resize(std::size_t(parts - 1) * 2 * pixels);
@@ -679,7 +695,9 @@ PointRasteriser::Rect PointRasteriser::Count(std::span<DensityCounts> grids, int
         return touched;
     // The points split into consecutive parts, one thread and one grid each;
     // counts add up in any order, so the parts' grids are simply summed.
-    const std::size_t worth = 1 + points.count / kPointsPerExtraThread;
+    const std::size_t worth =
+        1 +
+        points.count / PointsPerExtraPart(std::size_t(grids[0].Width()) * std::size_t(grids[0].Height()), 4);
     int parts =
         int(std::clamp<std::size_t>(std::size_t(std::max(threads, 1)), 1, std::min(worth, grids.size())));
     for (int k = 1; k < parts; ++k)

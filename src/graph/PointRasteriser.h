@@ -125,7 +125,9 @@ public:
     Rect Count(std::span<DensityCounts> grids, int left, int bottom, const Points& points, int threads,
                const WorkerThreads::StartFunction& startThread = {}) const;
 
-    // The number of bands worth running on this machine.
+    // The threads worth running on this machine: the processors this process
+    // may use, up to a few. Draw and Count then take as many as the points
+    // and the picture make worth it.
     static int DefaultThreads();
 
     // A point placed in a picture: its window position relative to the

@@ -1,6 +1,8 @@
 // PointRasteriser: where points land, what covers what, and what is never drawn.
 #include "graph/PointRasteriser.h"
 
+#include "graph/DensityCounts.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -552,6 +554,70 @@ TEST(PointRasteriserReferenceTest, SmoothPointsMatchAPixelByPixelReference)
             EXPECT_EQ(drawnColour[drawnColour.size() - 1 - k], kGuardValue);
             EXPECT_EQ(drawnDepth[drawnDepth.size() - 1 - k], kGuardValue);
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// How many parts a pass splits its points into: its threads, as far as the
+// points make another part worth its copy of the picture (at least 4096, and
+// a point for every eight pixels) and the copies fit in 64 MiB (one copy
+// always); the counting pass likewise, a point for every four cells, up to
+// the grids it is given.
+TEST(PointRasteriserPartsTest, PartsAreWorthTheirCopiesAndFitTheirMemory)
+{
+    struct Row {
+        const char* name;
+        bool count; // the counting pass, else the depth test
+        int width, height;
+        std::size_t points;
+        int threads;
+        std::size_t grids; // for counting
+        int parts;
+    };
+    const Row rows[] = {
+        {"few points, one thread", false, 20, 20, 4095, 8, 0, 1},
+        {"4096 points a part", false, 20, 20, 3 * 4096, 8, 0, 4},
+        {"no more parts than threads", false, 20, 20, 100 * 4096, 2, 0, 2},
+        {"a point an eighth of a pixel", false, 800, 600, 59999, 8, 0, 1},
+        {"two parts' worth at 800 x 600", false, 800, 600, 120000, 8, 0, 3},
+        {"copies within 64 MiB", false, 1600, 1200, 1600000, 8, 0, 5},
+        {"counting, few points", true, 40, 30, 4095, 8, 4, 1},
+        {"counting, no more parts than grids", true, 40, 30, 10 * 4096, 8, 4, 4},
+        {"counting, a point a quarter of a cell", true, 400, 300, 3 * 30000, 8, 8, 4},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // Every point at the centre: what is decided is how the work is split.
+        const std::vector<float> zero(row.points, 0.0f);
+        const std::vector<COLORREF> colours(row.points, RGB(200, 100, 50));
+        const PointRasteriser::Points points{zero.data(), zero.data(), zero.data(), colours.data(),
+                                             nullptr,     0,           row.points};
+        PointRasteriser::View view;
+        view.viewport[2] = row.width, view.viewport[3] = row.height;
+        const PointRasteriser rasteriser(view, 3.0f, true);
+        int starts = 0;
+        const WorkerThreads::StartFunction start = [&](std::function<void()> work) {
+            ++starts;
+            return std::jthread(std::move(work));
+        };
+        if (row.count) {
+            std::vector<DensityCounts> grids(row.grids);
+            ASSERT_TRUE(grids[0].Reset(row.width, row.height));
+            rasteriser.Count(grids, 0, 0, points, row.threads, start);
+            EXPECT_EQ(grids[0].At(row.width / 2, row.height / 2).count, row.points);
+        } else {
+            const std::size_t pixels = std::size_t(row.width) * std::size_t(row.height);
+            std::vector<std::uint32_t> colour(pixels, kBackground), depth(pixels, kFar);
+            const PointRasteriser::Picture picture{colour.data(), depth.data(), 0, 0, row.width, row.height};
+            rasteriser.Draw(picture, points, row.threads, start);
+            EXPECT_NE(
+                colour[std::size_t(row.height / 2) * std::size_t(row.width) + std::size_t(row.width / 2)],
+                kBackground);
+        }
+        EXPECT_EQ(starts + 1, row.parts);
     }
 }
 
