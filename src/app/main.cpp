@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <malloc.h>
 
 int main(int argc, char** argv)
 {
@@ -13,6 +14,12 @@ int main(int argc, char** argv)
     // a write fail with EPIPE, which every writer reports as its own failure;
     // the signal would end the program without a word instead.
     std::signal(SIGPIPE, SIG_IGN);
+    // Blocks of a megabyte and more (pictures, their copies, the readers'
+    // buffers) are mapped for themselves and given back when freed. The C
+    // library would otherwise raise that threshold after the first such free
+    // and keep later ones in its heap, where the memory stays with the
+    // process: with a table of gigabytes every such megabyte counts.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
     if (argc >= 2 && std::strcmp(argv[1], "--info") == 0)
         return CInfoCommand::Run(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "--snapshot") == 0)

@@ -172,8 +172,10 @@ void CGLScatterGraph::DrawPlannedPoints(Plan plan)
         return;
     case Plan::Part: {
         m_lastDetail = Detail::Part;
-        const std::size_t wanted =
-            PointSubset::Step(m_budget.PointsWithinBudget(), DetailBudget::kMinimumPoints);
+        const std::size_t wanted = DetailPlanner::PartPoints(m_budget.PointsWithinBudget(),
+                                                             std::size_t(std::max(0, size.width())) *
+                                                                 std::size_t(std::max(0, size.height())),
+                                                             DetailBudget::kMinimumPoints);
         const auto start = std::chrono::steady_clock::now();
         m_nLastPaintPoints = m_renderer.DrawPointPart(m_scene, wanted);
         glFinish();

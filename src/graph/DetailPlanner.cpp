@@ -1,5 +1,9 @@
 #include "graph/DetailPlanner.h"
 
+#include "graph/PointSubset.h"
+
+#include <algorithm>
+
 DetailPlanner::Plan DetailPlanner::Choose(const State& s)
 {
     if (s.points <= kAlwaysWhole || s.fitsBudget)
@@ -16,4 +20,9 @@ DetailPlanner::Plan DetailPlanner::Choose(const State& s)
     if (s.framebufferClean)
         return Plan::NextStep;
     return s.keptValid && s.keptNext == s.pictureNext ? Plan::KeptStep : Plan::FirstStep;
+}
+
+std::size_t DetailPlanner::PartPoints(std::size_t withinBudget, std::size_t pixels, std::size_t minimum)
+{
+    return PointSubset::Step(std::min(withinBudget, kPartPointsPerPixel * pixels), minimum);
 }

@@ -46,6 +46,16 @@ public:
     // True when a plan clears nothing: it adds to, or leaves, the picture the
     // framebuffer holds.
     static bool KeepsFramebuffer(Plan plan) { return plan == Plan::NextStep || plan == Plan::Nothing; }
+    // Points a moving view's part shows at most for each pixel of the plot:
+    // more would hardly change the picture, and the part's index (4 bytes a
+    // point) is the one memory of the moving view that grows with it.
+    static constexpr std::size_t kPartPointsPerPixel = 2;
+
+    // The points a moving view's part may take: what the frame budget allows
+    // (withinBudget), no more than kPartPointsPerPixel for each of the plot's
+    // pixels, rounded down to the part's ladder of steps from minimum on.
+    static std::size_t PartPoints(std::size_t withinBudget, std::size_t pixels, std::size_t minimum);
+
     // The view moves while it spins, or until restDelay has passed since it
     // last turned.
     static bool Moving(bool spinning, std::chrono::steady_clock::duration sinceTurn,

@@ -23,10 +23,10 @@ std::size_t PointsPerExtraPart(std::size_t pixels, std::size_t pixelsPerPoint)
     return std::max(kPointsPerExtraThread, pixels / pixelsPerPoint);
 }
 
-// The most a pass holds in the parts' copies of the picture: beyond it fewer
-// parts are drawn, so a large window on a machine of many processors stays
-// within the program's own memory.
-constexpr std::size_t kCopyBytes = std::size_t(64) << 20;
+// The most a pass holds in the parts' copies of the picture beyond the first:
+// beyond it fewer parts are drawn, so a table of gigabytes on a machine of
+// many processors stays within the program's own memory.
+constexpr std::size_t kCopyBytes = std::size_t(16) << 20;
 // The most threads a pass runs, however many processors there are.
 constexpr unsigned kMostThreads = 8;
 

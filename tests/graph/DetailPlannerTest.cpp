@@ -1,9 +1,11 @@
 // The level-of-detail decision alone, without a window: which picture a paint
 // draws for what the graph knows before it.
 #include "graph/DetailPlanner.h"
+#include "graph/PointSubset.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -97,3 +99,29 @@ TEST(DetailPlanner, TheViewMovesWhileItSpinsOrUntilItHasRested)
 }
 
 } // namespace
+
+// A moving view's part takes what the budget allows, up to two points a pixel
+// of the plot, on the part's ladder of steps and never below its minimum.
+TEST(DetailPlanner, ThePartTakesTheBudgetUpToTwoPointsAPixel)
+{
+    struct Row {
+        const char* name;
+        std::size_t withinBudget, pixels, minimum;
+    };
+    const Row rows[] = {
+        {"the budget decides", 50000, 800 * 600, 1000},
+        {"the pixels decide", 5000000, 800 * 600, 1000},
+        {"a tiny plot keeps the minimum", 5000000, 10 * 10, 1000},
+        {"no plot at all", 5000000, 0, 1000},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::size_t part = DetailPlanner::PartPoints(row.withinBudget, row.pixels, row.minimum);
+        const std::size_t cap = std::min(row.withinBudget, 2 * row.pixels);
+        EXPECT_EQ(part, PointSubset::Step(cap, row.minimum));
+        EXPECT_LE(part, std::max(cap, row.minimum));
+        EXPECT_GE(part, row.minimum);
+    }
+    EXPECT_LE(DetailPlanner::PartPoints(5000000, 800 * 600, 1000), std::size_t(960000));
+    EXPECT_GT(DetailPlanner::PartPoints(5000000, 800 * 600, 1000), std::size_t(960000) / 2);
+}

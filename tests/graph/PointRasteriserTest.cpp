@@ -563,7 +563,7 @@ namespace {
 
 // How many parts a pass splits its points into: its threads, as far as the
 // points make another part worth its copy of the picture (at least 4096, and
-// a point for every eight pixels) and the copies fit in 64 MiB (one copy
+// a point for every eight pixels) and the copies fit in 16 MiB (one copy
 // always); the counting pass likewise, a point for every four cells, up to
 // the grids it is given.
 TEST(PointRasteriserPartsTest, PartsAreWorthTheirCopiesAndFitTheirMemory)
@@ -583,7 +583,8 @@ TEST(PointRasteriserPartsTest, PartsAreWorthTheirCopiesAndFitTheirMemory)
         {"no more parts than threads", false, 20, 20, 100 * 4096, 2, 0, 2},
         {"a point an eighth of a pixel", false, 800, 600, 59999, 8, 0, 1},
         {"two parts' worth at 800 x 600", false, 800, 600, 120000, 8, 0, 3},
-        {"copies within 64 MiB", false, 1600, 1200, 1600000, 8, 0, 5},
+        {"copies within 16 MiB beyond one", false, 800, 600, 1000000, 8, 0, 5},
+        {"one copy however large", false, 2000, 1500, 3000000, 8, 0, 2},
         {"counting, few points", true, 40, 30, 4095, 8, 4, 1},
         {"counting, no more parts than grids", true, 40, 30, 10 * 4096, 8, 4, 4},
         {"counting, a point a quarter of a cell", true, 400, 300, 3 * 30000, 8, 8, 4},
