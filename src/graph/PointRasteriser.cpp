@@ -387,14 +387,21 @@ template <bool kBelowCap> struct CountSplat {
                            _mm_set1_ps(cx));
             dx2[q] = _mm_mul_ps(dx, dx);
         }
+        // The rows' squares the same way, each then taken by one load.
+        alignas(16) float dy2s[4 * kQuads];
+        for (int q = 0; q < kQuads; ++q) {
+            const __m128 dy =
+                _mm_sub_ps(_mm_add_ps(_mm_set1_ps(float(y0 + 4 * q)), _mm_setr_ps(0.5f, 1.5f, 2.5f, 3.5f)),
+                           _mm_set1_ps(cy));
+            _mm_store_ps(dy2s + 4 * q, _mm_mul_ps(dy, dy));
+        }
         const __m128 r2s = _mm_set1_ps(r2);
         // Kept in a register: the cells' stores could otherwise be taken to
         // change the grid's pointer and width.
         const std::size_t width = std::size_t(grid.Width());
         DensityCounts::Cell* row = grid.Row(y0) + x0;
         for (int j = 0; j < K; ++j, row += width) {
-            const float dy = float(y0 + j) + 0.5f - cy;
-            const __m128 dy2 = _mm_set1_ps(dy * dy);
+            const __m128 dy2 = _mm_load1_ps(dy2s + j);
             auto inside = [&](int q) { return _mm_castps_si128(_mm_cmplt_ps(_mm_add_ps(dx2[q], dy2), r2s)); };
             for (int q = 0; q < K / 4; ++q)
                 Add<4>(row + 4 * q, addend, inside(q));
