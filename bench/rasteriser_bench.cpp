@@ -1,5 +1,6 @@
 // The processor's point pass alone (PointRasteriser, no OpenGL): milliseconds to
-// draw N random points of sizes 1, 3, 5 and 9 into an 800 x 600 picture straight
+// draw N random points of sizes 1, 3, 5 and 9, smooth and then square, into an
+// 800 x 600 picture straight
 // from three columns (in-range test, the ranges' mapping folded into the
 // matrix, transform, clip, depth test, splat), with one band (thread) and
 // with two, and nanoseconds a point with two; beside them the processor time
@@ -49,36 +50,39 @@ int main(int argc, char** argv)
 
     std::vector<std::uint32_t> colour(std::size_t(kWidth) * kHeight), depth(colour.size());
     PointRasteriser::Picture picture{colour.data(), depth.data(), 0, 0, kWidth, kHeight};
-    std::printf("%zu points, %dx%d, best of %d runs\n%5s %12s %12s %8s %10s %14s %16s\n", n, kWidth, kHeight,
-                runs, "size", "1 thread ms", "2 threads ms", "ratio", "ns/point", "cpu ns/point",
-                "count cpu ns/pt");
+    std::printf("%zu points, %dx%d, best of %d runs\n", n, kWidth, kHeight, runs);
     std::vector<DensityCounts> grids(2);
-    for (const float size : {1.0f, 3.0f, 5.0f, 9.0f}) {
-        const PointRasteriser rasteriser(view, size, true);
-        double best[2] = {1e30, 1e30}, bestCpu = 1e30;
-        for (int run = 0; run < runs; ++run)
-            for (const int threads : {1, 2}) {
-                std::fill(colour.begin(), colour.end(), 0xFF000000u);
-                std::fill(depth.begin(), depth.end(), 0xFFFFFFFFu);
-                const auto start = std::chrono::steady_clock::now();
+    for (const bool smooth : {true, false}) {
+        std::printf("%s points\n%5s %12s %12s %8s %10s %14s %16s\n", smooth ? "smooth" : "square", "size",
+                    "1 thread ms", "2 threads ms", "ratio", "ns/point", "cpu ns/point", "count cpu ns/pt");
+        for (const float size : {1.0f, 3.0f, 5.0f, 9.0f}) {
+            const PointRasteriser rasteriser(view, size, smooth);
+            double best[2] = {1e30, 1e30}, bestCpu = 1e30;
+            for (int run = 0; run < runs; ++run)
+                for (const int threads : {1, 2}) {
+                    std::fill(colour.begin(), colour.end(), 0xFF000000u);
+                    std::fill(depth.begin(), depth.end(), 0xFFFFFFFFu);
+                    const auto start = std::chrono::steady_clock::now();
+                    const std::clock_t cpuStart = std::clock();
+                    rasteriser.Draw(picture, points, threads);
+                    const double cpuMs = double(std::clock() - cpuStart) * 1000.0 / CLOCKS_PER_SEC;
+                    const std::chrono::duration<double, std::milli> ms =
+                        std::chrono::steady_clock::now() - start;
+                    best[threads - 1] = std::min(best[threads - 1], ms.count());
+                    if (threads == 2)
+                        bestCpu = std::min(bestCpu, cpuMs);
+                }
+            double bestCount = 1e30;
+            for (int run = 0; run < runs; ++run) {
+                grids[0].Reset(kWidth, kHeight);
                 const std::clock_t cpuStart = std::clock();
-                rasteriser.Draw(picture, points, threads);
-                const double cpuMs = double(std::clock() - cpuStart) * 1000.0 / CLOCKS_PER_SEC;
-                const std::chrono::duration<double, std::milli> ms = std::chrono::steady_clock::now() - start;
-                best[threads - 1] = std::min(best[threads - 1], ms.count());
-                if (threads == 2)
-                    bestCpu = std::min(bestCpu, cpuMs);
+                rasteriser.Count(grids, 0, 0, points, 2);
+                bestCount = std::min(bestCount, double(std::clock() - cpuStart) * 1000.0 / CLOCKS_PER_SEC);
             }
-        double bestCount = 1e30;
-        for (int run = 0; run < runs; ++run) {
-            grids[0].Reset(kWidth, kHeight);
-            const std::clock_t cpuStart = std::clock();
-            rasteriser.Count(grids, 0, 0, points, 2);
-            bestCount = std::min(bestCount, double(std::clock() - cpuStart) * 1000.0 / CLOCKS_PER_SEC);
+            std::printf("%5.0f %12.1f %12.1f %7.2fx %10.2f %14.2f %16.2f\n", double(size), best[0], best[1],
+                        best[0] / best[1], best[1] * 1e6 / double(n), bestCpu * 1e6 / double(n),
+                        bestCount * 1e6 / double(n));
         }
-        std::printf("%5.0f %12.1f %12.1f %7.2fx %10.2f %14.2f %16.2f\n", double(size), best[0], best[1],
-                    best[0] / best[1], best[1] * 1e6 / double(n), bestCpu * 1e6 / double(n),
-                    bestCount * 1e6 / double(n));
     }
     return 0;
 }

@@ -26,6 +26,7 @@ bool DensityCounts::Reset(int width, int height)
     }
     m_width = width;
     m_height = height;
+    m_most = 0, m_bMostExact = true;
     return true;
 }
 
@@ -33,6 +34,22 @@ void DensityCounts::Release()
 {
     std::vector<Cell>().swap(m_cells);
     m_width = m_height = 0;
+    m_most = 0, m_bMostExact = true;
+}
+
+bool DensityCounts::Reserve(std::size_t points)
+{
+    // Before each of the points is added its cell holds at most
+    // m_most + points - 1, which must stay below the cap.
+    auto fits = [&] { return m_most + points <= kColourCap; };
+    if (!fits() && !m_bMostExact) {
+        m_most = Top();
+        m_bMostExact = true;
+    }
+    const bool below = fits();
+    if (points != 0)
+        m_most += points, m_bMostExact = false;
+    return below;
 }
 
 void DensityCounts::Merge(const DensityCounts& other)
@@ -56,6 +73,8 @@ void DensityCounts::Merge(const DensityCounts& other)
         }
         mine.count += theirs.count;
     }
+    if (other.m_most != 0)
+        m_most += other.m_most, m_bMostExact = false;
 }
 
 std::uint32_t DensityCounts::Top() const

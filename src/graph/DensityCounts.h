@@ -54,6 +54,7 @@ public:
     // One more point of colour on pixel (x, y); no bounds check.
     void Add(int x, int y, COLORREF colour)
     {
+        ++m_most;
         Cell& cell = m_cells[std::size_t(y) * std::size_t(m_width) + std::size_t(x)];
         if (cell.count < kColourCap) {
             cell.red += GetRValue(colour);
@@ -66,6 +67,7 @@ public:
     // without a branch: a splat's rim would mispredict one.
     void AddIf(int x, int y, COLORREF colour, bool inside)
     {
+        m_most += inside ? 1u : 0u;
         Cell& cell = m_cells[std::size_t(y) * std::size_t(m_width) + std::size_t(x)];
         const std::uint32_t in = inside ? 1u : 0u;
         const std::uint32_t take = in & (cell.count < kColourCap ? 1u : 0u);
@@ -96,8 +98,18 @@ public:
         return {colour};
 #endif
     }
-    // The cells of row y, for a splat that adds to them through AddIf; no
-    // bounds check.
+    // Readies the grid for a pass that adds up to points more points to any
+    // one cell through Row(). True when no cell can reach kColourCap on the
+    // way, so the pass may add their colours unchecked (AddBelowCap); false
+    // when one may, and the pass must check each cell (AddIf). A grid whose
+    // count may have grown since it was last known is read whole first, so
+    // the answer stays true for as long as the counts really stay below the
+    // cap, whatever number of points went through the grid before; that read
+    // costs no more than the Merge of another thread's grid.
+    bool Reserve(std::size_t points);
+
+    // The cells of row y, for a pass that adds to them through AddIf or,
+    // after Reserve said so, AddBelowCap; no bounds check.
     Cell* Row(int y)
     {
         return m_cells.data() + std::size_t(y) * std::size_t(m_width);
@@ -166,6 +178,35 @@ public:
         else
             AddIfEach<4>({cells, cells + 1, cells + 2, cells + 3}, addend, inside);
     }
+    // AddIf of a cell whose count is below kColourCap (Reserve said so):
+    // inside as for AddIf, one and, one add.
+    static void AddBelowCap(Cell& cell, const Addend& addend, __m128i inside)
+    {
+        __m128i* const at = reinterpret_cast<__m128i*>(&cell);
+        _mm_store_si128(at, _mm_add_epi32(_mm_load_si128(at), _mm_and_si128(addend.add, inside)));
+    }
+    // AddBelowCap of the N (1 to 4) cells from cells on, inside given lane
+    // by lane as for AddIfEach.
+    template <int N> static void AddBelowCapRun(Cell* cells, const Addend& addend, __m128i inside)
+    {
+        static_assert(N >= 1 && N <= 4);
+        AddBelowCap(cells[0], addend, _mm_shuffle_epi32(inside, 0x00));
+        if constexpr (N > 1)
+            AddBelowCap(cells[1], addend, _mm_shuffle_epi32(inside, 0x55));
+        if constexpr (N > 2)
+            AddBelowCap(cells[2], addend, _mm_shuffle_epi32(inside, 0xAA));
+        if constexpr (N > 3)
+            AddBelowCap(cells[3], addend, _mm_shuffle_epi32(inside, 0xFF));
+    }
+    // One more point on every cell of the N (1 to 4) from cells on, below
+    // kColourCap (Reserve said so).
+    template <int N> static void AddAllBelowCap(Cell* cells, const Addend& addend)
+    {
+        for (int k = 0; k < N; ++k) {
+            __m128i* const at = reinterpret_cast<__m128i*>(cells + k);
+            _mm_store_si128(at, _mm_add_epi32(_mm_load_si128(at), addend.add));
+        }
+    }
 #endif
     // AddIf of one cell, with the colour made ready.
     static void AddIf(Cell& cell, const Addend& addend, bool inside)
@@ -205,4 +246,8 @@ private:
     std::vector<Cell> m_cells;
     int m_width = 0;
     int m_height = 0;
+    // No cell's count is above this; it is the largest count itself while
+    // m_bMostExact holds (64 bits: it grows by whole passes' points).
+    std::uint64_t m_most = 0;
+    bool m_bMostExact = true;
 };

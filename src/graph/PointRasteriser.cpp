@@ -377,8 +377,10 @@ private:
 // As in the depth test's splats, no branch depends on the data: every cell
 // of the box is added to, the disc choosing by mask whether with the point
 // or with nothing, and where the box lies wholly in the grid a loop of its
-// fixed size runs.
-struct CountSplat {
+// fixed size runs. With kBelowCap (the grid's Reserve found that no cell can
+// reach the colour cap in this pass) the fixed boxes add without comparing
+// counts with the cap; the boxes cut by the grid's edges always compare.
+template <bool kBelowCap> struct CountSplat {
     DensityCounts& grid;
     const COLORREF* colours;
     float r;
@@ -399,16 +401,26 @@ struct CountSplat {
                            _mm_set1_ps(cx));
             dx2[q] = _mm_mul_ps(dx, dx);
         }
+        // The rows' squares the same way, each then taken by one load.
+        alignas(16) float dy2s[4 * kQuads];
+        for (int q = 0; q < kQuads; ++q) {
+            const __m128 dy =
+                _mm_sub_ps(_mm_add_ps(_mm_set1_ps(float(y0 + 4 * q)), _mm_setr_ps(0.5f, 1.5f, 2.5f, 3.5f)),
+                           _mm_set1_ps(cy));
+            _mm_store_ps(dy2s + 4 * q, _mm_mul_ps(dy, dy));
+        }
         const __m128 r2s = _mm_set1_ps(r2);
-        for (int j = 0; j < K; ++j) {
-            const float dy = float(y0 + j) + 0.5f - cy;
-            const __m128 dy2 = _mm_set1_ps(dy * dy);
-            DensityCounts::Cell* const row = grid.Row(y0 + j) + x0;
+        // Kept in a register: the cells' stores could otherwise be taken to
+        // change the grid's pointer and width.
+        const std::size_t width = std::size_t(grid.Width());
+        DensityCounts::Cell* row = grid.Row(y0) + x0;
+        for (int j = 0; j < K; ++j, row += width) {
+            const __m128 dy2 = _mm_load1_ps(dy2s + j);
             auto inside = [&](int q) { return _mm_castps_si128(_mm_cmplt_ps(_mm_add_ps(dx2[q], dy2), r2s)); };
             for (int q = 0; q < K / 4; ++q)
-                DensityCounts::AddIfRun<4>(row + 4 * q, addend, inside(q));
+                Add<4>(row + 4 * q, addend, inside(q));
             if constexpr (K % 4 != 0)
-                DensityCounts::AddIfRun<K % 4>(row + 4 * (K / 4), addend, inside(K / 4));
+                Add<K % 4>(row + 4 * (K / 4), addend, inside(K / 4));
         }
 #else
         for (int j = 0; j < K; ++j) {
@@ -422,6 +434,18 @@ struct CountSplat {
         }
 #endif
     }
+
+#if defined(__SSE2__)
+    // N (1 to 4) cells from cells on, inside lane by lane.
+    template <int N>
+    static void Add(DensityCounts::Cell* cells, const DensityCounts::Addend& addend, __m128i inside)
+    {
+        if constexpr (kBelowCap)
+            DensityCounts::AddBelowCapRun<N>(cells, addend, inside);
+        else
+            DensityCounts::AddIfRun<N>(cells, addend, inside);
+    }
+#endif
 
     [[gnu::always_inline]] void operator()(const PointRasteriser::Placed& spot) const
     {
@@ -480,12 +504,47 @@ struct CountSplat {
 };
 
 // The count of a square point of side s: pixel centres in (p - s/2, p + s/2]
-// on both axes, as the depth test's square splat covers them.
-struct CountSquareSplat {
+// on both axes, as the depth test's square splat covers them. Where the box
+// lies wholly in the grid and is s cells a side (its two ends are rounded
+// apart, so it could be one more or less), a loop of that fixed size adds
+// four cells at a time, unchecked with kBelowCap as in CountSplat.
+template <bool kBelowCap> struct CountSquareSplat {
     DensityCounts& grid;
     const COLORREF* colours;
     int side;
     PointRasteriser::Rect& touched;
+
+    template <int K> void Box(int x0, int y0, const DensityCounts::Addend& addend) const
+    {
+#if defined(__SSE2__)
+        // Kept in a register, as in CountSplat.
+        const std::size_t width = std::size_t(grid.Width());
+        DensityCounts::Cell* row = grid.Row(y0) + x0;
+        for (int j = 0; j < K; ++j, row += width) {
+            for (int q = 0; q < K / 4; ++q)
+                Add<4>(row + 4 * q, addend);
+            if constexpr (K % 4 != 0)
+                Add<K % 4>(row + 4 * (K / 4), addend);
+        }
+#else
+        for (int y = y0; y < y0 + K; ++y) {
+            DensityCounts::Cell* const row = grid.Row(y);
+            for (int x = x0; x < x0 + K; ++x)
+                DensityCounts::AddIf(row[x], addend, true);
+        }
+#endif
+    }
+
+#if defined(__SSE2__)
+    // One more point on each of the N (1 to 4) cells from cells on.
+    template <int N> static void Add(DensityCounts::Cell* cells, const DensityCounts::Addend& addend)
+    {
+        if constexpr (kBelowCap)
+            DensityCounts::AddAllBelowCap<N>(cells, addend);
+        else
+            DensityCounts::AddIfRun<N>(cells, addend, _mm_set1_epi32(-1));
+    }
+#endif
 
     // The box [x0, x1) x [y0, y1) of a point, not cut to the grid.
     void Bounds(const PointRasteriser::Placed& spot, int& x0, int& y0, int& x1, int& y1) const
@@ -501,10 +560,36 @@ struct CountSquareSplat {
     {
         int x0, y0, x1, y1;
         Bounds(spot, x0, y0, x1, y1);
+        const DensityCounts::Addend addend = DensityCounts::AddendOf(colours[spot.index]);
+        if (x0 >= 0 && y0 >= 0 && x1 <= grid.Width() && y1 <= grid.Height() && x1 - x0 == side &&
+            y1 - y0 == side) {
+            touched.Add({x0, y0, x1, y1});
+            switch (side) {
+            case 1:
+                return Box<1>(x0, y0, addend);
+            case 2:
+                return Box<2>(x0, y0, addend);
+            case 3:
+                return Box<3>(x0, y0, addend);
+            case 4:
+                return Box<4>(x0, y0, addend);
+            case 5:
+                return Box<5>(x0, y0, addend);
+            case 6:
+                return Box<6>(x0, y0, addend);
+            case 7:
+                return Box<7>(x0, y0, addend);
+            case 8:
+                return Box<8>(x0, y0, addend);
+            case 9:
+                return Box<9>(x0, y0, addend);
+            default:
+                break;
+            }
+        }
         x0 = std::max(0, x0), y0 = std::max(0, y0);
         x1 = std::min(grid.Width(), x1), y1 = std::min(grid.Height(), y1);
         touched.Add({x0, y0, x1, y1});
-        const DensityCounts::Addend addend = DensityCounts::AddendOf(colours[spot.index]);
         for (int y = y0; y < y1; ++y) {
             DensityCounts::Cell* const row = grid.Row(y);
             for (int x = x0; x < x1; ++x)
@@ -741,9 +826,14 @@ void PointRasteriser::CountPart(DensityCounts& grid, int left, int bottom, const
         ForEachPlaced(picture, 0, picture.height, points, [&](const Placed& p) { pipelined(p); });
         pipelined.Finish();
     };
-    if (m_smooth)
-        count(CountSplat{grid, points.colours, m_radius, CeilInt(2.0 * m_radius), touched});
+    const bool belowCap = grid.Reserve(points.count);
+    if (m_smooth && belowCap)
+        count(CountSplat<true>{grid, points.colours, m_radius, CeilInt(2.0 * m_radius), touched});
+    else if (m_smooth)
+        count(CountSplat<false>{grid, points.colours, m_radius, CeilInt(2.0 * m_radius), touched});
+    else if (belowCap)
+        count(CountSquareSplat<true>{grid, points.colours, m_square, touched});
     else
-        count(CountSquareSplat{grid, points.colours, m_square, touched});
+        count(CountSquareSplat<false>{grid, points.colours, m_square, touched});
     partTouched = touched;
 }

@@ -239,4 +239,162 @@ TEST(DensityCountsTest, CountingAPixelAtTheColourCapTakesNoMoreColourButCountsOn
     }
 }
 
+TEST(DensityCountsTest, ReserveTellsWhetherAPassCanReachTheColourCap)
+{
+    constexpr std::uint32_t kCap = DensityCounts::kColourCap;
+    struct Case {
+        const char* name;
+        std::uint32_t before;  // points already added to pixel (1, 1)
+        std::size_t firstPass; // a pass reserved before (its points go nowhere)
+        std::size_t points;    // the pass asked about
+        bool expected;
+    } const cases[] = {
+        {"fresh, the cap's worth", 0, 0, kCap, true},
+        {"fresh, one more", 0, 0, std::size_t(kCap) + 1, false},
+        {"fresh, none", 0, 0, 0, true},
+        {"one point, the rest of the cap", 1, 0, kCap - 1, true},
+        {"one point, one more", 1, 0, kCap, false},
+        // The grid is read again, and the first pass left its cells empty.
+        {"after a pass of half the cap", 0, kCap / 2 + 1, kCap / 2 + 1, true},
+        {"after a pass, near the cap", kCap - 10, 5, 10, true},
+        {"after a pass, past the cap", kCap - 10, 5, 11, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DensityCounts counts;
+        ASSERT_TRUE(counts.Reset(3, 3));
+        for (std::uint32_t i = 0; i < c.before; ++i)
+            counts.Add(1, 1, kRed);
+        if (c.firstPass != 0)
+            counts.Reserve(c.firstPass);
+        EXPECT_EQ(counts.Reserve(c.points), c.expected);
+    }
+    // Merged counts count: another grid's pixel near the cap.
+    DensityCounts near, merged;
+    ASSERT_TRUE(near.Reset(2, 2));
+    ASSERT_TRUE(merged.Reset(2, 2));
+    for (std::uint32_t i = 0; i < kCap - 10; ++i)
+        near.Add(0, 1, kBlue);
+    merged.Merge(near);
+    DensityCounts copy = merged;
+    EXPECT_TRUE(merged.Reserve(10));
+    EXPECT_FALSE(copy.Reserve(11));
+    // Reset forgets the counts.
+    ASSERT_TRUE(copy.Reset(2, 2));
+    EXPECT_TRUE(copy.Reserve(kCap));
+}
+
+// Smooth and square points of every size the counting pass has a fixed box
+// for (and beyond), counted into a grid whose edges cut their boxes at every
+// offset, against a pixel-by-pixel reference: a smooth point counts on every
+// pixel whose centre lies strictly within the radius, a square one of side s
+// on the centres in (p - s/2, p + s/2] on both axes. Positions are steps of
+// 1/32 pixel, so the reference's arithmetic is exact. A grid with a pixel
+// near the colour cap takes the pass that compares every cell with it.
+TEST(DensityCountsTest, CountingMatchesAPixelByPixelReferenceAtEveryEdge)
+{
+    constexpr int kViewport = 32, kLeft = 5, kBottom = 7, kGridWidth = 21, kGridHeight = 13;
+    constexpr int kNearX = 10, kNearY = 6;
+    constexpr std::uint32_t kNear = DensityCounts::kColourCap - 2;
+    const COLORREF nearColour = RGB(3, 5, 7);
+    PointRasteriser::View view;
+    view.viewport[2] = view.viewport[3] = kViewport;
+    std::mt19937 random(33);
+    std::uniform_int_distribution<int> step(-512, 512), rgb(0, 0xFFFFFF);
+    const std::size_t n = 9000; // enough for three threads' parts
+    std::vector<float> x(n), y(n), z(n, 0.0f);
+    std::vector<COLORREF> colours(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        // ndc steps of 1/512: window steps of 1/32 pixel over the whole viewport.
+        x[i] = float(step(random)) / 512.0f, y[i] = float(step(random)) / 512.0f;
+        colours[i] = COLORREF(rgb(random));
+    }
+    const PointRasteriser::Points points{x.data(), y.data(), z.data(), colours.data(), nullptr, 0, n};
+    DensityCounts nearGrid;
+    ASSERT_TRUE(nearGrid.Reset(kGridWidth, kGridHeight));
+    for (std::uint32_t i = 0; i < kNear; ++i)
+        nearGrid.Add(kNearX, kNearY, nearColour);
+    struct Row {
+        bool smooth;
+        float size;
+        int threads;
+        bool nearCap; // one thread only: the parts' grids would share the cap out
+    } const rows[] = {
+        {true, 1.0f, 1, false},   {true, 2.5f, 1, false},  {true, 3.0f, 1, false},  {true, 3.0f, 3, false},
+        {true, 4.0f, 1, false},   {true, 5.0f, 2, false},  {true, 6.0f, 1, false},  {true, 7.0f, 1, false},
+        {true, 8.0f, 1, false},   {true, 9.0f, 1, false},  {true, 9.0f, 3, false},  {true, 11.0f, 1, false},
+        {true, 1.0f, 1, true},    {true, 3.0f, 1, true},   {true, 4.0f, 1, true},   {true, 6.0f, 1, true},
+        {true, 7.0f, 1, true},    {true, 9.0f, 1, true},   {false, 1.0f, 1, false}, {false, 2.0f, 1, false},
+        {false, 3.0f, 1, false},  {false, 3.5f, 2, false}, {false, 4.0f, 1, false}, {false, 5.0f, 1, false},
+        {false, 6.0f, 1, false},  {false, 7.0f, 3, false}, {false, 8.0f, 1, false}, {false, 9.0f, 1, false},
+        {false, 10.0f, 1, false}, {false, 1.0f, 1, true},  {false, 2.0f, 1, true},  {false, 5.0f, 1, true},
+        {false, 8.0f, 1, true},   {false, 9.0f, 1, true},
+    };
+    const std::size_t cells = std::size_t(kGridWidth) * kGridHeight;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message()
+                     << "size " << row.size << (row.smooth ? " smooth" : " square") << ", threads "
+                     << row.threads << (row.nearCap ? ", near the cap" : ""));
+        // The reference, one point after the other with the cap's rule.
+        std::vector<DensityCounts::Cell> expected(cells);
+        if (row.nearCap) {
+            DensityCounts::Cell& cell = expected[std::size_t(kNearY) * kGridWidth + kNearX];
+            cell.count = kNear;
+            cell.red = kNear * GetRValue(nearColour), cell.green = kNear * GetGValue(nearColour);
+            cell.blue = kNear * GetBValue(nearColour);
+        }
+        const float r = std::max(row.size, 2.0f) * 0.5f;
+        const double h = std::max(1, int(row.size)) * 0.5;
+        for (std::size_t i = 0; i < n; ++i) {
+            const double wx = kViewport / 2 + double(x[i]) * (kViewport / 2) - kLeft;
+            const double wy = kViewport / 2 + double(y[i]) * (kViewport / 2) - kBottom;
+            for (int py = 0; py < kGridHeight; ++py)
+                for (int px = 0; px < kGridWidth; ++px) {
+                    bool inside = false;
+                    if (row.smooth) {
+                        const float dx = float(px) + 0.5f - float(wx), dy = float(py) + 0.5f - float(wy);
+                        inside = dx * dx + dy * dy < r * r;
+                    } else {
+                        inside = px + 0.5 > wx - h && px + 0.5 <= wx + h && py + 0.5 > wy - h &&
+                                 py + 0.5 <= wy + h;
+                    }
+                    if (!inside)
+                        continue;
+                    DensityCounts::Cell& cell = expected[std::size_t(py) * kGridWidth + std::size_t(px)];
+                    if (cell.count < DensityCounts::kColourCap) {
+                        cell.red += GetRValue(colours[i]), cell.green += GetGValue(colours[i]);
+                        cell.blue += GetBValue(colours[i]);
+                    }
+                    ++cell.count;
+                }
+        }
+        std::vector<DensityCounts> grids(std::size_t(row.threads));
+        if (row.nearCap)
+            grids[0] = nearGrid;
+        else
+            ASSERT_TRUE(grids[0].Reset(kGridWidth, kGridHeight));
+        const PointRasteriser::Rect touched =
+            PointRasteriser(view, row.size, row.smooth).Count(grids, kLeft, kBottom, points, row.threads);
+        int wrong = 0;
+        for (int py = 0; py < kGridHeight; ++py)
+            for (int px = 0; px < kGridWidth; ++px) {
+                const DensityCounts::Cell& want = expected[std::size_t(py) * kGridWidth + std::size_t(px)];
+                const DensityCounts::Cell& got = grids[0].At(px, py);
+                if (got.count != want.count || got.red != want.red || got.green != want.green ||
+                    got.blue != want.blue)
+                    ADD_FAILURE() << "pixel " << px << ", " << py << ": " << got.count << " points, not "
+                                  << want.count,
+                        ++wrong;
+                const bool counted = want.count != (row.nearCap && px == kNearX && py == kNearY ? kNear : 0u);
+                if (counted &&
+                    !(touched.left <= px && px < touched.right && touched.bottom <= py && py < touched.top))
+                    ADD_FAILURE() << "pixel " << px << ", " << py << " outside the changed part", ++wrong;
+            }
+        EXPECT_EQ(wrong, 0);
+        if (row.nearCap) { // the pixel near the cap was reached, and passed it
+            EXPECT_GT(grids[0].At(kNearX, kNearY).count, DensityCounts::kColourCap);
+        }
+    }
+}
+
 } // namespace
