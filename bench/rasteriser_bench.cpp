@@ -8,7 +8,7 @@
 // last the processor time a point of the density view's counting pass over
 // the same points (two threads, each into its own grid).
 // The figures are the best of the runs.
-// Run:  build/bench/bench_rasteriser [points] [runs]
+// Run:  build/bench/bench_rasteriser [points] [runs] [cloud]
 #include "graph/CubeMapping.h"
 #include "graph/DensityCounts.h"
 #include "graph/PointRasteriser.h"
@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <random>
 #include <vector>
@@ -25,17 +26,31 @@ int main(int argc, char** argv)
 {
     const std::size_t n = argc > 1 ? std::size_t(std::atoll(argv[1])) : 1000000;
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    // "cloud": the points crowd into four Gaussian clusters, as in
+    // bench_cloud_gen's tables, instead of spreading evenly.
+    const bool cloud = argc > 3 && std::strcmp(argv[3], "cloud") == 0;
     constexpr int kWidth = 800, kHeight = 600;
 
     // Values 0 .. 100 on each axis, a few beyond; seen from the front in an
     // orthographic projection (the cube -0.5 .. 0.5 over two thirds of the picture).
     std::mt19937 random(12345);
     std::uniform_real_distribution<float> value(-2.0f, 102.0f);
+    std::normal_distribution<float> gauss(0.0f, 1.0f);
     std::uniform_int_distribution<std::uint32_t> rgb(0, 0xFFFFFF);
     std::vector<float> x(n), y(n), z(n);
     std::vector<COLORREF> colours(n);
+    struct Cluster {
+        float x, y, z, spread;
+    };
+    const Cluster clusters[] = {{30, 60, 55, 6}, {65, 37, 35, 4}, {57, 70, 67, 3}, {40, 30, 65, 7.5f}};
     for (std::size_t i = 0; i < n; ++i) {
-        x[i] = value(random), y[i] = value(random), z[i] = value(random);
+        if (cloud) {
+            const Cluster& k = clusters[i % 4];
+            x[i] = k.x + k.spread * gauss(random), y[i] = k.y + k.spread * gauss(random);
+            z[i] = k.z + k.spread * gauss(random);
+        } else {
+            x[i] = value(random), y[i] = value(random), z[i] = value(random);
+        }
         colours[i] = rgb(random);
     }
     const AxisRange range(0.0f, 100.0f);

@@ -821,19 +821,29 @@ void PointRasteriser::CountPart(DensityCounts& grid, int left, int bottom, const
     Picture picture;
     picture.left = left, picture.bottom = bottom;
     picture.width = grid.Width(), picture.height = grid.Height();
-    auto count = [&](const auto& splat) {
-        Pipelined pipelined(splat);
-        ForEachPlaced(picture, 0, picture.height, points, [&](const Placed& p) { pipelined(p); });
-        pipelined.Finish();
-    };
-    const bool belowCap = grid.Reserve(points.count);
-    if (m_smooth && belowCap)
-        count(CountSplat<true>{grid, points.colours, m_radius, CeilInt(2.0 * m_radius), touched});
-    else if (m_smooth)
-        count(CountSplat<false>{grid, points.colours, m_radius, CeilInt(2.0 * m_radius), touched});
-    else if (belowCap)
-        count(CountSquareSplat<true>{grid, points.colours, m_square, touched});
-    else
-        count(CountSquareSplat<false>{grid, points.colours, m_square, touched});
+    // In runs of points that the grid can be asked about one by one: a run
+    // can reach the colour cap only when the grid's largest count plus the
+    // run's points pass it, so a part of a hundred million points, whose
+    // pixels hold far fewer, still takes the unchecked add run after run.
+    constexpr std::size_t kRunPoints = std::size_t(1) << 22;
+    for (std::size_t done = 0; done < points.count; done += kRunPoints) {
+        Points run = points;
+        run.first = points.first + done;
+        run.count = std::min(kRunPoints, points.count - done);
+        const bool belowCap = grid.Reserve(run.count);
+        auto countRun = [&](const auto& splat) {
+            Pipelined pipelined(splat);
+            ForEachPlaced(picture, 0, picture.height, run, [&](const Placed& p) { pipelined(p); });
+            pipelined.Finish();
+        };
+        if (m_smooth && belowCap)
+            countRun(CountSplat<true>{grid, points.colours, m_radius, CeilInt(2.0 * m_radius), touched});
+        else if (m_smooth)
+            countRun(CountSplat<false>{grid, points.colours, m_radius, CeilInt(2.0 * m_radius), touched});
+        else if (belowCap)
+            countRun(CountSquareSplat<true>{grid, points.colours, m_square, touched});
+        else
+            countRun(CountSquareSplat<false>{grid, points.colours, m_square, touched});
+    }
     partTouched = touched;
 }

@@ -239,6 +239,49 @@ TEST(DensityCountsTest, CountingAPixelAtTheColourCapTakesNoMoreColourButCountsOn
     }
 }
 
+// A pass is counted in runs of a few million points, each run asking the
+// grid whether it can reach the colour cap: every point counts once, and
+// the colours stop at the cap where a later run crosses it, though an
+// earlier run of the same pass took the unchecked add.
+TEST(DensityCountsTest, RunsOfALongPassCountEveryPointAndStopTheirColoursAtTheCap)
+{
+    constexpr std::size_t kPoints = 5000000; // more than one run
+    constexpr std::uint32_t kBefore = DensityCounts::kColourCap - 4500000;
+    const COLORREF before = RGB(1, 2, 3), counted = RGB(10, 20, 30);
+    Scene scene;
+    scene.x.assign(kPoints, 0.0f), scene.y.assign(kPoints, 0.0f), scene.z.assign(kPoints, 0.0f);
+    scene.colours.assign(kPoints, counted);
+    const PointRasteriser rasteriser(FrontView(), 1.0f, false);
+    std::vector<DensityCounts> fresh(1), filled(1);
+    ASSERT_TRUE(fresh[0].Reset(kWidth, kHeight));
+    ASSERT_TRUE(filled[0].Reset(kWidth, kHeight));
+    for (std::uint32_t i = 0; i < kBefore; ++i)
+        filled[0].Add(kWidth / 2, kHeight / 2, before);
+    rasteriser.Count(filled, 0, 0, scene.Points(), 1);
+    // Point i on pixel i mod the picture's pixels, row by row: a run read
+    // twice or passed over moves the counts (a run is no whole number of
+    // pictures).
+    std::vector<std::size_t> expected(std::size_t(kWidth) * kHeight, 0);
+    for (std::size_t i = 0; i < kPoints; ++i) {
+        const std::size_t pixel = i % expected.size();
+        scene.x[i] = float(2.0 * (double(pixel % kWidth) + 0.5) / kWidth - 1.0);
+        scene.y[i] = float(2.0 * (double(pixel / kWidth) + 0.5) / kHeight - 1.0);
+        ++expected[pixel];
+    }
+    rasteriser.Count(fresh, 0, 0, scene.Points(), 1);
+    for (std::size_t pixel = 0; pixel < expected.size(); ++pixel) {
+        const DensityCounts::Cell& cell = fresh[0].At(int(pixel % kWidth), int(pixel / kWidth));
+        ASSERT_EQ(cell.count, expected[pixel]) << pixel;
+        ASSERT_EQ(cell.red, expected[pixel] * 10u) << pixel;
+    }
+    const DensityCounts::Cell& got = filled[0].At(kWidth / 2, kHeight / 2);
+    const std::uint32_t taken = DensityCounts::kColourCap - kBefore;
+    EXPECT_EQ(got.count, kBefore + kPoints);
+    EXPECT_EQ(got.red, kBefore * 1u + taken * 10u);
+    EXPECT_EQ(got.green, kBefore * 2u + taken * 20u);
+    EXPECT_EQ(got.blue, kBefore * 3u + taken * 30u);
+}
+
 TEST(DensityCountsTest, ReserveTellsWhetherAPassCanReachTheColourCap)
 {
     constexpr std::uint32_t kCap = DensityCounts::kColourCap;
