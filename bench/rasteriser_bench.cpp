@@ -6,11 +6,12 @@
 // with two, and nanoseconds a point with two; beside them the processor time
 // a point of the two-thread pass (all threads), steadier on a busy machine;
 // last the processor time a point of the density view's counting pass over
-// the same points (two threads, each into its own grid).
+// the same points (PointCounter, two threads, each into its own grid).
 // The figures are the best of the runs.
 // Run:  build/bench/bench_rasteriser [points] [runs] [cloud]
 #include "graph/CubeMapping.h"
 #include "graph/DensityCounts.h"
+#include "graph/PointCounter.h"
 #include "graph/PointRasteriser.h"
 
 #include <algorithm>
@@ -72,6 +73,7 @@ int main(int argc, char** argv)
                     "1 thread ms", "2 threads ms", "ratio", "ns/point", "cpu ns/point", "count cpu ns/pt");
         for (const float size : {1.0f, 3.0f, 5.0f, 9.0f}) {
             const PointRasteriser rasteriser(view, size, smooth);
+            const PointCounter counter(rasteriser);
             double best[2] = {1e30, 1e30}, bestCpu = 1e30;
             for (int run = 0; run < runs; ++run)
                 for (const int threads : {1, 2}) {
@@ -91,7 +93,7 @@ int main(int argc, char** argv)
             for (int run = 0; run < runs; ++run) {
                 grids[0].Reset(kWidth, kHeight);
                 const std::clock_t cpuStart = std::clock();
-                rasteriser.Count(grids, 0, 0, points, 2);
+                counter.Count(grids, 0, 0, points, 2);
                 bestCount = std::min(bestCount, double(std::clock() - cpuStart) * 1000.0 / CLOCKS_PER_SEC);
             }
             std::printf("%5.0f %12.1f %12.1f %7.2fx %10.2f %14.2f %16.2f\n", double(size), best[0], best[1],

@@ -1,6 +1,7 @@
 #include "graph/DensityPass.h"
 
 #include "graph/FramebufferPixels.h"
+#include "graph/PointCounter.h"
 #include "graph/PointRasteriser.h"
 #include "graph/SoftwarePointPass.h"
 
@@ -40,9 +41,9 @@ std::size_t DensityPass::Add(const ScatterPointArrays::Slice& slice)
     if (slice.Size() == 0 || slice.mapping == nullptr || Counts().Empty())
         return slice.Size();
     PointRasteriser::View view;
-    const PointRasteriser rasteriser = SoftwarePointPass::CurrentRasteriser(slice, view);
-    rasteriser.Count(m_grids, view.viewport[0], view.viewport[1], slice.points,
-                     PointRasteriser::DefaultThreads());
+    const PointCounter counter(SoftwarePointPass::CurrentRasteriser(slice, view));
+    counter.Count(m_grids, view.viewport[0], view.viewport[1], slice.points,
+                  PointRasteriser::DefaultThreads());
     return slice.Size();
 }
 

@@ -1,6 +1,6 @@
 #include "graph/PointRasteriser.h"
 
-#include "graph/DensityCounts.h"
+#include "graph/Pipelined.h"
 
 #include <cmath>
 #include <new>
@@ -12,16 +12,6 @@
 #endif
 
 namespace {
-
-// The points that make another part worth its thread: at least this many,
-// and as many as the part's copy of the picture costs to make and lay over
-// it (or its grid to empty and add up), about a point an eighth of a pixel
-// (a quarter for a grid's wider cells), as measured at 800 x 600.
-constexpr std::size_t kPointsPerExtraThread = 4096;
-std::size_t PointsPerExtraPart(std::size_t pixels, std::size_t pixelsPerPoint)
-{
-    return std::max(kPointsPerExtraThread, pixels / pixelsPerPoint);
-}
 
 // The most a pass holds in the parts' copies of the picture beyond the first:
 // beyond it fewer parts are drawn, so a table of gigabytes on a machine of
@@ -36,19 +26,6 @@ inline std::uint32_t Depth32(std::uint32_t d24)
     return (d24 << 8) | (d24 >> 16);
 }
 
-// floor and ceil of values well within int's range, without a call into the
-// library (the processors this is built for have no rounding instruction).
-inline int FloorInt(double v)
-{
-    const int i = int(v);
-    return i > v ? i - 1 : i;
-}
-inline int CeilInt(double v)
-{
-    const int i = int(v);
-    return i < v ? i + 1 : i;
-}
-
 // The depth test's pixel: written back as it was unless drawn is true and
 // the point is nearer (GL_LESS), with no branch on either.
 inline void Blend(std::uint32_t* depth, std::uint32_t* colour, bool drawn, std::uint32_t z24,
@@ -59,22 +36,6 @@ inline void Blend(std::uint32_t* depth, std::uint32_t* colour, bool drawn, std::
     const bool nearer = drawn & (z24 < (d >> 8));
     *depth = nearer ? z32 : d;
     *colour = nearer ? opaque : c;
-}
-
-// Asks for the cells of box x0 .. x1 - 1, y0 .. y1 - 1 (cut to the grid) to
-// be written soon: every cache line of each row, four cells to a line.
-inline void PrefetchCells(DensityCounts& grid, int x0, int y0, int x1, int y1)
-{
-    x0 = std::max(0, x0), y0 = std::max(0, y0);
-    x1 = std::min(grid.Width(), x1), y1 = std::min(grid.Height(), y1);
-    if (x1 <= x0)
-        return;
-    for (int y = y0; y < y1; ++y) {
-        const DensityCounts::Cell* const row = grid.Row(y);
-        for (int x = x0; x < x1 - 1; x += 4)
-            __builtin_prefetch(row + x, 1);
-        __builtin_prefetch(row + x1 - 1, 1);
-    }
 }
 
 // Asks for the pixels x0 .. x1 of rows y0 .. y1 of both buffers (none when
@@ -243,8 +204,8 @@ struct SmoothSplat {
     // and the picture.
     void Prefetch(const PointRasteriser::Placed& spot) const
     {
-        const int bx = FloorInt(spot.x - r - 0.5) + 1;
-        const int by = FloorInt(spot.y - r - 0.5) + 1;
+        const int bx = PointRasteriser::FloorInt(spot.x - r - 0.5) + 1;
+        const int by = PointRasteriser::FloorInt(spot.y - r - 0.5) + 1;
         PrefetchRows(picture, std::max(rowBegin, by), std::min(rowEnd - 1, by + side - 1),
                      std::clamp(bx, 0, picture.width - 1), std::clamp(bx + span - 1, 0, picture.width - 1));
     }
@@ -252,8 +213,8 @@ struct SmoothSplat {
     [[gnu::always_inline]] void operator()(const PointRasteriser::Placed& spot) const
     {
         // Centres strictly within r: pixels p with p + 0.5 in (c - r, c + r).
-        const int bx = FloorInt(spot.x - r - 0.5) + 1;
-        const int by = FloorInt(spot.y - r - 0.5) + 1;
+        const int bx = PointRasteriser::FloorInt(spot.x - r - 0.5) + 1;
+        const int by = PointRasteriser::FloorInt(spot.y - r - 0.5) + 1;
         const int x0 = std::max(0, bx);
         const int x1 = std::min(picture.width - 1, bx + side - 1);
         const int y0 = std::max(rowBegin, by);
@@ -312,7 +273,8 @@ struct SquareSplat {
     void Prefetch(const PointRasteriser::Placed& spot) const
     {
         const double h = side * 0.5;
-        const int x0 = FloorInt(spot.x - h - 0.5) + 1, y0 = FloorInt(spot.y - h - 0.5) + 1;
+        const int x0 = PointRasteriser::FloorInt(spot.x - h - 0.5) + 1,
+                  y0 = PointRasteriser::FloorInt(spot.y - h - 0.5) + 1;
         PrefetchRows(picture, std::max(rowBegin, y0), std::min(rowEnd - 1, y0 + side - 1),
                      std::clamp(x0, 0, picture.width - 1), std::clamp(x0 + side - 1, 0, picture.width - 1));
     }
@@ -320,10 +282,10 @@ struct SquareSplat {
     void operator()(const PointRasteriser::Placed& spot) const
     {
         const double h = side * 0.5;
-        const int x0 = std::max(0, FloorInt(spot.x - h - 0.5) + 1);
-        const int x1 = std::min(picture.width, FloorInt(spot.x + h - 0.5) + 1);
-        const int y0 = std::max(rowBegin, FloorInt(spot.y - h - 0.5) + 1);
-        const int y1 = std::min(rowEnd, FloorInt(spot.y + h - 0.5) + 1);
+        const int x0 = std::max(0, PointRasteriser::FloorInt(spot.x - h - 0.5) + 1);
+        const int x1 = std::min(picture.width, PointRasteriser::FloorInt(spot.x + h - 0.5) + 1);
+        const int y0 = std::max(rowBegin, PointRasteriser::FloorInt(spot.y - h - 0.5) + 1);
+        const int y1 = std::min(rowEnd, PointRasteriser::FloorInt(spot.y + h - 0.5) + 1);
         touched.Add({x0, y0, x1, y1});
         const std::uint32_t z32 = Depth32(spot.z24);
         const std::uint32_t opaque = (colours[spot.index] & 0x00FFFFFFu) | 0xFF000000u;
@@ -337,273 +299,6 @@ struct SquareSplat {
     }
 };
 
-// Splats in order, a few points behind: the memory of each point is asked
-// for (the splat's Prefetch) when it is placed and the point is splatted
-// kDepth points later, when that memory has arrived, since a point's pixels
-// are rarely in the cache. The order of the splats, and so the picture, stays
-// as it was.
-template <class Splat> class Pipelined {
-public:
-    explicit Pipelined(const Splat& splat) : m_splat(splat) {}
-    void operator()(const PointRasteriser::Placed& spot)
-    {
-        m_splat.Prefetch(spot);
-        PointRasteriser::Placed& slot = m_ring[m_count % kDepth];
-        if (m_count >= kDepth)
-            m_splat(slot);
-        slot = spot;
-        ++m_count;
-    }
-    // Splats the points still waiting.
-    void Finish()
-    {
-        const std::size_t first = m_count > kDepth ? m_count - kDepth : 0;
-        for (std::size_t k = first; k < m_count; ++k)
-            m_splat(m_ring[k % kDepth]);
-        m_count = 0;
-    }
-
-private:
-    static constexpr std::size_t kDepth = 32;
-
-    const Splat& m_splat;
-    PointRasteriser::Placed m_ring[kDepth];
-    std::size_t m_count = 0;
-};
-
-// The count of a point's pixels on the density view's grid, the same pixels
-// the depth test's splats cover: each gets one more point of its colour.
-//
-// As in the depth test's splats, no branch depends on the data: every cell
-// of the box is added to, the disc choosing by mask whether with the point
-// or with nothing, and where the box lies wholly in the grid a loop of its
-// fixed size runs. With kBelowCap (the grid's Reserve found that no cell can
-// reach the colour cap in this pass) the fixed boxes add without comparing
-// counts with the cap; the boxes cut by the grid's edges always compare.
-template <bool kBelowCap> struct CountSplat {
-    DensityCounts& grid;
-    const COLORREF* colours;
-    float r;
-    int side; // ceil(2r)
-    PointRasteriser::Rect& touched;
-
-    template <int K> void Box(int x0, int y0, float cx, float cy, const DensityCounts::Addend& addend) const
-    {
-        const float r2 = r * r;
-#if defined(__SSE2__)
-        // The squares of the columns' distances, four at a time; the sums
-        // with a row's are the same float additions the depth test makes.
-        constexpr int kQuads = (K + 3) / 4;
-        __m128 dx2[kQuads];
-        for (int q = 0; q < kQuads; ++q) {
-            const __m128 dx =
-                _mm_sub_ps(_mm_add_ps(_mm_set1_ps(float(x0 + 4 * q)), _mm_setr_ps(0.5f, 1.5f, 2.5f, 3.5f)),
-                           _mm_set1_ps(cx));
-            dx2[q] = _mm_mul_ps(dx, dx);
-        }
-        // The rows' squares the same way, each then taken by one load.
-        alignas(16) float dy2s[4 * kQuads];
-        for (int q = 0; q < kQuads; ++q) {
-            const __m128 dy =
-                _mm_sub_ps(_mm_add_ps(_mm_set1_ps(float(y0 + 4 * q)), _mm_setr_ps(0.5f, 1.5f, 2.5f, 3.5f)),
-                           _mm_set1_ps(cy));
-            _mm_store_ps(dy2s + 4 * q, _mm_mul_ps(dy, dy));
-        }
-        const __m128 r2s = _mm_set1_ps(r2);
-        // Kept in a register: the cells' stores could otherwise be taken to
-        // change the grid's pointer and width.
-        const std::size_t width = std::size_t(grid.Width());
-        DensityCounts::Cell* row = grid.Row(y0) + x0;
-        for (int j = 0; j < K; ++j, row += width) {
-            const __m128 dy2 = _mm_load1_ps(dy2s + j);
-            auto inside = [&](int q) { return _mm_castps_si128(_mm_cmplt_ps(_mm_add_ps(dx2[q], dy2), r2s)); };
-            for (int q = 0; q < K / 4; ++q)
-                Add<4>(row + 4 * q, addend, inside(q));
-            if constexpr (K % 4 != 0)
-                Add<K % 4>(row + 4 * (K / 4), addend, inside(K / 4));
-        }
-#else
-        for (int j = 0; j < K; ++j) {
-            const float dy = float(y0 + j) + 0.5f - cy;
-            const float dy2 = dy * dy;
-            DensityCounts::Cell* const row = grid.Row(y0 + j) + x0;
-            for (int i = 0; i < K; ++i) {
-                const float dx = float(x0 + i) + 0.5f - cx;
-                DensityCounts::AddIf(row[i], addend, dx * dx + dy2 < r2);
-            }
-        }
-#endif
-    }
-
-#if defined(__SSE2__)
-    // N (1 to 4) cells from cells on, inside lane by lane.
-    template <int N>
-    static void Add(DensityCounts::Cell* cells, const DensityCounts::Addend& addend, __m128i inside)
-    {
-        if constexpr (kBelowCap)
-            DensityCounts::AddBelowCapRun<N>(cells, addend, inside);
-        else
-            DensityCounts::AddIfRun<N>(cells, addend, inside);
-    }
-#endif
-
-    [[gnu::always_inline]] void operator()(const PointRasteriser::Placed& spot) const
-    {
-        // Centres strictly within r: pixels p with p + 0.5 in (c - r, c + r).
-        const int bx = FloorInt(spot.x - r - 0.5) + 1;
-        const int by = FloorInt(spot.y - r - 0.5) + 1;
-        const int x0 = std::max(0, bx);
-        const int x1 = std::min(grid.Width() - 1, bx + side - 1);
-        const int y0 = std::max(0, by);
-        const int y1 = std::min(grid.Height() - 1, by + side - 1);
-        if (x1 < x0 || y1 < y0)
-            return;
-        touched.Add({x0, y0, x1 + 1, y1 + 1});
-        const float cx = float(spot.x), cy = float(spot.y);
-        const DensityCounts::Addend addend = DensityCounts::AddendOf(colours[spot.index]);
-        if (x0 == bx && y0 == by && x1 - x0 + 1 == side && y1 - y0 + 1 == side) {
-            switch (side) {
-            case 2:
-                return Box<2>(x0, y0, cx, cy, addend);
-            case 3:
-                return Box<3>(x0, y0, cx, cy, addend);
-            case 4:
-                return Box<4>(x0, y0, cx, cy, addend);
-            case 5:
-                return Box<5>(x0, y0, cx, cy, addend);
-            case 6:
-                return Box<6>(x0, y0, cx, cy, addend);
-            case 7:
-                return Box<7>(x0, y0, cx, cy, addend);
-            case 8:
-                return Box<8>(x0, y0, cx, cy, addend);
-            case 9:
-                return Box<9>(x0, y0, cx, cy, addend);
-            default:
-                break;
-            }
-        }
-        const float r2 = r * r;
-        for (int y = y0; y <= y1; ++y) {
-            const float dy = float(y) + 0.5f - cy;
-            const float dy2 = dy * dy;
-            DensityCounts::Cell* const row = grid.Row(y);
-            for (int x = x0; x <= x1; ++x) {
-                const float dx = float(x) + 0.5f - cx;
-                DensityCounts::AddIf(row[x], addend, dx * dx + dy2 < r2);
-            }
-        }
-    }
-
-    void Prefetch(const PointRasteriser::Placed& spot) const
-    {
-        const int bx = FloorInt(spot.x - r - 0.5) + 1;
-        const int by = FloorInt(spot.y - r - 0.5) + 1;
-        PrefetchCells(grid, bx, by, bx + side, by + side);
-    }
-};
-
-// The count of a square point of side s: pixel centres in (p - s/2, p + s/2]
-// on both axes, as the depth test's square splat covers them. Where the box
-// lies wholly in the grid and is s cells a side (its two ends are rounded
-// apart, so it could be one more or less), a loop of that fixed size adds
-// four cells at a time, unchecked with kBelowCap as in CountSplat.
-template <bool kBelowCap> struct CountSquareSplat {
-    DensityCounts& grid;
-    const COLORREF* colours;
-    int side;
-    PointRasteriser::Rect& touched;
-
-    template <int K> void Box(int x0, int y0, const DensityCounts::Addend& addend) const
-    {
-#if defined(__SSE2__)
-        // Kept in a register, as in CountSplat.
-        const std::size_t width = std::size_t(grid.Width());
-        DensityCounts::Cell* row = grid.Row(y0) + x0;
-        for (int j = 0; j < K; ++j, row += width) {
-            for (int q = 0; q < K / 4; ++q)
-                Add<4>(row + 4 * q, addend);
-            if constexpr (K % 4 != 0)
-                Add<K % 4>(row + 4 * (K / 4), addend);
-        }
-#else
-        for (int y = y0; y < y0 + K; ++y) {
-            DensityCounts::Cell* const row = grid.Row(y);
-            for (int x = x0; x < x0 + K; ++x)
-                DensityCounts::AddIf(row[x], addend, true);
-        }
-#endif
-    }
-
-#if defined(__SSE2__)
-    // One more point on each of the N (1 to 4) cells from cells on.
-    template <int N> static void Add(DensityCounts::Cell* cells, const DensityCounts::Addend& addend)
-    {
-        if constexpr (kBelowCap)
-            DensityCounts::AddAllBelowCap<N>(cells, addend);
-        else
-            DensityCounts::AddIfRun<N>(cells, addend, _mm_set1_epi32(-1));
-    }
-#endif
-
-    // The box [x0, x1) x [y0, y1) of a point, not cut to the grid.
-    void Bounds(const PointRasteriser::Placed& spot, int& x0, int& y0, int& x1, int& y1) const
-    {
-        const double h = side * 0.5;
-        x0 = FloorInt(spot.x - h - 0.5) + 1;
-        x1 = FloorInt(spot.x + h - 0.5) + 1;
-        y0 = FloorInt(spot.y - h - 0.5) + 1;
-        y1 = FloorInt(spot.y + h - 0.5) + 1;
-    }
-
-    void operator()(const PointRasteriser::Placed& spot) const
-    {
-        int x0, y0, x1, y1;
-        Bounds(spot, x0, y0, x1, y1);
-        const DensityCounts::Addend addend = DensityCounts::AddendOf(colours[spot.index]);
-        if (x0 >= 0 && y0 >= 0 && x1 <= grid.Width() && y1 <= grid.Height() && x1 - x0 == side &&
-            y1 - y0 == side) {
-            touched.Add({x0, y0, x1, y1});
-            switch (side) {
-            case 1:
-                return Box<1>(x0, y0, addend);
-            case 2:
-                return Box<2>(x0, y0, addend);
-            case 3:
-                return Box<3>(x0, y0, addend);
-            case 4:
-                return Box<4>(x0, y0, addend);
-            case 5:
-                return Box<5>(x0, y0, addend);
-            case 6:
-                return Box<6>(x0, y0, addend);
-            case 7:
-                return Box<7>(x0, y0, addend);
-            case 8:
-                return Box<8>(x0, y0, addend);
-            case 9:
-                return Box<9>(x0, y0, addend);
-            default:
-                break;
-            }
-        }
-        x0 = std::max(0, x0), y0 = std::max(0, y0);
-        x1 = std::min(grid.Width(), x1), y1 = std::min(grid.Height(), y1);
-        touched.Add({x0, y0, x1, y1});
-        for (int y = y0; y < y1; ++y) {
-            DensityCounts::Cell* const row = grid.Row(y);
-            for (int x = x0; x < x1; ++x)
-                DensityCounts::AddIf(row[x], addend, true);
-        }
-    }
-
-    void Prefetch(const PointRasteriser::Placed& spot) const
-    {
-        int x0, y0, x1, y1;
-        Bounds(spot, x0, y0, x1, y1);
-        PrefetchCells(grid, x0, y0, x1, y1);
-    }
-};
 } // namespace
 
 PointRasteriser::PointRasteriser(const View& view, float pointSize, bool smooth)
@@ -630,18 +325,6 @@ int PointRasteriser::DefaultThreads()
     return int(std::min(WorkerThreads::Available(), kMostThreads));
 }
 
-void PointRasteriser::Rect::Add(const Rect& r)
-{
-    if (r.Empty())
-        return;
-    if (Empty()) {
-        *this = r;
-        return;
-    }
-    left = std::min(left, r.left), bottom = std::min(bottom, r.bottom);
-    right = std::max(right, r.right), top = std::max(top, r.top);
-}
-
 void PointRasteriser::BandLimits(const Picture& picture, int rowBegin, int rowEnd, double& lowY,
                                  double& highY) const
 {
@@ -656,8 +339,7 @@ PointRasteriser::Rect PointRasteriser::Draw(const Picture& picture, const Points
 {
     Rect touched;
     if (picture.colour == nullptr || picture.depth == nullptr || picture.width <= 0 || picture.height <= 0 ||
-        points.Empty() || points.colours == nullptr || m_radius <= 0.0f || !(m_scaleX > 0.0) ||
-        !(m_scaleY > 0.0))
+        points.Empty() || points.colours == nullptr || !Covers())
         return touched;
     const std::size_t pixels = std::size_t(picture.width) * std::size_t(picture.height);
     const std::size_t worth = 1 + points.count / PointsPerExtraPart(pixels, 8);
@@ -768,82 +450,4 @@ void PointRasteriser::DrawBand(const Picture& picture, int rowBegin, int rowEnd,
     else
         draw(SquareSplat{picture, points.colours, rowBegin, rowEnd, m_square, touched});
     bandTouched = touched;
-}
-
-PointRasteriser::Rect PointRasteriser::Count(std::span<DensityCounts> grids, int left, int bottom,
-                                             const Points& points, int threads,
-                                             const WorkerThreads::StartFunction& startThread) const
-{
-    Rect touched;
-    if (grids.empty() || grids[0].Empty() || points.Empty() || points.colours == nullptr ||
-        m_radius <= 0.0f || !(m_scaleX > 0.0) || !(m_scaleY > 0.0))
-        return touched;
-    // The points split into consecutive parts, one thread and one grid each;
-    // counts add up in any order, so the parts' grids are simply summed.
-    const std::size_t worth =
-        1 +
-        points.count / PointsPerExtraPart(std::size_t(grids[0].Width()) * std::size_t(grids[0].Height()), 4);
-    int parts =
-        int(std::clamp<std::size_t>(std::size_t(std::max(threads, 1)), 1, std::min(worth, grids.size())));
-    for (int k = 1; k < parts; ++k)
-        if (!grids[std::size_t(k)].Reset(grids[0].Width(), grids[0].Height())) {
-            parts = k;
-            break;
-        }
-    std::vector<Rect> partTouched(static_cast<std::size_t>(parts));
-    {
-        WorkerThreads helpers(startThread);
-        for (int k = 1; k < parts; ++k) {
-            Points mine = points;
-            mine.first = points.first + points.count * std::size_t(k) / std::size_t(parts);
-            mine.count = points.first + points.count * std::size_t(k + 1) / std::size_t(parts) - mine.first;
-            DensityCounts& grid = grids[std::size_t(k)];
-            Rect& rect = partTouched[std::size_t(k)];
-            auto part = [=, this, &grid, &rect] { CountPart(grid, left, bottom, mine, rect); };
-            if (!helpers.Start(part))
-                part(); // no thread to be had: this part is counted here
-        }
-        Points first = points;
-        first.count = points.count / std::size_t(parts);
-        CountPart(grids[0], left, bottom, first, partTouched[0]);
-    } // joins the helpers
-    for (int k = 1; k < parts; ++k)
-        grids[0].Merge(grids[std::size_t(k)]);
-    for (const Rect& r : partTouched)
-        touched.Add(r);
-    return touched;
-}
-
-void PointRasteriser::CountPart(DensityCounts& grid, int left, int bottom, const Points& points,
-                                Rect& partTouched) const
-{
-    Rect touched; // this thread's own, as in DrawBand
-    Picture picture;
-    picture.left = left, picture.bottom = bottom;
-    picture.width = grid.Width(), picture.height = grid.Height();
-    // In runs of points that the grid can be asked about one by one: a run
-    // can reach the colour cap only when the grid's largest count plus the
-    // run's points pass it, so a part of a hundred million points, whose
-    // pixels hold far fewer, still takes the unchecked add run after run.
-    constexpr std::size_t kRunPoints = std::size_t(1) << 22;
-    for (std::size_t done = 0; done < points.count; done += kRunPoints) {
-        Points run = points;
-        run.first = points.first + done;
-        run.count = std::min(kRunPoints, points.count - done);
-        const bool belowCap = grid.Reserve(run.count);
-        auto countRun = [&](const auto& splat) {
-            Pipelined pipelined(splat);
-            ForEachPlaced(picture, 0, picture.height, run, [&](const Placed& p) { pipelined(p); });
-            pipelined.Finish();
-        };
-        if (m_smooth && belowCap)
-            countRun(CountSplat<true>{grid, points.colours, m_radius, CeilInt(2.0 * m_radius), touched});
-        else if (m_smooth)
-            countRun(CountSplat<false>{grid, points.colours, m_radius, CeilInt(2.0 * m_radius), touched});
-        else if (belowCap)
-            countRun(CountSquareSplat<true>{grid, points.colours, m_square, touched});
-        else
-            countRun(CountSquareSplat<false>{grid, points.colours, m_square, touched});
-    }
-    partTouched = touched;
 }

@@ -8,13 +8,10 @@
 #include <cstdint>
 #include <iterator>
 #include <limits>
-#include <span>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-
-class DensityCounts;
 
 // Draws points into a copy of a framebuffer's colour and depth the way a
 // software OpenGL renderer (Mesa's llvmpipe) draws them with a depth test of
@@ -46,8 +43,10 @@ class DensityCounts;
 //
 // The per-pixel work is a seam: ForEachPlaced hands each placed point (its
 // window position, depth and index) of one band to any splat, so another
-// kind of picture (counting instead of the depth test) reuses the transform,
-// the in-range and clip tests and the bands.
+// kind of picture (PointCounter's, counting instead of the depth test) reuses
+// the transform, the in-range and clip tests and the bands; the point size,
+// the rounding and the rule of how many parts are worth their threads are
+// public for it.
 class PointRasteriser {
 public:
     // Where the pictures come from: what OpenGL reports for the points' pass.
@@ -104,7 +103,20 @@ public:
         int right = 0;
         int top = 0;
         bool Empty() const { return right <= left || top <= bottom; }
-        void Add(const Rect& r);
+        // Grows to take r in as well (an empty r changes nothing). Defined here
+        // so that the splats of both passes, each in its own source, inline
+        // it: they add every point's box, and a call would cost more than that.
+        void Add(const Rect& r)
+        {
+            if (r.Empty())
+                return;
+            if (Empty()) {
+                *this = r;
+                return;
+            }
+            left = std::min(left, r.left), bottom = std::min(bottom, r.bottom);
+            right = std::max(right, r.right), top = std::max(top, r.top);
+        }
     };
 
     // Draws the points with the depth test in threads bands (1 or more; few
@@ -115,20 +127,43 @@ public:
     Rect Draw(const Picture& picture, const Points& points, int threads,
               const WorkerThreads::StartFunction& startThread = {}) const;
 
-    // Counts the points as Draw would place them, but at every depth: each
-    // pixel a point covers gets one more point of its colour in grids[0],
-    // whose grid is the picture of its width x height pixels from (left,
-    // bottom). That grid is not emptied first, so the runs of a picture add
-    // up. Further grids of the same size are the other threads' scratch
-    // (emptied here, then added to grids[0]); up to threads parts, no more
-    // than there are grids. Returns the part of the grid that may have changed.
-    Rect Count(std::span<DensityCounts> grids, int left, int bottom, const Points& points, int threads,
-               const WorkerThreads::StartFunction& startThread = {}) const;
-
     // The threads worth running on this machine: the processors this process
-    // may use, up to a few. Draw and Count then take as many as the points
-    // and the picture make worth it.
+    // may use, up to a few. Draw and PointCounter::Count then take as many as
+    // the points and the picture make worth it.
     static int DefaultThreads();
+
+    // The points that make another part worth its thread: at least this many,
+    // and as many as the part's copy of the picture costs to make and lay over
+    // it (or its grid to empty and add up), about a point an eighth of a pixel
+    // (a quarter for a grid's wider cells), as measured at 800 x 600.
+    static constexpr std::size_t kPointsPerExtraThread = 4096;
+    static std::size_t PointsPerExtraPart(std::size_t pixels, std::size_t pixelsPerPoint)
+    {
+        return std::max(kPointsPerExtraThread, pixels / pixelsPerPoint);
+    }
+
+    // floor and ceil of values well within int's range, without a call into the
+    // library (the processors this is built for have no rounding instruction).
+    static int FloorInt(double v)
+    {
+        const int i = int(v);
+        return i > v ? i - 1 : i;
+    }
+    static int CeilInt(double v)
+    {
+        const int i = int(v);
+        return i < v ? i + 1 : i;
+    }
+
+    // False when no point can cover a pixel: a size of 0 or less, or a
+    // viewport of no width or height.
+    bool Covers() const { return m_radius > 0.0f && m_scaleX > 0.0 && m_scaleY > 0.0; }
+    // How a point covers pixels: a smooth point's disc of Radius() (at least
+    // 1), else a square of Side() pixels (at least 1); both 0 for a size of 0
+    // or less.
+    bool Smooth() const { return m_smooth; }
+    float Radius() const { return m_radius; }
+    int Side() const { return m_square; }
 
     // A point placed in a picture: its window position relative to the
     // picture's lower-left corner, its depth in the buffer's 24 bits, and its
@@ -296,7 +331,6 @@ private:
 
     void DrawBand(const Picture& picture, int rowBegin, int rowEnd, const Points& points,
                   Rect& touched) const;
-    void CountPart(DensityCounts& grid, int left, int bottom, const Points& points, Rect& touched) const;
     Rect DrawInBands(const Picture& picture, const Points& points, int bands,
                      const WorkerThreads::StartFunction& startThread) const;
 

@@ -2,6 +2,7 @@
 #include "graph/PointRasteriser.h"
 
 #include "graph/DensityCounts.h"
+#include "graph/PointCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -607,7 +608,7 @@ TEST(PointRasteriserPartsTest, PartsAreWorthTheirCopiesAndFitTheirMemory)
         if (row.count) {
             std::vector<DensityCounts> grids(row.grids);
             ASSERT_TRUE(grids[0].Reset(row.width, row.height));
-            rasteriser.Count(grids, 0, 0, points, row.threads, start);
+            PointCounter(rasteriser).Count(grids, 0, 0, points, row.threads, start);
             EXPECT_EQ(grids[0].At(row.width / 2, row.height / 2).count, row.points);
         } else {
             const std::size_t pixels = std::size_t(row.width) * std::size_t(row.height);
