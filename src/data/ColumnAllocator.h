@@ -87,14 +87,10 @@ private:
         }
         constexpr std::size_t kHugePage = std::size_t(2) << 20;
         const std::size_t part = (bytes / threads + kHugePage - 1) / kHugePage * kHugePage;
-        WorkerThreads helpers;
-        for (std::size_t from = part; from < bytes; from += part) {
-            char* const first = p + from;
-            const std::size_t length = std::min(part, bytes - from);
-            if (!helpers.Start([=] { (void)::madvise(first, length, MADV_POPULATE_WRITE); }))
-                (void)::madvise(first, length, MADV_POPULATE_WRITE);
-        }
-        (void)::madvise(p, std::min(part, bytes), MADV_POPULATE_WRITE);
-    } // joins the helpers
+        WorkerThreads::RunParts((bytes + part - 1) / part, [&](std::size_t k) {
+            const std::size_t from = k * part;
+            (void)::madvise(p + from, std::min(part, bytes - from), MADV_POPULATE_WRITE);
+        });
+    }
 #endif
 };

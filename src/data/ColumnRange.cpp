@@ -57,17 +57,10 @@ ColumnRange ColumnRange::Of(std::span<const float> values, std::size_t partValue
     if (parts <= 1)
         return OnePart(values);
     std::vector<ColumnRange> found(parts);
-    {
-        WorkerThreads helpers;
-        for (std::size_t k = 1; k < parts; ++k) {
-            const std::span<const float> mine = values.subspan(
-                values.size() * k / parts, values.size() * (k + 1) / parts - values.size() * k / parts);
-            ColumnRange& range = found[k];
-            if (!helpers.Start([mine, &range] { range = OnePart(mine); }))
-                range = OnePart(mine);
-        }
-        found[0] = OnePart(values.first(values.size() / parts));
-    } // joins the helpers
+    WorkerThreads::RunParts(parts, [&](std::size_t k) {
+        const std::size_t from = values.size() * k / parts, to = values.size() * (k + 1) / parts;
+        found[k] = OnePart(values.subspan(from, to - from));
+    });
     // In order with strict comparisons, as the one scan goes: of equal ends
     // (the two zeros) the earlier part's, which is its first, is kept.
     ColumnRange range;

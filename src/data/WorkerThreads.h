@@ -58,6 +58,20 @@ public:
         return std::max(1u, std::thread::hardware_concurrency());
     }
 
+    // Runs work(k) for every k of 0 .. parts - 1 and returns when all are
+    // done: each k from 1 on a thread of its own (started by start, as the
+    // constructor takes it), or here when none can be had, and 0 here last.
+    template <typename Work>
+    static void RunParts(std::size_t parts, const Work& work, const StartFunction& start = {})
+    {
+        WorkerThreads helpers(start);
+        for (std::size_t k = 1; k < parts; ++k)
+            if (!helpers.Start([&work, k] { work(k); }))
+                work(k);
+        if (parts > 0)
+            work(0);
+    } // joins the helpers
+
     // Waits for every thread started.
     void Join() noexcept
     {

@@ -289,22 +289,12 @@ Rect PointCounter::Count(std::span<DensityCounts> grids, int left, int bottom, c
             break;
         }
     std::vector<Rect> partTouched(static_cast<std::size_t>(parts));
-    {
-        WorkerThreads helpers(startThread);
-        for (int k = 1; k < parts; ++k) {
-            Points mine = points;
-            mine.first = points.first + points.count * std::size_t(k) / std::size_t(parts);
-            mine.count = points.first + points.count * std::size_t(k + 1) / std::size_t(parts) - mine.first;
-            DensityCounts& grid = grids[std::size_t(k)];
-            Rect& rect = partTouched[std::size_t(k)];
-            auto part = [=, this, &grid, &rect] { CountPart(grid, left, bottom, mine, rect); };
-            if (!helpers.Start(part))
-                part(); // no thread to be had: this part is counted here
-        }
-        Points first = points;
-        first.count = points.count / std::size_t(parts);
-        CountPart(grids[0], left, bottom, first, partTouched[0]);
-    } // joins the helpers
+    WorkerThreads::RunParts(
+        std::size_t(parts),
+        [&](std::size_t k) {
+            CountPart(grids[k], left, bottom, points.Part(k, std::size_t(parts)), partTouched[k]);
+        },
+        startThread);
     for (int k = 1; k < parts; ++k)
         grids[0].Merge(grids[std::size_t(k)]);
     for (const Rect& r : partTouched)

@@ -374,22 +374,12 @@ PointRasteriser::Rect PointRasteriser::Draw(const Picture& picture, const Points
         std::copy(picture.colour, picture.colour + pixels, copy.colour);
         std::copy(picture.depth, picture.depth + pixels, copy.depth);
     }
-    {
-        WorkerThreads helpers(startThread);
-        for (int k = 1; k < parts; ++k) {
-            Points mine = points;
-            mine.first = points.first + points.count * std::size_t(k) / std::size_t(parts);
-            mine.count = points.first + points.count * std::size_t(k + 1) / std::size_t(parts) - mine.first;
-            Rect& rect = partTouched[std::size_t(k)];
-            const Picture& target = pictures[std::size_t(k)];
-            auto part = [=, this, &rect, &target] { DrawBand(target, 0, target.height, mine, rect); };
-            if (!helpers.Start(part))
-                part(); // no thread to be had: this part is drawn here
-        }
-        Points first = points;
-        first.count = points.count / std::size_t(parts);
-        DrawBand(picture, 0, picture.height, first, partTouched[0]);
-    } // joins the helpers
+    WorkerThreads::RunParts(
+        std::size_t(parts),
+        [&](std::size_t k) {
+            DrawBand(pictures[k], 0, picture.height, points.Part(k, std::size_t(parts)), partTouched[k]);
+        },
+        startThread);
     touched = partTouched[0];
     for (int k = 1; k < parts; ++k) {
         const Rect& r = partTouched[std::size_t(k)];
@@ -414,17 +404,14 @@ PointRasteriser::Rect PointRasteriser::DrawInBands(const Picture& picture, const
 {
     // Each band keeps its own rectangle: no thread writes another's.
     std::vector<Rect> bandTouched(static_cast<std::size_t>(bands));
-    {
-        WorkerThreads helpers(startThread);
-        for (int b = 1; b < bands; ++b) {
-            const int begin = picture.height * b / bands, end = picture.height * (b + 1) / bands;
-            Rect& mine = bandTouched[std::size_t(b)];
-            auto band = [=, this, &mine] { DrawBand(picture, begin, end, points, mine); };
-            if (!helpers.Start(band))
-                band(); // no thread to be had: this band is drawn here
-        }
-        DrawBand(picture, 0, picture.height / bands, points, bandTouched[0]);
-    } // joins the helpers
+    WorkerThreads::RunParts(
+        std::size_t(bands),
+        [&](std::size_t b) {
+            const int band = int(b);
+            DrawBand(picture, picture.height * band / bands, picture.height * (band + 1) / bands, points,
+                     bandTouched[b]);
+        },
+        startThread);
     Rect touched;
     for (const Rect& r : bandTouched)
         touched.Add(r);

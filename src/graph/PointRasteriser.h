@@ -91,6 +91,15 @@ public:
         std::size_t first = 0;
         std::size_t count = 0;
         bool Empty() const { return x == nullptr || y == nullptr || z == nullptr || count == 0; }
+        // Part k of parts consecutive parts of these points, as even as whole
+        // points make them.
+        Points Part(std::size_t k, std::size_t parts) const
+        {
+            Points part = *this;
+            part.first = first + count * k / parts;
+            part.count = first + count * (k + 1) / parts - part.first;
+            return part;
+        }
     };
 
     // A size of 0 or less draws nothing (OpenGL refuses such a size).
