@@ -43,40 +43,39 @@ public:
     // float for the same digits. Inline: it sits in the readers' inner loops.
     static bool NearestFloat(std::uint64_t mantissa, int scale, bool negative, float& value)
     {
-        if (mantissa == 0) {
-            value = negative ? -0.0f : 0.0f;
-            return true;
+        // One double multiplication of the exact mantissa by the power of
+        // ten: exact powers up, correctly rounded reciprocals down, so the
+        // product lies within two units in the last place of the true value.
+        // Rounding it to float gives the nearest float unless a float
+        // midpoint (low 29 bits of the double's mantissa 1000...0) lies that
+        // close. The range is within the normal floats, and zero passes too.
+        // Tried first for every number, whatever its scale, so that the way
+        // taken does not depend on the digits (a branch no predictor guesses
+        // where a column mixes exponents); it saves a division's latency too.
+        if (mantissa <= (std::uint64_t(1) << 53) && unsigned(scale + 22) <= 44u) {
+            const double d = double(std::int64_t(mantissa)) * kPowersOfTen[scale + 22];
+            const std::uint64_t bits = std::bit_cast<std::uint64_t>(d);
+            constexpr std::uint64_t kLow = (std::uint64_t(1) << 29) - 1;
+            constexpr std::uint64_t kMidpoint = std::uint64_t(1) << 28;
+            constexpr std::uint64_t kMargin = 4;
+            if ((bits & kLow) - (kMidpoint - kMargin) > 2 * kMargin) {
+                // The sign goes on without a branch: it is as often one as the other.
+                value = std::bit_cast<float>(std::bit_cast<std::uint32_t>(float(d)) |
+                                             (std::uint32_t(negative) << 31));
+                return true;
+            }
         }
-        // A mantissa and a power of ten that are both exact floats: one
-        // multiplication or division (the other operand is 1) rounds the
-        // exact result once, to the nearest float.
+        // Close to a midpoint: a mantissa and a power of ten that are both
+        // exact floats still take one multiplication or division (the other
+        // operand is 1), which rounds the exact result once, to the nearest
+        // float; the rest are read from the text.
         if (kSingleRounding && mantissa <= (std::uint64_t(1) << 24) && unsigned(scale + 10) <= 20u) {
             const float m = float(std::int32_t(mantissa));
             const float f = m * kFloatPowers[scale > 0 ? scale : 0] / kFloatPowers[scale < 0 ? -scale : 0];
             value = std::bit_cast<float>(std::bit_cast<std::uint32_t>(f) | (std::uint32_t(negative) << 31));
             return true;
         }
-        // One double multiplication of the exact mantissa by the power of
-        // ten: exact powers up, correctly rounded reciprocals down, so the
-        // product lies within two units in the last place of the true value
-        // (multiplying saves the division's latency on every short decimal).
-        // Rounding it to float gives the nearest float unless a float
-        // midpoint (low 29 bits of the double's mantissa 1000...0) lies that
-        // close; such rare values take the slow way. The range is within the
-        // normal floats.
-        if (mantissa > (std::uint64_t(1) << 53) || unsigned(scale + 22) > 44u)
-            return false;
-        const double d = double(std::int64_t(mantissa)) * kPowersOfTen[scale + 22];
-        const std::uint64_t bits = std::bit_cast<std::uint64_t>(d);
-        constexpr std::uint64_t kLow = (std::uint64_t(1) << 29) - 1;
-        constexpr std::uint64_t kMidpoint = std::uint64_t(1) << 28;
-        constexpr std::uint64_t kMargin = 4;
-        if ((bits & kLow) - (kMidpoint - kMargin) <= 2 * kMargin)
-            return false;
-        // The sign goes on without a branch: it is as often one as the other.
-        value =
-            std::bit_cast<float>(std::bit_cast<std::uint32_t>(float(d)) | (std::uint32_t(negative) << 31));
-        return true;
+        return false;
     }
 
     // The C library's white space: blank, tab, line feed, vertical tab, form feed, carriage return.

@@ -283,15 +283,17 @@ private:
             mantissa = Digits8(Load8(p + point - 8) & kKeep[whole]) * kPowers10[fraction] +
                        Digits8(Load8(p + mantissaEnd - 8) & kKeep[fraction]);
         }
-        int scale = -fraction;
-        if (exponents != 0) {
-            const int exponentSign = int((signs >> (mantissaEnd + 1)) & 1);
-            const int exponentDigits = end - mantissaEnd - 1 - exponentSign;
-            if (exponentDigits < 1 || exponentDigits > 3)
-                return false;
-            const int exponent = int(Digits8(Load8(p + end - 8) & kKeep[exponentDigits]));
-            scale += ((c.minus >> (mantissaEnd + 1)) & 1) != 0 ? -exponent : exponent;
-        }
+        // The exponent without a branch: about as many tokens of a table
+        // have one as not, which no predictor guesses. Without a letter the
+        // exponent has no digits and reads as 0.
+        const int hasExponent = exponents != 0 ? 1 : 0;
+        const int exponentSign = hasExponent & int((signs >> mantissaEnd >> 1) & 1);
+        const int exponentDigits = hasExponent * (end - mantissaEnd - 1 - exponentSign);
+        if (unsigned(exponentDigits - hasExponent) > 2u)
+            return false;
+        const int exponent = int(Digits8(Load8(p + end - 8) & kKeep[exponentDigits]));
+        const int exponentNegative = hasExponent & int((c.minus >> mantissaEnd >> 1) & 1);
+        const int scale = (exponent ^ -exponentNegative) + exponentNegative - fraction;
         return NumberForm::NearestFloat(mantissa, scale, ((c.minus >> start) & 1) != 0, value);
     }
 
