@@ -25,6 +25,7 @@ import os
 import re
 import subprocess
 import sys
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
@@ -44,14 +45,14 @@ print('load', time.perf_counter() - t, a.shape)
 
 
 def timed(command):
-    """Runs command under /usr/bin/time -v: (wall s, peak RSS KiB, stdout, CPU s)."""
+    """Runs command under /usr/bin/time -v: (wall s, peak RSS KiB, stdout, CPU s). The wall
+    time is taken here, to the microsecond: /usr/bin/time prints hundredths, too coarse for
+    a read of a tenth of a second."""
+    start = time.perf_counter()
     run = subprocess.run(['/usr/bin/time', '-v'] + command, capture_output=True, text=True)
+    seconds = time.perf_counter() - start
     if run.returncode != 0:
         sys.exit('failed: %s\n%s' % (' '.join(command), run.stderr))
-    wall = re.search(r'Elapsed \(wall clock\) time \(h:mm:ss or m:ss\): (\S+)', run.stderr).group(1)
-    seconds = 0.0
-    for part in wall.split(':'):
-        seconds = seconds * 60 + float(part)
     rss = int(re.search(r'Maximum resident set size \(kbytes\): (\d+)', run.stderr).group(1))
     cpu = sum(float(re.search(r'%s time \(seconds\): (\S+)' % kind, run.stderr).group(1))
               for kind in ('User', 'System'))
