@@ -62,8 +62,13 @@ public:
             } else {
                 ClassifyRest(text + pos, c);
             }
-            const std::ptrdiff_t taken = plain ? Tokens<true>(text + pos, c, starts, ends, store)
-                                               : Tokens<false>(text + pos, c, starts, ends, store);
+            std::ptrdiff_t taken;
+            if (plain)
+                taken = Tokens<Kind::Plain>(text + pos, c, starts, ends, store);
+            else if (WellFormed(c, starts))
+                taken = Tokens<Kind::WellFormed>(text + pos, c, starts, ends, store);
+            else
+                taken = Tokens<Kind::Any>(text + pos, c, starts, ends, store);
             if (taken < 0)
                 return pos + std::size_t(-taken - 1);
             pos += std::size_t(taken);
@@ -72,6 +77,13 @@ public:
     }
 
 private:
+    // What the tokens of 64 bytes hold, for the way their tokens take.
+    enum class Kind {
+        Plain,      // digits, points and minus signs at token starts only
+        WellFormed, // each token in the number form's order (WellFormed)
+        Any,
+    };
+
     // One bit per byte of 64, bit i for byte i.
     struct Classes {
         std::uint64_t separators = 0; // white space and commas
@@ -166,6 +178,22 @@ private:
         c.other = c.unplain & ~(c.exponents | c.signs);
     }
 
+    // Whether every token of the 64 bytes has the number form's parts in
+    // its order, so that Token need not look: no byte outside the classes,
+    // signs only at a token's start or after an exponent letter, at most one
+    // point and one exponent letter, and no point after the letter. Added to
+    // the bytes of the tokens, a point (or letter) carries through the rest
+    // of its token: a second one there survives the sum, and the bits the
+    // sum changes from a letter on are those a point must not take.
+    static bool WellFormed(const Classes& c, std::uint64_t starts)
+    {
+        const std::uint64_t inTokens = ~c.separators;
+        const std::uint64_t withExponents = inTokens + c.exponents;
+        return ((c.other & inTokens) | (c.signs & ~(starts | (c.exponents << 1))) |
+                ((inTokens + c.points) & c.points) | (withExponents & c.exponents) |
+                ((withExponents ^ inTokens) & c.points)) == 0;
+    }
+
     static std::uint64_t Load8(const char* p)
     {
         std::uint64_t bytes;
@@ -190,7 +218,7 @@ private:
     // Reads the tokens of the 64 bytes at p: how far the next 64 start
     // (64, or the start of a token that runs past them), or -1 - start of a
     // token not taken.
-    template <bool kPlain, typename Store>
+    template <Kind kKind, typename Store>
     static std::ptrdiff_t Tokens(const char* p, const Classes& c, std::uint64_t starts, std::uint64_t ends,
                                  Store& store)
     {
@@ -203,7 +231,8 @@ private:
             }
             const int end = std::countr_zero(ends);
             float value;
-            if (!(kPlain && PlainToken(p, c, start, end, value)) && !Token(p, c, start, end, value))
+            if (!(kKind == Kind::Plain && PlainToken(p, c, start, end, value)) &&
+                !Token<kKind == Kind::WellFormed>(p, c, start, end, value))
                 return -1 - start;
             store(value);
             starts &= starts - 1;
@@ -245,7 +274,9 @@ private:
     }
 
     // Reads the token [start, end) of the 64 bytes at p (classified as c):
-    // true with its value when it is one number the fast way takes.
+    // true with its value when it is one number the fast way takes. With
+    // kWellFormed the caller has found the 64 bytes WellFormed.
+    template <bool kWellFormed>
     static bool Token(const char* p, const Classes& c, int start, int end, float& value)
     {
         const std::uint64_t token = (~0ull << start) ^ (~0ull << end); // end < 64
@@ -254,18 +285,22 @@ private:
         const std::uint64_t points = c.points & token;
         // The exponent letter, or end without one.
         const int mantissaEnd = std::countr_zero(exponents | (std::uint64_t(1) << end));
-        const std::uint64_t first = std::uint64_t(1) << start;
-        // Only digits, a sign at the start or after the exponent letter, one
-        // point before the exponent and one exponent letter.
-        const std::uint64_t misfits = (token & c.other) | (signs & ~(first | (exponents << 1))) |
-                                      (exponents & (exponents - 1)) | (points & (points - 1)) |
-                                      (points >> mantissaEnd);
+        if constexpr (!kWellFormed) {
+            // Only digits, a sign at the start or after the exponent letter,
+            // one point before the exponent and one exponent letter.
+            const std::uint64_t first = std::uint64_t(1) << start;
+            const std::uint64_t misfits = (token & c.other) | (signs & ~(first | (exponents << 1))) |
+                                          (exponents & (exponents - 1)) | (points & (points - 1)) |
+                                          (points >> mantissaEnd);
+            if (misfits != 0)
+                return false;
+        }
         const int hasSign = int((signs >> start) & 1);
         const int hasPoint = points != 0 ? 1 : 0;
         const int point = std::countr_zero(points | (std::uint64_t(1) << mantissaEnd));
         const int fraction = mantissaEnd - point - hasPoint;
         const int digits = mantissaEnd - start - hasSign - hasPoint;
-        if (misfits != 0 || digits == 0)
+        if (digits == 0)
             return false;
         std::uint64_t mantissa;
         if (digits + hasPoint <= 8) {

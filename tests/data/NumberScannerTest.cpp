@@ -143,6 +143,9 @@ TEST(NumberScanner, ReadsEveryTokenAsTheOneByOneReading)
         // Forms of 'e'.
         "1e5", "1E5", "1e+5", "1e-5", "-1.5E-3", "5.e2", "1.e-2", "1e", "1e+", "1e-", "1ex", "1e5.5",
         "1.5e3e2", "e5", ".e1", "-e5", "1e+-5", "1e999", "1e-999",
+        // A letter or a point where an exponent digit would be: read as a
+        // digit they would make a small exponent.
+        "1ee", "1eE", "1e-e", "1e.", "12e.", "-12E.", "-2.5E.", "1e+.", "12e+.",
         // Not numbers, or two in one token.
         "12abc", "abc", "-", "+", ".", "-.", "--1", "+-1", "1-2", "1+2", "1.2.3", "1..2", "0x10", "inf",
         "nan", "1e5e", "1\xC3\xA9"};
