@@ -10,6 +10,12 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+// Eight pixels at a time where the processor has AVX2, found when the program
+// runs (the build itself asks only for the baseline's SSE2).
+#define KORDANE_WIDE_ROWS 1
+#endif
 
 namespace {
 
@@ -58,8 +64,10 @@ inline void PrefetchRows(const PointRasteriser::Picture& picture, int y0, int y1
 // and the depth test only choose what is written back: no branch depends on
 // the data, since a mispredicted one costs more than a pixel. The box is at
 // most ceil(2r) pixels a side (the centres in an open interval of length 2r);
-// where it lies wholly in the band, a loop of that fixed count runs.
-struct SmoothSplat {
+// where it lies wholly in the band, a loop of that fixed count runs. With
+// kWide, boxes of 5 to 8 pixels a side take their rows of 8 pixels as one
+// AVX2 vector instead of two: the same lanes' arithmetic, the same picture.
+template <bool kWide> struct SmoothSplat {
     const PointRasteriser::Picture& picture;
     const COLORREF* colours;
     int rowBegin, rowEnd;
@@ -159,12 +167,82 @@ struct SmoothSplat {
     }
 #endif
 
-    // The box of side K wholly in the band: four pixels at a time where the
-    // picture has room for the wide rows, else one by one.
+#if defined(KORDANE_WIDE_ROWS)
+    // The vectors of eight pixels a row of WideBox8<K> takes.
+    static constexpr int Wide8Vectors(int k)
+    {
+        return (k + 7) / 8;
+    }
+
+    // WideBox<K> eight pixels at a time, for K of 5 to 9.
+    template <int K>
+    [[gnu::target("avx2")]] void WideBox8(int x0, int y0, float cx, float cy, std::uint32_t z24,
+                                          std::uint32_t z32, std::uint32_t opaque) const
+    {
+        static_assert(K >= 5 && K <= 9);
+        constexpr int kVectors = Wide8Vectors(K);
+        const __m256 r2 = _mm256_set1_ps(r * r);
+        const __m256 half = _mm256_set1_ps(0.5f), centre = _mm256_set1_ps(cx);
+        const __m256i end = _mm256_set1_epi32(x0 + K);
+        __m256 dx2[kVectors];
+        for (int v = 0; v < kVectors; ++v) {
+            const __m256i column =
+                _mm256_add_epi32(_mm256_set1_epi32(x0 + 8 * v), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+            const __m256 dx = _mm256_sub_ps(_mm256_add_ps(_mm256_cvtepi32_ps(column), half), centre);
+            const __m256i inBox = _mm256_cmpgt_epi32(end, column);
+            dx2[v] = _mm256_or_ps(_mm256_mul_ps(dx, dx),
+                                  _mm256_andnot_ps(_mm256_castsi256_ps(inBox),
+                                                   _mm256_set1_ps(std::numeric_limits<float>::infinity())));
+        }
+        const __m256i depth24 = _mm256_set1_epi32(int(z24)), depth32 = _mm256_set1_epi32(int(z32)),
+                      colour = _mm256_set1_epi32(int(opaque));
+        const std::size_t width = std::size_t(picture.width);
+        std::uint32_t* depthRow = picture.depth + std::size_t(y0) * width + std::size_t(x0);
+        std::uint32_t* colourRow = picture.colour + std::size_t(y0) * width + std::size_t(x0);
+        for (int j = 0; j < K; ++j, depthRow += width, colourRow += width) {
+            const float dy = float(y0 + j) + 0.5f - cy;
+            const __m256 dy2 = _mm256_set1_ps(dy * dy);
+            for (int v = 0; v < kVectors; ++v) {
+                __m256i* const dp = reinterpret_cast<__m256i*>(depthRow + 8 * v);
+                __m256i* const cp = reinterpret_cast<__m256i*>(colourRow + 8 * v);
+                const __m256i d = _mm256_loadu_si256(dp);
+                const __m256i c = _mm256_loadu_si256(cp);
+                const __m256i inside =
+                    _mm256_castps_si256(_mm256_cmp_ps(_mm256_add_ps(dx2[v], dy2), r2, _CMP_LT_OQ));
+                const __m256i nearer = _mm256_cmpgt_epi32(_mm256_srli_epi32(d, 8), depth24);
+                const __m256i drawn = _mm256_and_si256(inside, nearer);
+                _mm256_storeu_si256(
+                    dp, _mm256_xor_si256(d, _mm256_and_si256(drawn, _mm256_xor_si256(d, depth32))));
+                _mm256_storeu_si256(
+                    cp, _mm256_xor_si256(c, _mm256_and_si256(drawn, _mm256_xor_si256(c, colour))));
+            }
+        }
+    }
+#endif
+
+    // Whether boxes of side K take eight pixels at a time.
+    static constexpr bool EightWide(int k)
+    {
+#if defined(KORDANE_WIDE_ROWS)
+        return kWide && k >= 5 && k <= 9;
+#else
+        return k < 0;
+#endif
+    }
+
+    // The box of side K wholly in the band: four (or eight) pixels at a time
+    // where the picture has room for the wide rows, else one by one.
     template <int K>
     void FullBox(int x0, int y0, float cx, float cy, std::uint32_t z24, std::uint32_t z32,
                  std::uint32_t opaque) const
     {
+#if defined(KORDANE_WIDE_ROWS)
+        if constexpr (EightWide(K)) {
+            if (x0 + 8 * Wide8Vectors(K) <= picture.width)
+                return WideBox8<K>(x0, y0, cx, cy, z24, z32, opaque);
+            return Box<K>(x0, y0, cx, cy, z24, z32, opaque);
+        }
+#endif
 #if defined(__SSE2__)
         if (x0 + WideRow(K) <= picture.width)
             return WideBox<K>(x0, y0, cx, cy, z24, z32, opaque);
@@ -175,27 +253,13 @@ struct SmoothSplat {
     // The pixels of a row the splat reads from its box's first.
     static int RowSpan(int side)
     {
+#if defined(KORDANE_WIDE_ROWS)
+        if (EightWide(side))
+            return 8 * Wide8Vectors(side);
+#endif
 #if defined(__SSE2__)
-        switch (side) {
-        case 2:
-            return WideRow(2);
-        case 3:
-            return WideRow(3);
-        case 4:
-            return WideRow(4);
-        case 5:
-            return WideRow(5);
-        case 6:
-            return WideRow(6);
-        case 7:
-            return WideRow(7);
-        case 8:
-            return WideRow(8);
-        case 9:
-            return WideRow(9);
-        default:
-            break;
-        }
+        if (side >= 2 && side <= 9)
+            return WideRow(side);
 #endif
         return side;
     }
@@ -298,6 +362,36 @@ struct SquareSplat {
         }
     }
 };
+
+// The splats in order through the pipeline, for every point placed in the band.
+template <class Splat>
+void SplatAll(const PointRasteriser& rasteriser, const PointRasteriser::Picture& picture, int rowBegin,
+              int rowEnd, const PointRasteriser::Points& points, const Splat& splat)
+{
+    Pipelined pipelined(splat);
+    rasteriser.ForEachPlaced(picture, rowBegin, rowEnd, points,
+                             [&](const PointRasteriser::Placed& p) { pipelined(p); });
+    pipelined.Finish();
+}
+
+#if defined(KORDANE_WIDE_ROWS)
+// The smooth points' pass built for AVX2, boxes of 5 to 9 pixels a side in
+// rows of eight pixels, every call in the loop inlined (the rows' vectors
+// could not cross a call, and the splat of every size is quicker without).
+[[gnu::target("avx2"), gnu::flatten]] void SplatWide(const PointRasteriser& rasteriser,
+                                                     const PointRasteriser::Picture& picture, int rowBegin,
+                                                     int rowEnd, const PointRasteriser::Points& points,
+                                                     const SmoothSplat<true>& splat)
+{
+    SplatAll(rasteriser, picture, rowBegin, rowEnd, points, splat);
+}
+
+bool HasWideRows()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
 
 } // namespace
 
@@ -425,16 +519,21 @@ void PointRasteriser::DrawBand(const Picture& picture, int rowBegin, int rowEnd,
     // rectangles lie side by side, and a write to one for every point would
     // pull the cache line back and forth between the threads.
     Rect touched;
-    auto draw = [&](const auto& splat) {
-        Pipelined pipelined(splat);
-        ForEachPlaced(picture, rowBegin, rowEnd, points, [&](const Placed& p) { pipelined(p); });
-        pipelined.Finish();
-    };
     const int side = CeilInt(2.0 * m_radius);
-    if (m_smooth)
-        draw(SmoothSplat{picture, points.colours, rowBegin, rowEnd, m_radius, side,
-                         SmoothSplat::RowSpan(side), touched});
-    else
-        draw(SquareSplat{picture, points.colours, rowBegin, rowEnd, m_square, touched});
+    if (!m_smooth) {
+        SplatAll(*this, picture, rowBegin, rowEnd, points,
+                 SquareSplat{picture, points.colours, rowBegin, rowEnd, m_square, touched});
+    } else {
+#if defined(KORDANE_WIDE_ROWS)
+        if (HasWideRows())
+            SplatWide(*this, picture, rowBegin, rowEnd, points,
+                      SmoothSplat<true>{picture, points.colours, rowBegin, rowEnd, m_radius, side,
+                                        SmoothSplat<true>::RowSpan(side), touched});
+        else
+#endif
+            SplatAll(*this, picture, rowBegin, rowEnd, points,
+                     SmoothSplat<false>{picture, points.colours, rowBegin, rowEnd, m_radius, side,
+                                        SmoothSplat<false>::RowSpan(side), touched});
+    }
     bandTouched = touched;
 }

@@ -199,6 +199,31 @@ TEST_F(PointRasteriserTest, SmoothPointIsAFullDisc)
     }
 }
 
+TEST_F(PointRasteriserTest, PixelCentresOnTheRadiusAreLeftOut)
+{
+    // Centres on a pixel's centre, on its lower edge and on its corner: for
+    // some sizes pixel centres then lie exactly on the radius, and are not
+    // drawn. The point sits far enough left that every box from 5 pixels on
+    // is drawn in whole rows of 8 or 16 pixels where the processor has them.
+    struct Row {
+        float size;
+        float dx, dy; // pixels from the centre of pixel (5, 8)
+        int changed;  // pixel centres strictly within the radius
+    } rows[] = {{3.0f, 0, 0, 9},      {3.0f, 0, -0.5f, 6},  {3.0f, -0.5f, -0.5f, 4},
+                {5.0f, 0, 0, 21},     {5.0f, 0, -0.5f, 16}, {5.0f, -0.5f, -0.5f, 16},
+                {6.0f, 0, 0, 25},     {6.0f, 0, -0.5f, 26}, {6.0f, -0.5f, -0.5f, 32},
+                {7.0f, 0, -0.5f, 38}, {8.0f, 0, 0, 45},     {8.0f, -0.5f, -0.5f, 52},
+                {9.0f, 0, 0, 69},     {9.0f, 0, -0.5f, 60}, {9.0f, -0.5f, -0.5f, 60}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << "size " << row.size << " at " << row.dx << ", " << row.dy);
+        Reset();
+        const float x = At(5, kWidth) + row.dx * 2.0f / kWidth, y = At(8, kHeight) + row.dy * 2.0f / kHeight;
+        Draw({{x, y, 0, RGB(10, 20, 30)}}, row.size, true);
+        EXPECT_EQ(Changed(), row.changed);
+        EXPECT_TRUE(GuardsIntact());
+    }
+}
+
 TEST_F(PointRasteriserTest, SquarePointCoversSizeBySizePixels)
 {
     struct Row {
