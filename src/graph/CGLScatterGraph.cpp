@@ -108,14 +108,23 @@ std::size_t CGLScatterGraph::PreparePoints()
 bool CGLScatterGraph::ViewMoving()
 {
     const auto now = std::chrono::steady_clock::now();
-    if (m_scene.m_fAngleX != m_lastAngleX || m_scene.m_fAngleY != m_lastAngleY) {
+    const auto restDelay = std::chrono::milliseconds(m_nRestDelay);
+    const bool spinning =
+        m_nTimerID != 0 && (m_nRotationMode == RotationMode::AutoY || m_nRotationMode == RotationMode::AutoX);
+    if (m_bWasSpinning && !spinning) {
+        // A spin that was stopped leaves the view at rest where it stopped:
+        // no further turn is coming, so every point follows without waiting
+        // out the rest delay that a drag's pauses need.
+        m_lastAngleX = m_scene.m_fAngleX;
+        m_lastAngleY = m_scene.m_fAngleY;
+        m_lastTurn = now - restDelay;
+    } else if (m_scene.m_fAngleX != m_lastAngleX || m_scene.m_fAngleY != m_lastAngleY) {
         m_lastAngleX = m_scene.m_fAngleX;
         m_lastAngleY = m_scene.m_fAngleY;
         m_lastTurn = now;
     }
-    const bool spinning =
-        m_nTimerID != 0 && (m_nRotationMode == RotationMode::AutoY || m_nRotationMode == RotationMode::AutoX);
-    return DetailPlanner::Moving(spinning, now - m_lastTurn, std::chrono::milliseconds(m_nRestDelay));
+    m_bWasSpinning = spinning;
+    return DetailPlanner::Moving(spinning, now - m_lastTurn, restDelay);
 }
 
 bool CGLScatterGraph::KeepsPicture()

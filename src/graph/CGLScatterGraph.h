@@ -143,7 +143,9 @@ private:
     // The kept copy: of m_pictureKey up to m_nKeptNext.
     bool m_bKeptValid = false;
     std::size_t m_nKeptNext = 0;
-    // The angles of the last paint and when they last changed.
+    // The angles of the last paint and when they last changed, and whether
+    // the view was spinning then.
     float m_lastAngleX = 0, m_lastAngleY = 0;
     std::chrono::steady_clock::time_point m_lastTurn;
+    bool m_bWasSpinning = false;
 };

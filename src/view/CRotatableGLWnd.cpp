@@ -24,8 +24,11 @@ void CRotatableGLWnd::SetRotationMode(RotationMode mode)
         // Re-arm rather than add: switching between the two spins keeps one timer.
         KillTimer();
         m_nTimerID = startTimer(m_nTimerInterval, Qt::PreciseTimer);
-    } else {
+    } else if (m_nTimerID != 0) {
+        // The view has stopped: a window that draws less while it moves
+        // shows its resting picture now.
         KillTimer();
+        update();
     }
 }
 

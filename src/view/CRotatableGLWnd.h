@@ -24,7 +24,7 @@ public:
     ~CRotatableGLWnd() override;
 
     // Stores the mode; the two automatic modes (re)start the spin timer, every
-    // other mode stops it.
+    // other mode stops it (and repaints, when it was running).
     void SetRotationMode(RotationMode mode);
     RotationMode GetRotationMode() const { return m_nRotationMode; }
     // Turns the view to these angles and redraws.

@@ -8,6 +8,7 @@
 #include "support/TestColumns.h"
 
 #include <QTest>
+#include <QTime>
 
 #include <gtest/gtest.h>
 
@@ -145,6 +146,24 @@ TEST_F(LevelOfDetailTest, MovingViewShowsAPartAndTheRestingViewEveryPointInSteps
     EXPECT_LT(step.Lit(), whole.Lit());
     ASSERT_TRUE(WaitComplete());
     EXPECT_TRUE(Capture() == whole) << "the finished picture differs from the one drawn at once";
+}
+
+TEST_F(LevelOfDetailTest, AStoppedSpinShowsEveryPointWithoutWaitingToRest)
+{
+    // A drag's pauses wait out the rest delay before every point is drawn; a
+    // spin that is stopped has no more turns to come. With a delay long
+    // enough to tell the two apart, the steps start at once.
+    m_probe.SetRestDelay(10000);
+    Turn(20.0f, 30.0f);
+    m_graph.SetRotationMode(RotationMode::AutoY);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_probe.LastDetail() == Detail::Part; }, 10000));
+    const QTime stopped = QTime::currentTime();
+    m_graph.SetRotationMode(RotationMode::None);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_probe.LastDetail() != Detail::Part; }, 20000));
+    EXPECT_LT(stopped.msecsTo(QTime::currentTime()), 5000);
+    EXPECT_NE(m_probe.LastDetail(), Detail::Kept);
+    ASSERT_TRUE(WaitComplete());
+    EXPECT_TRUE(Capture() == PaintWhole()) << "the finished picture differs from the one drawn at once";
 }
 
 // The density view under the same rules: while the view moves a part is
