@@ -181,7 +181,7 @@ void CGLScatterGraph::DrawPlannedPoints(Plan plan)
         return;
     case Plan::Part: {
         m_lastDetail = Detail::Part;
-        const std::size_t wanted = DetailPlanner::PartPoints(m_budget.PointsWithinBudget(),
+        const std::size_t wanted = DetailPlanner::PartPoints(m_partBudget.PointsWithinBudget(),
                                                              std::size_t(std::max(0, size.width())) *
                                                                  std::size_t(std::max(0, size.height())),
                                                              DetailBudget::kMinimumPoints);
@@ -189,7 +189,7 @@ void CGLScatterGraph::DrawPlannedPoints(Plan plan)
         m_nLastPaintPoints = m_renderer.DrawPointPart(m_scene, wanted);
         glFinish();
         const std::chrono::duration<double, std::milli> ms = std::chrono::steady_clock::now() - start;
-        m_budget.Record(m_nLastPaintPoints, ms.count());
+        m_partBudget.Record(m_nLastPaintPoints, ms.count());
         m_bPictureValid = false;
         m_bKeptValid = false;
         // Every point follows once the view has rested.

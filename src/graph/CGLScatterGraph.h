@@ -124,7 +124,12 @@ private:
     std::size_t TimedRun(std::size_t from, std::size_t count);
     void DrawPlannedPoints(Plan plan);
 
+    // What runs of points in the table's order cost (whole pictures and
+    // their steps), and what a moving view's part costs, its points gathered
+    // from all over the table: each learns from its own frames, so the steps
+    // after a spin start at their own size instead of growing from the part's.
     DetailBudget m_budget;
+    DetailBudget m_partBudget;
     KeptPicture m_kept;
     QTimer m_restTimer;
     // How long the view must rest before every point is drawn, in milliseconds.

@@ -17,7 +17,11 @@ public:
     // True when the picture on the screen shows every point of the current view.
     bool PictureComplete() { return m_graph.PictureComplete(); }
     // The time one frame (or one step of a picture) may take, in milliseconds.
-    void SetFrameBudget(double ms) { m_graph.m_budget.SetBudgetMs(ms); }
+    void SetFrameBudget(double ms)
+    {
+        m_graph.m_budget.SetBudgetMs(ms);
+        m_graph.m_partBudget.SetBudgetMs(ms);
+    }
     void SetRestDelay(int ms) { m_graph.m_nRestDelay = ms; }
 
 private:
