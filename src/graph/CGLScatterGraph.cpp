@@ -185,6 +185,10 @@ void CGLScatterGraph::DrawPlannedPoints(Plan plan)
                                                              std::size_t(std::max(0, size.width())) *
                                                                  std::size_t(std::max(0, size.height())),
                                                              DetailBudget::kMinimumPoints);
+        // The part's choice is a cost of its size, not of each frame: timed
+        // with the frame, a new size would look dear, the next frame would
+        // ask for a smaller part, choose again, and the size would swing.
+        m_renderer.PreparePart(m_scene, wanted);
         const auto start = std::chrono::steady_clock::now();
         m_nLastPaintPoints = m_renderer.DrawPointPart(m_scene, wanted);
         glFinish();

@@ -227,10 +227,24 @@ public:
         };
 #endif
         const std::size_t end = points.first + points.count;
-        if (points.indices != nullptr)
-            for (std::size_t k = points.first; k < end; ++k)
+        if (points.indices != nullptr) {
+            // Points picked from all over the table lie in cache lines of
+            // their own: their values are asked for some points ahead, so
+            // that many are on their way at once instead of one at a time.
+            constexpr std::size_t kAhead = 16;
+            const COLORREF* const colours = points.colours;
+            for (std::size_t k = points.first; k < end; ++k) {
+                if (k + kAhead < end) {
+                    const std::size_t ahead = points.indices[k + kAhead];
+                    __builtin_prefetch(xs + ahead);
+                    __builtin_prefetch(ys + ahead);
+                    __builtin_prefetch(zs + ahead);
+                    if (colours != nullptr)
+                        __builtin_prefetch(colours + ahead);
+                }
                 visit(points.indices[k]);
-        else
+            }
+        } else
             for (std::size_t i = points.first; i < end; ++i)
                 visit(i);
     }

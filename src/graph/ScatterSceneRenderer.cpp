@@ -279,6 +279,12 @@ std::size_t ScatterSceneRenderer::PreparePoints(const ScatterScene& scene)
     return m_arrays.Count();
 }
 
+void ScatterSceneRenderer::PreparePart(const ScatterScene& scene, std::size_t wanted)
+{
+    PreparePoints(scene);
+    m_arrays.Part(wanted);
+}
+
 void ScatterSceneRenderer::DrawPoints(const ScatterScene& scene)
 {
     DrawPointRun(scene, 0, PreparePoints(scene));

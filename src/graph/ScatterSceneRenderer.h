@@ -53,6 +53,10 @@ public:
     std::size_t PreparePoints(const ScatterScene& scene);
     std::size_t DrawPointRun(const ScatterScene& scene, std::size_t first, std::size_t count);
     std::size_t DrawPointPart(const ScatterScene& scene, std::size_t wanted);
+    // Chooses the part DrawPointPart of wanted points draws, if it is not
+    // chosen yet (no GL needed): the choice, made again only when the size,
+    // the points or the ranges change, can then be kept out of a frame's timing.
+    void PreparePart(const ScatterScene& scene, std::size_t wanted);
 
     // The point or colour arrays (or their count) changed in place; the arrays
     // drawn from are rebuilt at the next pass. Range changes are noticed alone.
