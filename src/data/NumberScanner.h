@@ -11,6 +11,20 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+// GCC 12's 512-bit intrinsics start some results from a deliberately
+// undefined register, which its uninitialised-use check reports once they are
+// inlined; the warning is about the header's idiom, not about this code.
+#if !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+#include <immintrin.h>
+#if !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+#define KORDANE_SCAN_WIDE "avx512f,avx512bw,avx512vl,avx512dq,avx512cd,avx512vbmi,avx512vbmi2,bmi2"
+#endif
 
 // The readers' fast way through a block of text: numbers separated by white
 // space and commas, read 64 bytes at a time. Each 64 bytes are classified at
@@ -38,6 +52,18 @@ public:
     // all were.
     template <typename Store>
     static std::size_t Scan(const char* text, std::size_t pos, std::size_t limit, Store&& store)
+    {
+#if defined(KORDANE_SCAN_WIDE)
+        if (Wide())
+            return ScanWide(text, pos, limit, store);
+#endif
+        return ScanNarrow(text, pos, limit, store);
+    }
+
+    // Scan the portable way, whatever the processor: for the tests, which
+    // hold the two ways to the same numbers.
+    template <typename Store>
+    static std::size_t ScanNarrow(const char* text, std::size_t pos, std::size_t limit, Store&& store)
     {
         while (pos < limit) {
             Classes c = Classify(text + pos);
@@ -75,6 +101,53 @@ public:
         }
         return limit;
     }
+
+#if defined(KORDANE_SCAN_WIDE)
+    // Whether this processor has what ScanWide needs: 64-byte registers with
+    // byte compress and byte permute.
+    static bool Wide()
+    {
+        static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                                __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq") &&
+                                __builtin_cpu_supports("avx512cd") && __builtin_cpu_supports("avx512vbmi") &&
+                                __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi2");
+        return has;
+    }
+
+    // Scan with 64-byte registers: the 64 bytes classified in one go, and the
+    // plain tokens read eight at a time, one to a register lane. The other
+    // tokens take the portable way. Same numbers as ScanNarrow.
+    template <typename Store>
+    [[gnu::target(KORDANE_SCAN_WIDE)]] static std::size_t ScanWide(const char* text, std::size_t pos,
+                                                                   std::size_t limit, Store& store)
+    {
+        while (pos < limit) {
+            Classes c = ClassifyWide(text + pos);
+            const std::size_t room = limit - pos;
+            if (room < 64)
+                c.separators |= ~0ull << room;
+            const std::uint64_t starts = ~c.separators & ((c.separators << 1) | 1);
+            const std::uint64_t ends = c.separators & ~(c.separators << 1) & ~1ull;
+            const bool plain = ((c.unplain | (c.minus & ~starts)) & ~c.separators) == 0;
+            std::ptrdiff_t taken;
+            if (plain) {
+                c.signs = c.minus;
+                c.other = c.unplain;
+                taken = PlainTokensWide(text + pos, c, starts, ends, store);
+            } else {
+                ClassifyRestWide(text + pos, c);
+                if (WellFormed(c, starts))
+                    taken = Tokens<Kind::WellFormed>(text + pos, c, starts, ends, store);
+                else
+                    taken = Tokens<Kind::Any>(text + pos, c, starts, ends, store);
+            }
+            if (taken < 0)
+                return pos + std::size_t(-taken - 1);
+            pos += std::size_t(taken);
+        }
+        return limit;
+    }
+#endif
 
 private:
     // What the tokens of 64 bytes hold, for the way their tokens take.
@@ -177,6 +250,131 @@ private:
 #endif
         c.other = c.unplain & ~(c.exponents | c.signs);
     }
+
+#if defined(KORDANE_SCAN_WIDE)
+    [[gnu::target(KORDANE_SCAN_WIDE)]] static Classes ClassifyWide(const char* p)
+    {
+        const __m512i x = _mm512_loadu_si512(p);
+        // Unsigned compares after an offset test byte ranges: tab to carriage
+        // return, and the digits.
+        const std::uint64_t separators =
+            _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8(',')) |
+            _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8(' ')) |
+            _mm512_cmplt_epu8_mask(_mm512_sub_epi8(x, _mm512_set1_epi8(9)), _mm512_set1_epi8(5));
+        const std::uint64_t digits =
+            _mm512_cmplt_epu8_mask(_mm512_sub_epi8(x, _mm512_set1_epi8('0')), _mm512_set1_epi8(10));
+        Classes c;
+        c.separators = separators;
+        c.points = _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8('.'));
+        c.minus = _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8('-'));
+        c.unplain = ~(separators | digits | c.points | c.minus);
+        return c;
+    }
+
+    [[gnu::target(KORDANE_SCAN_WIDE)]] static void ClassifyRestWide(const char* p, Classes& c)
+    {
+        const __m512i x = _mm512_loadu_si512(p);
+        c.exponents =
+            _mm512_cmpeq_epi8_mask(_mm512_or_si512(x, _mm512_set1_epi8(0x20)), _mm512_set1_epi8('e'));
+        c.signs = _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8('+')) | c.minus;
+        c.other = c.unplain & ~(c.exponents | c.signs);
+    }
+
+    // Tokens<Kind::Plain> eight tokens at a time. Each token's last 8 bytes
+    // go to a lane of their own, picked by one byte permute from the token
+    // ends; there the point comes out, the digits are multiplied out in
+    // pairs, and the value is the same single division. A lane the short way
+    // cannot take (too many digits, a mantissa beyond 2^24, no digit) sends
+    // that token and those after it in the 64 bytes the portable way.
+    template <typename Store>
+    [[gnu::target(KORDANE_SCAN_WIDE)]] static std::ptrdiff_t
+    PlainTokensWide(const char* p, const Classes& c, std::uint64_t starts, std::uint64_t ends, Store& store)
+    {
+        const int tokens = std::popcount(ends); // those that end in the 64 bytes
+        if (tokens != 0) {
+            const __m512i iota = _mm512_set_epi8(
+                63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45, 44, 43, 42, 41,
+                40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18,
+                17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+            // Byte k of lane i: i (which token of eight) and k (which byte of 8).
+            const __m512i laneOf = _mm512_srli_epi16(_mm512_and_si512(iota, _mm512_set1_epi8(0x38)), 3);
+            const __m512i byteOf = _mm512_and_si512(iota, _mm512_set1_epi8(7));
+            // The token ends and starts in order, one byte each.
+            const __m512i endAt = _mm512_maskz_compress_epi8(ends, iota);
+            const __m512i startAt = _mm512_maskz_compress_epi8(starts, iota);
+            const std::uint64_t negatives = _pext_u64(c.minus, starts);
+            // The text from 8 bytes before the 64 on, for the tokens' last 8 bytes.
+            const __m512i front = _mm512_loadu_si512(p - 8);
+            const __m512i back = _mm512_maskz_loadu_epi8(0xFF, p + 56);
+            const __m512i ones = _mm512_set1_epi64(1);
+            for (int first = 0; first < tokens; first += 8) {
+                // A few tokens left over after eight wait for the next 64
+                // bytes, which start at the first of them: a lane's work is
+                // the same for a full register as for one token.
+                if (first != 0 && tokens - first < 8)
+                    return 63 - std::countl_zero(_pdep_u64(std::uint64_t(1) << first, starts));
+                const __m512i which = _mm512_add_epi8(laneOf, _mm512_set1_epi8(char(first)));
+                const __m512i end = _mm512_permutexvar_epi8(which, endAt); // each byte its lane's end
+                const __m512i start = _mm512_permutexvar_epi8(which, startAt);
+                // The lane's 8 bytes: text from end - 8, at end - 8 + k + 8 of front and back.
+                const __m512i bytes = _mm512_permutex2var_epi8(front, _mm512_add_epi8(end, byteOf), back);
+                const __m512i length = _mm512_and_si512(_mm512_sub_epi8(end, start), _mm512_set1_epi64(0xFF));
+                const __mmask8 negative = __mmask8(negatives >> first);
+                // Bytes of the token (its last length of 8) that hold a point.
+                const std::uint64_t inToken = _mm512_cmpge_epi8_mask(
+                    byteOf, _mm512_sub_epi8(_mm512_set1_epi8(8), _mm512_sub_epi8(end, start)));
+                const __m512i point = _mm512_maskz_mov_epi8(
+                    inToken & _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('.')), _mm512_set1_epi8(1));
+                const __mmask8 hasPoint = _mm512_test_epi64_mask(point, point);
+                // The point out, the bytes before it moved up by one.
+                const __m512i below = _mm512_maskz_sub_epi64(hasPoint, _mm512_slli_epi64(point, 8), ones);
+                const __m512i joined =
+                    _mm512_ternarylogic_epi64(below, _mm512_slli_epi64(bytes, 8), bytes, 0xCA);
+                const __m512i fraction = _mm512_maskz_srli_epi64(hasPoint, _mm512_lzcnt_epi64(point), 3);
+                const __m512i withPoint = _mm512_mask_sub_epi64(length, negative, length, ones);
+                const __m512i digits = _mm512_mask_sub_epi64(withPoint, hasPoint, withPoint, ones);
+                // The digits' values, the first the highest, in pairs, fours and eights.
+                const __m512i values = _mm512_and_si512(
+                    _mm512_sllv_epi64(_mm512_set1_epi64(-1),
+                                      _mm512_sub_epi64(_mm512_set1_epi64(64), _mm512_slli_epi64(digits, 3))),
+                    _mm512_and_si512(joined, _mm512_set1_epi8(0x0F)));
+                const __m512i pairs = _mm512_maddubs_epi16(values, _mm512_set1_epi16(0x010A));
+                const __m512i fours = _mm512_madd_epi16(pairs, _mm512_set1_epi32(0x00010064));
+                const __m512i mantissa = _mm512_add_epi64(_mm512_mul_epu32(fours, _mm512_set1_epi64(10000)),
+                                                          _mm512_srli_epi64(fours, 32));
+                const __mmask8 lanes = __mmask8(tokens - first >= 8 ? 0xFF : (1u << (tokens - first)) - 1);
+                const __mmask8 bad =
+                    lanes & (_mm512_cmpgt_epu64_mask(withPoint, _mm512_set1_epi64(8)) |
+                             _mm512_cmpeq_epu64_mask(digits, _mm512_setzero_si512()) |
+                             _mm512_test_epi64_mask(point, _mm512_sub_epi64(point, ones)) |
+                             _mm512_cmpgt_epu64_mask(mantissa, _mm512_set1_epi64(std::int64_t(1) << 24)));
+                const __m256 powers = _mm256_setr_ps(1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f);
+                __m256 quotient =
+                    _mm256_div_ps(_mm512_cvtepi64_ps(mantissa),
+                                  _mm256_permutevar8x32_ps(powers, _mm512_cvtepi64_epi32(fraction)));
+                quotient = _mm256_mask_xor_ps(quotient, negative, quotient, _mm256_set1_ps(-0.0f));
+                alignas(32) float out[8];
+                _mm256_store_ps(out, quotient);
+                const int good = std::min(std::countr_zero(unsigned(bad) | 0x100u), tokens - first);
+                for (int i = 0; i < good; ++i)
+                    store(out[i]);
+                if (good < std::min(8, tokens - first)) {
+                    // The rest the portable way, from the token the lanes left.
+                    const int taken = first + good;
+                    const std::uint64_t from = starts ^ _pdep_u64((std::uint64_t(1) << taken) - 1, starts);
+                    const std::uint64_t to = ends ^ _pdep_u64((std::uint64_t(1) << taken) - 1, ends);
+                    return Tokens<Kind::Plain>(p, c, from, to, store);
+                }
+            }
+        }
+        if (std::popcount(starts) > tokens) {
+            // The last token runs past these 64 bytes.
+            const int start = 63 - std::countl_zero(starts);
+            return start == 0 ? -1 : start;
+        }
+        return 64;
+    }
+#endif
 
     // Whether every token of the 64 bytes has the number form's parts in
     // its order, so that Token need not look: no byte outside the classes,

@@ -47,13 +47,17 @@ Numbers OneByOne(const std::string& text)
     return numbers;
 }
 
+// Which of the scanner's ways reads: the one the processor takes, or the
+// portable one whatever it is (the same when the processor has no other).
+enum class Way { Chosen, Narrow };
+
 // The scanner as the reader uses it: the tokens it leaves read one number
 // after the other up to their end. The text sits in a buffer whose margins
 // hold digits, so that any byte read past the text's edges would show. In
 // the middle of a share the scanner's limit is just past the last separator
 // and the rest is read apart; at the share's end (atEnd) the limit is the
 // end of the text.
-Numbers Scanned(const std::string& text, bool atEnd)
+Numbers Scanned(const std::string& text, bool atEnd, Way way)
 {
     std::string buffer(NumberScanner::kBefore, '7');
     buffer += text;
@@ -68,7 +72,8 @@ Numbers Scanned(const std::string& text, bool atEnd)
     std::size_t pos = 0;
     auto store = [&](float value) { numbers.bits.push_back(std::bit_cast<std::uint32_t>(value)); };
     while (pos < limit) {
-        pos = NumberScanner::Scan(base, pos, limit, store);
+        pos = way == Way::Chosen ? NumberScanner::Scan(base, pos, limit, store)
+                                 : NumberScanner::ScanNarrow(base, pos, limit, store);
         if (pos == limit)
             break;
         std::size_t tokenEnd = pos;
@@ -102,13 +107,16 @@ Numbers Scanned(const std::string& text, bool atEnd)
 void ExpectSameNumbers(const std::string& text)
 {
     const Numbers want = OneByOne(text);
-    for (const bool atEnd : {false, true}) {
-        SCOPED_TRACE(atEnd ? "at the end of a share" : "inside a share");
-        const Numbers got = Scanned(text, atEnd);
-        EXPECT_EQ(got.stopped, want.stopped) << text;
-        ASSERT_EQ(got.bits.size(), want.bits.size()) << text;
-        for (std::size_t i = 0; i < got.bits.size(); ++i)
-            ASSERT_EQ(got.bits[i], want.bits[i]) << "number " << i << " of " << text;
+    for (const Way way : {Way::Chosen, Way::Narrow}) {
+        SCOPED_TRACE(way == Way::Chosen ? "the processor's way" : "the portable way");
+        for (const bool atEnd : {false, true}) {
+            SCOPED_TRACE(atEnd ? "at the end of a share" : "inside a share");
+            const Numbers got = Scanned(text, atEnd, way);
+            EXPECT_EQ(got.stopped, want.stopped) << text;
+            ASSERT_EQ(got.bits.size(), want.bits.size()) << text;
+            for (std::size_t i = 0; i < got.bits.size(); ++i)
+                ASSERT_EQ(got.bits[i], want.bits[i]) << "number " << i << " of " << text;
+        }
     }
 }
 
@@ -210,5 +218,45 @@ TEST(NumberScanner, RandomTablesReadAsTheOneByOneReading)
             if (HasFailure())
                 return;
         }
+    }
+}
+
+TEST(NumberScanner, PlainTablesReadAsTheOneByOneReading)
+{
+    // Digits, points and minus signs only, as most tables are written: the
+    // shortest way reads whole runs of such tokens together. Lengths around
+    // its limits (8 digits and point, a sign besides, mantissas either side
+    // of 2^24) and now and then a token without a digit, which it must leave.
+    std::mt19937_64 random(29);
+    const char* const separators[] = {",", " ", "\t", ",\r\n", "\n", ", "};
+    const char* const odd[] = {"-", ".", "-.", "5.", ".5", "-0", "0.", "-16777217", "16777216", "-1677721.7"};
+    for (int round = 0; round < 400; ++round) {
+        std::string text;
+        for (int n = 0; n < 60; ++n) {
+            if (random() % 40 == 0) {
+                text += odd[random() % (sizeof odd / sizeof odd[0])];
+            } else {
+                if (random() % 2)
+                    text += '-';
+                const int length = 1 + int(random() % 10);
+                const int point = int(random() % std::uint64_t(length + 2)) - 1; // -1 or length: none
+                for (int k = 0; k < length; ++k) {
+                    if (k == point)
+                        text += '.';
+                    text += char('0' + random() % 10);
+                }
+            }
+            text += separators[random() % (sizeof separators / sizeof separators[0])];
+        }
+        SCOPED_TRACE(text);
+        for (std::size_t length = text.size(); length + 40 > text.size() && length > 0;
+             length -= 1 + random() % 7) {
+            ExpectSameNumbers(text.substr(0, length));
+            if (HasFailure())
+                return;
+        }
+        ExpectSameNumbers(text.substr(random() % 64));
+        if (HasFailure())
+            return;
     }
 }
