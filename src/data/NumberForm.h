@@ -95,7 +95,6 @@ public:
     static constexpr float kFloatPowers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
                                              1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
 
-private:
     // 10^-22 to 10^22 as doubles: from 10^0 up exact, below it the doubles
     // nearest to the negative powers.
     static constexpr double kPowersOfTen[] = {1e-22, 1e-21, 1e-20, 1e-19, 1e-18, 1e-17, 1e-16, 1e-15, 1e-14,

@@ -133,11 +133,11 @@ public:
             if (plain) {
                 c.signs = c.minus;
                 c.other = c.unplain;
-                taken = PlainTokensWide(text + pos, c, starts, ends, store);
+                taken = TokensWide<Kind::Plain>(text + pos, c, starts, ends, store);
             } else {
                 ClassifyRestWide(text + pos, c);
                 if (WellFormed(c, starts))
-                    taken = Tokens<Kind::WellFormed>(text + pos, c, starts, ends, store);
+                    taken = TokensWide<Kind::WellFormed>(text + pos, c, starts, ends, store);
                 else
                     taken = Tokens<Kind::Any>(text + pos, c, starts, ends, store);
             }
@@ -280,16 +280,83 @@ private:
         c.other = c.unplain & ~(c.exponents | c.signs);
     }
 
-    // Tokens<Kind::Plain> eight tokens at a time. Each token's last 8 bytes
-    // go to a lane of their own, picked by one byte permute from the token
-    // ends; there the point comes out, the digits are multiplied out in
-    // pairs, and the value is the same single division. A lane the short way
-    // cannot take (too many digits, a mantissa beyond 2^24, no digit) sends
-    // that token and those after it in the 64 bytes the portable way.
-    template <typename Store>
-    [[gnu::target(KORDANE_SCAN_WIDE)]] static std::ptrdiff_t
-    PlainTokensWide(const char* p, const Classes& c, std::uint64_t starts, std::uint64_t ends, Store& store)
+    // The value of each lane's last count bytes (0 to 8) as decimal digits,
+    // the first the highest: in pairs, fours, then eights.
+    [[gnu::target(KORDANE_SCAN_WIDE)]] static __m512i LaneDigits(__m512i bytes, __m512i count)
     {
+        const __m512i keep = _mm512_sllv_epi64(
+            _mm512_set1_epi64(-1), _mm512_sub_epi64(_mm512_set1_epi64(64), _mm512_slli_epi64(count, 3)));
+        const __m512i values = _mm512_and_si512(keep, _mm512_and_si512(bytes, _mm512_set1_epi8(0x0F)));
+        const __m512i pairs = _mm512_maddubs_epi16(values, _mm512_set1_epi16(0x010A));
+        const __m512i fours = _mm512_madd_epi16(pairs, _mm512_set1_epi32(0x00010064));
+        return _mm512_add_epi64(_mm512_mul_epu32(fours, _mm512_set1_epi64(10000)),
+                                _mm512_srli_epi64(fours, 32));
+    }
+
+    // What the lanes' mantissas hold: in each lane's 8 bytes the mantissa is
+    // the last length bytes, a sign first where signed.
+    struct LaneMantissas {
+        __m512i value;    // the digits without the point
+        __m512i fraction; // digits after the point
+        __mmask8 bad;     // no digit, more than 8 bytes of digits and point, or two points
+    };
+
+    [[gnu::target(KORDANE_SCAN_WIDE)]] static LaneMantissas Mantissas(__m512i bytes, __m512i length,
+                                                                      __mmask8 signed_, __m512i byteOf)
+    {
+        const __m512i ones = _mm512_set1_epi64(1);
+        const __m512i lengths = _mm512_and_si512(length, _mm512_set1_epi64(0xFF));
+        // The bytes of the mantissa (its last length of 8) that hold a point.
+        const std::uint64_t inMantissa =
+            _mm512_cmpge_epi8_mask(byteOf, _mm512_sub_epi8(_mm512_set1_epi8(8), length));
+        const __m512i point = _mm512_maskz_mov_epi8(
+            inMantissa & _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('.')), _mm512_set1_epi8(1));
+        const __mmask8 hasPoint = _mm512_test_epi64_mask(point, point);
+        // The point out, the bytes before it moved up by one.
+        const __m512i below = _mm512_maskz_sub_epi64(hasPoint, _mm512_slli_epi64(point, 8), ones);
+        const __m512i joined = _mm512_ternarylogic_epi64(below, _mm512_slli_epi64(bytes, 8), bytes, 0xCA);
+        const __m512i withPoint = _mm512_mask_sub_epi64(lengths, signed_, lengths, ones);
+        const __m512i digits = _mm512_mask_sub_epi64(withPoint, hasPoint, withPoint, ones);
+        LaneMantissas m;
+        m.value = LaneDigits(joined, digits);
+        m.fraction = _mm512_maskz_srli_epi64(hasPoint, _mm512_lzcnt_epi64(point), 3);
+        m.bad = _mm512_cmpgt_epu64_mask(withPoint, _mm512_set1_epi64(8)) |
+                _mm512_cmpeq_epu64_mask(digits, _mm512_setzero_si512()) |
+                _mm512_test_epi64_mask(point, _mm512_sub_epi64(point, ones));
+        return m;
+    }
+
+    // NumberForm::kPowersOfTen[index] in each lane (index 0 to 44; lanes
+    // beyond give some power): three permutes over the table in registers,
+    // quicker than gathering it from memory.
+    [[gnu::target(KORDANE_SCAN_WIDE)]] static __m512d PowerOfTen(__m512i index)
+    {
+        const double* const t = NumberForm::kPowersOfTen;
+        const __m512d low = _mm512_permutex2var_pd(_mm512_loadu_pd(t), index, _mm512_loadu_pd(t + 8));
+        const __m512d middle =
+            _mm512_permutex2var_pd(_mm512_loadu_pd(t + 16), index, _mm512_loadu_pd(t + 24));
+        const __m512d high =
+            _mm512_permutex2var_pd(_mm512_loadu_pd(t + 32), index, _mm512_maskz_loadu_pd(0x1F, t + 40));
+        const __m512d upTo31 =
+            _mm512_mask_mov_pd(low, _mm512_cmpge_epu64_mask(index, _mm512_set1_epi64(16)), middle);
+        return _mm512_mask_mov_pd(upTo31, _mm512_cmpge_epu64_mask(index, _mm512_set1_epi64(32)), high);
+    }
+
+    // Tokens<kKind> eight tokens at a time, for Plain and WellFormed 64
+    // bytes. Each token's last 8 bytes go to a lane of their own, picked by
+    // one byte permute from the token ends; an exponent is read there, and
+    // the mantissa's 8 bytes picked the same way. The point comes out, the
+    // digits are multiplied out, and the value is the one NumberForm gives:
+    // plain tokens by the same single division as PlainToken, the others
+    // through NumberForm::NearestFloat's double multiplication. A lane this
+    // way cannot take (a long mantissa or exponent, no digit, a mantissa
+    // beyond 2^24 for the division, a product near a float midpoint) sends
+    // that token and those after it in the 64 bytes the portable way.
+    template <Kind kKind, typename Store>
+    [[gnu::target(KORDANE_SCAN_WIDE)]] static std::ptrdiff_t
+    TokensWide(const char* p, const Classes& c, std::uint64_t starts, std::uint64_t ends, Store& store)
+    {
+        static_assert(kKind != Kind::Any);
         const int tokens = std::popcount(ends); // those that end in the 64 bytes
         if (tokens != 0) {
             const __m512i iota = _mm512_set_epi8(
@@ -303,10 +370,10 @@ private:
             const __m512i endAt = _mm512_maskz_compress_epi8(ends, iota);
             const __m512i startAt = _mm512_maskz_compress_epi8(starts, iota);
             const std::uint64_t negatives = _pext_u64(c.minus, starts);
+            const std::uint64_t signs = _pext_u64(c.signs, starts);
             // The text from 8 bytes before the 64 on, for the tokens' last 8 bytes.
             const __m512i front = _mm512_loadu_si512(p - 8);
             const __m512i back = _mm512_maskz_loadu_epi8(0xFF, p + 56);
-            const __m512i ones = _mm512_set1_epi64(1);
             for (int first = 0; first < tokens; first += 8) {
                 // A few tokens left over after eight wait for the next 64
                 // bytes, which start at the first of them: a lane's work is
@@ -315,55 +382,83 @@ private:
                     return 63 - std::countl_zero(_pdep_u64(std::uint64_t(1) << first, starts));
                 const __m512i which = _mm512_add_epi8(laneOf, _mm512_set1_epi8(char(first)));
                 const __m512i end = _mm512_permutexvar_epi8(which, endAt); // each byte its lane's end
-                const __m512i start = _mm512_permutexvar_epi8(which, startAt);
+                const __m512i length = _mm512_sub_epi8(end, _mm512_permutexvar_epi8(which, startAt));
                 // The lane's 8 bytes: text from end - 8, at end - 8 + k + 8 of front and back.
                 const __m512i bytes = _mm512_permutex2var_epi8(front, _mm512_add_epi8(end, byteOf), back);
-                const __m512i length = _mm512_and_si512(_mm512_sub_epi8(end, start), _mm512_set1_epi64(0xFF));
                 const __mmask8 negative = __mmask8(negatives >> first);
-                // Bytes of the token (its last length of 8) that hold a point.
-                const std::uint64_t inToken = _mm512_cmpge_epi8_mask(
-                    byteOf, _mm512_sub_epi8(_mm512_set1_epi8(8), _mm512_sub_epi8(end, start)));
-                const __m512i point = _mm512_maskz_mov_epi8(
-                    inToken & _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('.')), _mm512_set1_epi8(1));
-                const __mmask8 hasPoint = _mm512_test_epi64_mask(point, point);
-                // The point out, the bytes before it moved up by one.
-                const __m512i below = _mm512_maskz_sub_epi64(hasPoint, _mm512_slli_epi64(point, 8), ones);
-                const __m512i joined =
-                    _mm512_ternarylogic_epi64(below, _mm512_slli_epi64(bytes, 8), bytes, 0xCA);
-                const __m512i fraction = _mm512_maskz_srli_epi64(hasPoint, _mm512_lzcnt_epi64(point), 3);
-                const __m512i withPoint = _mm512_mask_sub_epi64(length, negative, length, ones);
-                const __m512i digits = _mm512_mask_sub_epi64(withPoint, hasPoint, withPoint, ones);
-                // The digits' values, the first the highest, in pairs, fours and eights.
-                const __m512i values = _mm512_and_si512(
-                    _mm512_sllv_epi64(_mm512_set1_epi64(-1),
-                                      _mm512_sub_epi64(_mm512_set1_epi64(64), _mm512_slli_epi64(digits, 3))),
-                    _mm512_and_si512(joined, _mm512_set1_epi8(0x0F)));
-                const __m512i pairs = _mm512_maddubs_epi16(values, _mm512_set1_epi16(0x010A));
-                const __m512i fours = _mm512_madd_epi16(pairs, _mm512_set1_epi32(0x00010064));
-                const __m512i mantissa = _mm512_add_epi64(_mm512_mul_epu32(fours, _mm512_set1_epi64(10000)),
-                                                          _mm512_srli_epi64(fours, 32));
                 const __mmask8 lanes = __mmask8(tokens - first >= 8 ? 0xFF : (1u << (tokens - first)) - 1);
-                const __mmask8 bad =
-                    lanes & (_mm512_cmpgt_epu64_mask(withPoint, _mm512_set1_epi64(8)) |
-                             _mm512_cmpeq_epu64_mask(digits, _mm512_setzero_si512()) |
-                             _mm512_test_epi64_mask(point, _mm512_sub_epi64(point, ones)) |
-                             _mm512_cmpgt_epu64_mask(mantissa, _mm512_set1_epi64(std::int64_t(1) << 24)));
-                const __m256 powers = _mm256_setr_ps(1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f);
-                __m256 quotient =
-                    _mm256_div_ps(_mm512_cvtepi64_ps(mantissa),
-                                  _mm256_permutevar8x32_ps(powers, _mm512_cvtepi64_epi32(fraction)));
-                quotient = _mm256_mask_xor_ps(quotient, negative, quotient, _mm256_set1_ps(-0.0f));
+                __mmask8 bad;
+                __m256 values;
+                if constexpr (kKind == Kind::Plain) {
+                    const LaneMantissas m = Mantissas(bytes, length, negative, byteOf);
+                    bad = m.bad | _mm512_cmpgt_epu64_mask(m.value, _mm512_set1_epi64(std::int64_t(1) << 24));
+                    const __m256 powers = _mm256_setr_ps(1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f);
+                    values =
+                        _mm256_div_ps(_mm512_cvtepi64_ps(m.value),
+                                      _mm256_permutevar8x32_ps(powers, _mm512_cvtepi64_epi32(m.fraction)));
+                } else {
+                    // The exponent: its letter in the last 5 bytes, then a
+                    // sign or not, and 1 to 3 digits to the token's end.
+                    const __m512i ones = _mm512_set1_epi64(1);
+                    const std::uint64_t inToken =
+                        _mm512_cmpge_epi8_mask(byteOf, _mm512_sub_epi8(_mm512_set1_epi8(8), length));
+                    const __m512i letter = _mm512_maskz_mov_epi8(
+                        inToken & _mm512_cmpeq_epi8_mask(_mm512_or_si512(bytes, _mm512_set1_epi8(0x20)),
+                                                         _mm512_set1_epi8('e')),
+                        _mm512_set1_epi8(1));
+                    const __mmask8 hasExponent = _mm512_test_epi64_mask(letter, letter);
+                    const __m512i after = _mm512_maskz_srli_epi64(hasExponent, _mm512_lzcnt_epi64(letter), 3);
+                    const __m512i signAt = _mm512_slli_epi64(letter, 8);
+                    const __mmask8 exponentSigned = _mm512_mask_test_epi64_mask(
+                        hasExponent, signAt,
+                        _mm512_maskz_mov_epi8(_mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('+')) |
+                                                  _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('-')),
+                                              _mm512_set1_epi8(1)));
+                    const __mmask8 exponentNegative = _mm512_mask_test_epi64_mask(
+                        exponentSigned, signAt,
+                        _mm512_maskz_mov_epi8(_mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('-')),
+                                              _mm512_set1_epi8(1)));
+                    const __m512i exponentDigits = _mm512_mask_sub_epi64(after, exponentSigned, after, ones);
+                    const __m512i exponent = LaneDigits(bytes, exponentDigits);
+                    // The mantissa's 8 bytes end at the letter.
+                    const __m512i cut =
+                        _mm512_mask_add_epi64(_mm512_setzero_si512(), hasExponent, after, ones);
+                    const __m512i cutBytes =
+                        _mm512_permutexvar_epi8(_mm512_and_si512(iota, _mm512_set1_epi8(0x38)), cut);
+                    const __m512i mantissaBytes = _mm512_permutex2var_epi8(
+                        front, _mm512_sub_epi8(_mm512_add_epi8(end, byteOf), cutBytes), back);
+                    const LaneMantissas m = Mantissas(mantissaBytes, _mm512_sub_epi8(length, cutBytes),
+                                                      __mmask8(signs >> first), byteOf);
+                    const __m512i scale = _mm512_sub_epi64(
+                        _mm512_mask_sub_epi64(exponent, exponentNegative, _mm512_setzero_si512(), exponent),
+                        m.fraction);
+                    const __m512i index = _mm512_add_epi64(scale, _mm512_set1_epi64(22));
+                    bad = m.bad |
+                          (hasExponent & (_mm512_cmpeq_epu64_mask(exponentDigits, _mm512_setzero_si512()) |
+                                          _mm512_cmpgt_epu64_mask(exponentDigits, _mm512_set1_epi64(3)))) |
+                          _mm512_cmpgt_epu64_mask(index, _mm512_set1_epi64(44));
+                    const __m512d power = PowerOfTen(index);
+                    const __m512d product = _mm512_mul_pd(_mm512_cvtepi64_pd(m.value), power);
+                    // As NumberForm::NearestFloat: sure unless a float midpoint lies close.
+                    const __m512i low = _mm512_and_si512(_mm512_castpd_si512(product),
+                                                         _mm512_set1_epi64((std::int64_t(1) << 29) - 1));
+                    bad |= _mm512_cmple_epu64_mask(_mm512_sub_epi64(low, _mm512_set1_epi64((1 << 28) - 4)),
+                                                   _mm512_set1_epi64(8));
+                    values = _mm512_cvtpd_ps(product);
+                }
+                values = _mm256_mask_xor_ps(values, negative, values, _mm256_set1_ps(-0.0f));
                 alignas(32) float out[8];
-                _mm256_store_ps(out, quotient);
+                _mm256_store_ps(out, values);
+                bad &= lanes;
                 const int good = std::min(std::countr_zero(unsigned(bad) | 0x100u), tokens - first);
                 for (int i = 0; i < good; ++i)
                     store(out[i]);
-                if (good < std::min(8, tokens - first)) {
+                if (bad != 0) {
                     // The rest the portable way, from the token the lanes left.
                     const int taken = first + good;
                     const std::uint64_t from = starts ^ _pdep_u64((std::uint64_t(1) << taken) - 1, starts);
                     const std::uint64_t to = ends ^ _pdep_u64((std::uint64_t(1) << taken) - 1, ends);
-                    return Tokens<Kind::Plain>(p, c, from, to, store);
+                    return Tokens<kKind>(p, c, from, to, store);
                 }
             }
         }
