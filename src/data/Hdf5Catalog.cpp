@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <map>
 
+#include "data/Hdf5Calls.h" // last: the HDF5 names mean the loaded library
+
 namespace {
 
 herr_t Visit(hid_t group, const char* name, const H5L_info_t* info, void* data)

@@ -3,6 +3,7 @@
 #include "data/FileMapping.h"
 #include "data/FiniteCheck.h"
 #include "data/Hdf5Catalog.h"
+#include "data/Hdf5Library.h"
 #include "data/NpyReader.h"
 #include "data/TableFileKind.h"
 
@@ -27,6 +28,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "data/Hdf5Calls.h" // last: the HDF5 names mean the loaded library
 
 namespace {
 
@@ -610,6 +613,9 @@ Result Hdf5Reader::Read(int fd, const std::string& dataset, bool takeFirst, Feat
                         const FeatureFileReader::Options& options)
 {
     table.Release();
+    std::string why;
+    if (!Hdf5Library::Load(&why))
+        return Failure(Status::BadFormat, "HDF5 files cannot be read: " + why + ". Abandoning file.");
     const std::int64_t limit = options.memoryLimit > 0
                                    ? options.memoryLimit
                                    : FeatureFileReader::MemoryLimit(FeatureFileReader::CurrentMemory());
@@ -777,7 +783,7 @@ Hdf5Reader::Listing Hdf5Reader::Tables(const std::string& path, const ProgressHo
         return listing;
     }
     listing.cancelled = progress && !progress(0, 1);
-    if (listing.cancelled) {
+    if (listing.cancelled || !Hdf5Library::Load()) { // without the library Read says why
         ::close(fd);
         return listing;
     }

@@ -61,6 +61,8 @@ has_dep() { [[ ", $depends," == *", $1 "* || ", $depends," == *", $1,"* || ", $d
 for lib in libqt6core6 libqt6gui6 libqt6widgets6 libqt6openglwidgets6 libqt6dbus6 libglu1-mesa libc6; do
   has_dep "$lib" || fail "Depends lacks $lib: $depends"
 done
+# HDF5, which the program loads when a file needs it rather than links.
+[[ "$depends" == *libhdf5-* ]] || fail "Depends names no HDF5 library: $depends"
 # OpenGL itself: GLVND's libOpenGL (libopengl0), or libGL (libgl1) where the program links that.
 has_dep libopengl0 || has_dep libgl1 || fail "Depends names no OpenGL library: $depends"
 contents=$(dpkg-deb -c "$deb")
