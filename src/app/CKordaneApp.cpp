@@ -1,4 +1,5 @@
 #include "app/CKordaneApp.h"
+#include "app/ViewerProgram.h"
 
 #include "app/CAutomationServer.h"
 #include "app/CHelpWindow.h"
@@ -32,7 +33,7 @@ std::filesystem::path ExecutablePath(const char* argv0)
     std::error_code ec;
     std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (!ec)
-        return self;
+        return ViewerProgram::Command(self);
     return std::filesystem::absolute(argv0 ? argv0 : "kordane", ec);
 }
 

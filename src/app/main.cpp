@@ -1,8 +1,9 @@
-// Entry point: batch forms first (they need no dialog), then the viewer.
-#include "app/CKordaneApp.h"
+// Entry point of the kordane command. A table's summary (--info) needs only
+// the reader, so it is answered here, by a program that loads none of the
+// window system's libraries (they took about 10 ms of every start);
+// everything else is the viewer program's, started in this process's place.
+#include "app/ViewerProgram.h"
 #include "batch/CInfoCommand.h"
-#include "batch/CMovieCommand.h"
-#include "batch/CSnapshotCommand.h"
 
 #include <csignal>
 #include <cstring>
@@ -10,21 +11,12 @@
 
 int main(int argc, char** argv)
 {
-    // A reader that goes away (a closed pipe, a FIFO whose reader ended) makes
-    // a write fail with EPIPE, which every writer reports as its own failure;
-    // the signal would end the program without a word instead.
-    std::signal(SIGPIPE, SIG_IGN);
-    // Blocks of a megabyte and more (pictures, their copies, the readers'
-    // buffers) are mapped for themselves and given back when freed. The C
-    // library would otherwise raise that threshold after the first such free
-    // and keep later ones in its heap, where the memory stays with the
-    // process: with a table of gigabytes every such megabyte counts.
-    mallopt(M_MMAP_THRESHOLD, 1 << 20);
-    if (argc >= 2 && std::strcmp(argv[1], "--info") == 0)
+    if (argc >= 2 && std::strcmp(argv[1], "--info") == 0) {
+        // As in the viewer program: a closed pipe is a failed write, not
+        // the end of the program; large blocks go back to the system.
+        std::signal(SIGPIPE, SIG_IGN);
+        mallopt(M_MMAP_THRESHOLD, 1 << 20);
         return CInfoCommand::Run(argc, argv);
-    if (argc >= 2 && std::strcmp(argv[1], "--snapshot") == 0)
-        return CSnapshotCommand::Run(argc, argv);
-    if (argc >= 2 && std::strcmp(argv[1], "--movie") == 0)
-        return CMovieCommand::Run(argc, argv);
-    return CKordaneApp::Run(argc, argv);
+    }
+    return ViewerProgram::Exec(argv);
 }

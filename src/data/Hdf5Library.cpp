@@ -33,9 +33,9 @@ Loaded LoadOnce()
             missing = name;
         return address;
     };
-#define KORDANE_HDF5_FUNCTION(name) \
+#define KORDANE_HDF5_FUNCTION(name)                                                                          \
     loaded.library.name = reinterpret_cast<decltype(loaded.library.name)>(find(#name, false));
-#define KORDANE_HDF5_VARIABLE(name) \
+#define KORDANE_HDF5_VARIABLE(name)                                                                          \
     loaded.library.name = reinterpret_cast<decltype(loaded.library.name)>(find(#name, true));
     KORDANE_HDF5_FUNCTIONS(KORDANE_HDF5_FUNCTION)
     KORDANE_HDF5_VARIABLES(KORDANE_HDF5_VARIABLE)

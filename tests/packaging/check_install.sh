@@ -15,6 +15,7 @@ cmake --install "$build" --prefix "$prefix" >"$work/install.log" || { cat "$work
 metainfo=share/metainfo/org.kordane.Kordane.metainfo.xml
 expected=(
   bin/kordane
+  libexec/kordane/kordane-viewer
   share/man/man1/kordane.1.gz
   share/applications/kordane.desktop
   share/mime/packages/kordane.xml
@@ -29,6 +30,7 @@ installed=$(cd "$prefix" && find . -type f | sed 's|^\./||' | sort)
 wanted=$(printf '%s\n' "${expected[@]}" | sort)
 [ "$installed" = "$wanted" ] || fail "installed files differ: $(diff <(echo "$wanted") <(echo "$installed") | tr '\n' ' ')"
 [ -x "$prefix/bin/kordane" ] || fail "bin/kordane is not executable"
+[ -x "$prefix/libexec/kordane/kordane-viewer" ] || fail "libexec/kordane/kordane-viewer is not executable"
 
 # Each PNG is the size its folder says (width and height from the IHDR chunk).
 for s in "${sizes[@]}"; do
@@ -66,7 +68,7 @@ done
 # OpenGL itself: GLVND's libOpenGL (libopengl0), or libGL (libgl1) where the program links that.
 has_dep libopengl0 || has_dep libgl1 || fail "Depends names no OpenGL library: $depends"
 contents=$(dpkg-deb -c "$deb")
-for f in usr/bin/kordane usr/share/applications/kordane.desktop usr/share/man/man1/kordane.1.gz "usr/$metainfo" \
+for f in usr/bin/kordane usr/libexec/kordane/kordane-viewer usr/share/applications/kordane.desktop usr/share/man/man1/kordane.1.gz "usr/$metainfo" \
   usr/share/icons/hicolor/scalable/apps/kordane.svg usr/share/icons/hicolor/48x48/apps/kordane.png; do
   grep -q " \./$f\$" <<<"$contents" || fail "package lacks /$f"
 done
