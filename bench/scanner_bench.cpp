@@ -19,15 +19,15 @@
 
 namespace {
 
-template <typename Scan>
-double Best(int runs, std::vector<float>& out, std::size_t& count, const Scan& scan)
+template <typename Scan> double Best(int runs, std::vector<float>& out, std::size_t& count, const Scan& scan)
 {
     double best = 1e30;
     for (int r = 0; r < runs; ++r) {
         float* to = out.data();
         const auto start = std::chrono::steady_clock::now();
         scan([&](float v) { *to++ = v; });
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        best =
+            std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         count = std::size_t(to - out.data());
     }
     return best;
@@ -64,7 +64,8 @@ int main(int argc, char** argv)
         NumberScanner::ScanNarrow(text.data(), first, limit, store);
     });
     if (stop != limit)
-        std::printf("stopped at byte %zu of the data (a token the scanner leaves to the reader)\n", stop - first);
+        std::printf("stopped at byte %zu of the data (a token the scanner leaves to the reader)\n",
+                    stop - first);
     const bool same = chosenCount == narrowCount &&
                       std::memcmp(chosen.data(), narrow.data(), chosenCount * sizeof(float)) == 0;
     const double megabytes = double(limit - first) / 1e6;

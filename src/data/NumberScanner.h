@@ -116,7 +116,9 @@ public:
 
     // Scan with 64-byte registers: the 64 bytes classified in one go, and the
     // plain tokens read eight at a time, one to a register lane. The other
-    // tokens take the portable way. Same numbers as ScanNarrow.
+    // tokens take the portable way. Same numbers as ScanNarrow, whose loop
+    // this repeats: code for these registers has to lie in a function built
+    // for them, or the register work would not be inlined.
     template <typename Store>
     [[gnu::target(KORDANE_SCAN_WIDE)]] static std::size_t ScanWide(const char* text, std::size_t pos,
                                                                    std::size_t limit, Store& store)

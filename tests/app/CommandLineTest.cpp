@@ -51,7 +51,8 @@ std::string FirstLine(const std::string& text)
     return text.substr(0, text.find('\n'));
 }
 
-Outcome RunKordane(const TempDir& dir, Display display, const std::vector<std::string>& args)
+Outcome RunKordane(const TempDir& dir, Display display, const std::vector<std::string>& args,
+                   const std::string& program = KORDANE_BINARY_PATH)
 {
     std::string command = "cd " + Quote(dir.Path().string()) + " && ";
     if (display == Display::Unset)
@@ -60,7 +61,7 @@ Outcome RunKordane(const TempDir& dir, Display display, const std::vector<std::s
         command += "env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:4999 ";
     // No registration of the test's own may land in the user's data folder.
     command += "XDG_DATA_HOME=" + Quote((dir.Path() / "xdg").string()) + " ";
-    command += Quote(KORDANE_BINARY_PATH);
+    command += Quote(program);
     for (const std::string& arg : args) {
         command += ' ';
         command += Quote(arg);
@@ -185,6 +186,41 @@ TEST(CommandLine, AnswersWithExitCodesAndFirstLines)
 
 // An answer that cannot be written says why in one line; a name that would
 // break the line is quoted.
+TEST(CommandLine, TheCommandAnswersInfoItselfAndRunsTheViewerProgramFromItsOwnPlace)
+{
+    // The command copied into a folder of its own, as an installed one in
+    // bin: the viewer program is looked for in ../libexec/kordane, never
+    // in the current folder or on the search path.
+    TempDir dir;
+    const std::filesystem::path command = dir.Path() / "bin" / "kordane";
+    std::filesystem::create_directories(command.parent_path());
+    std::filesystem::copy_file(KORDANE_BINARY_PATH, command);
+    const std::string table = dir.Write("t.txt", "1 2\n3 4\n");
+    const std::string info = "points 2\ndimensions 2\ndim 1 min 1 max 3\ndim 2 min 2 max 4\n";
+    // A program of the viewer's name in the current folder is not run.
+    dir.Write("kordane-viewer", "#!/bin/sh\necho planted\n");
+    std::filesystem::permissions(dir.Path() / "kordane-viewer", std::filesystem::perms::owner_all);
+
+    Outcome alone = RunKordane(dir, Display::Unset, {"--info", table}, command.string());
+    EXPECT_EQ(alone.code, 0) << alone.err;
+    EXPECT_EQ(alone.out, info);
+    alone = RunKordane(dir, Display::Unset, {"--version"}, command.string());
+    EXPECT_EQ(alone.code, 1);
+    EXPECT_EQ(alone.out, "");
+    EXPECT_EQ(alone.err, "kordane: cannot start the viewer program " +
+                             (dir.Path() / "libexec" / "kordane" / "kordane-viewer").string() +
+                             ": No such file or directory\n");
+
+    // With the viewer program where an installation puts it, the command is whole.
+    const std::filesystem::path viewer = dir.Path() / "libexec" / "kordane" / "kordane-viewer";
+    std::filesystem::create_directories(viewer.parent_path());
+    std::filesystem::create_symlink(
+        std::filesystem::path(KORDANE_BINARY_PATH).parent_path() / "kordane-viewer", viewer);
+    const Outcome whole = RunKordane(dir, Display::Unset, {"--version"}, command.string());
+    EXPECT_EQ(whole.code, 0) << whole.err;
+    EXPECT_EQ(FirstLine(whole.out).rfind("kordane ", 0), 0u) << whole.out;
+}
+
 TEST(CommandLine, AnswersThatCannotBeWrittenOrWouldBreakTheLine)
 {
     TempDir dir;
