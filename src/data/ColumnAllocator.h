@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <new>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 // The allocator of the table's block and the reader's block buffers. Large
 // blocks (1 MiB and up) are mapped with all their pages made present at once
@@ -65,6 +67,29 @@ public:
 
     // Below this many bytes the pages are made present on one thread.
     static constexpr std::size_t kSharedPopulateBytes = std::size_t(8) << 20;
+
+    // Readies memory that another allocator gave (a vector's reserved room)
+    // the same way before it is first written: huge pages asked for, and the
+    // whole pages of [p, p + bytes) made present, shared out between the
+    // processors. Below kMappedBytes, or where that cannot be done, nothing.
+    static void Prepare(void* p, std::size_t bytes)
+    {
+#if defined(MADV_HUGEPAGE) && defined(MADV_POPULATE_WRITE)
+        if (bytes < kMappedBytes)
+            return;
+        const std::size_t page = std::size_t(::sysconf(_SC_PAGESIZE));
+        const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(p) + page - 1) / page * page;
+        const std::uintptr_t last = (reinterpret_cast<std::uintptr_t>(p) + bytes) / page * page;
+        if (last <= first)
+            return;
+        char* const from = reinterpret_cast<char*>(first);
+        (void)::madvise(from, last - first, MADV_HUGEPAGE);
+        Populate(from, last - first);
+#else
+        (void)p;
+        (void)bytes;
+#endif
+    }
 
     template <typename U> bool operator==(const ColumnAllocator<U>&) const noexcept
     {

@@ -1,5 +1,6 @@
 #include "data/PlotData.h"
 
+#include "data/ColumnAllocator.h"
 #include "data/ColumnNames.h"
 
 #include <algorithm>
@@ -77,6 +78,14 @@ PlotData::Status PlotData::BuildArrays()
 {
     const std::size_t n = m_table.columns.PointCount();
     try {
+        // A colour a point is 400 MB for a table of 100M points: its pages
+        // are made present on every processor first (the kernel zeroes each),
+        // as the table's are, instead of one fault at a time under the fill.
+        if (m_colours.capacity() < n) {
+            std::vector<COLORREF>().swap(m_colours);
+            m_colours.reserve(n);
+            ColumnAllocator<COLORREF>::Prepare(m_colours.data(), n * sizeof(COLORREF));
+        }
         m_colours.assign(n, PlotArrays::kRed);
     } catch (const std::bad_alloc&) {
         return Status::OutOfMemory;
