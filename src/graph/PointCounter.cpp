@@ -265,6 +265,20 @@ template <bool kBelowCap> struct CountSquareSplat {
 using Placed = PointRasteriser::Placed;
 using Points = PointRasteriser::Points;
 using Picture = PointRasteriser::Picture;
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// A run counted with its points placed eight at a time in 512-bit lanes,
+// where the processor has them (PointRasteriser::PlacesEight): the same
+// points, placed the same, in the same order.
+template <class Splat>
+[[gnu::target("avx2,avx512f,avx512dq,avx512vl"), gnu::flatten]] void
+CountEight(const PointRasteriser& placing, const Picture& picture, const Points& run, const Splat& splat)
+{
+    Pipelined pipelined(splat);
+    placing.ForEachPlaced8(picture, 0, picture.height, run, [&](const Placed& p) { pipelined(p); });
+    pipelined.Finish();
+}
+#endif
 using Rect = PointRasteriser::Rect;
 
 } // namespace
@@ -327,6 +341,12 @@ void PointCounter::CountPart(DensityCounts& grid, int left, int bottom, const Po
         run.count = std::min(kRunPoints, points.count - done);
         const bool belowCap = grid.Reserve(run.count);
         auto countRun = [&](const auto& splat) {
+#if defined(__x86_64__) && defined(__GNUC__)
+            if (PointRasteriser::PlacesEight()) {
+                CountEight(m_placing, picture, run, splat);
+                return;
+            }
+#endif
             Pipelined pipelined(splat);
             m_placing.ForEachPlaced(picture, 0, picture.height, run, [&](const Placed& p) { pipelined(p); });
             pipelined.Finish();

@@ -391,6 +391,20 @@ bool HasWideRows()
     static const bool has = __builtin_cpu_supports("avx2");
     return has;
 }
+
+// A pass with its points placed eight at a time in 512-bit lanes
+// (ForEachPlaced8), where the processor has them: the transform, not the
+// pixels, is most of a small point's cost.
+template <class Splat>
+[[gnu::target("avx2,avx512f,avx512dq,avx512vl"), gnu::flatten]] void
+SplatEight(const PointRasteriser& rasteriser, const PointRasteriser::Picture& picture, int rowBegin,
+           int rowEnd, const PointRasteriser::Points& points, const Splat& splat)
+{
+    Pipelined pipelined(splat);
+    rasteriser.ForEachPlaced8(picture, rowBegin, rowEnd, points,
+                              [&](const PointRasteriser::Placed& p) { pipelined(p); });
+    pipelined.Finish();
+}
 #endif
 
 } // namespace
@@ -412,6 +426,17 @@ PointRasteriser::PointRasteriser(const View& view, float pointSize, bool smooth)
     // the size cut to whole pixels (at least 1).
     m_radius = pointSize > 0.0f ? std::max(pointSize, 2.0f) * 0.5f : 0.0f;
     m_square = pointSize > 0.0f ? std::max(1, int(pointSize)) : 0;
+}
+
+bool PointRasteriser::PlacesEight()
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+                            __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx2");
+    return has;
+#else
+    return false;
+#endif
 }
 
 int PointRasteriser::DefaultThreads()
@@ -521,11 +546,20 @@ void PointRasteriser::DrawBand(const Picture& picture, int rowBegin, int rowEnd,
     Rect touched;
     const int side = CeilInt(2.0 * m_radius);
     if (!m_smooth) {
-        SplatAll(*this, picture, rowBegin, rowEnd, points,
-                 SquareSplat{picture, points.colours, rowBegin, rowEnd, m_square, touched});
+        const SquareSplat splat{picture, points.colours, rowBegin, rowEnd, m_square, touched};
+#if defined(KORDANE_WIDE_ROWS)
+        if (PlacesEight())
+            SplatEight(*this, picture, rowBegin, rowEnd, points, splat);
+        else
+#endif
+            SplatAll(*this, picture, rowBegin, rowEnd, points, splat);
     } else {
 #if defined(KORDANE_WIDE_ROWS)
-        if (HasWideRows())
+        if (PlacesEight())
+            SplatEight(*this, picture, rowBegin, rowEnd, points,
+                       SmoothSplat<true>{picture, points.colours, rowBegin, rowEnd, m_radius, side,
+                                         SmoothSplat<true>::RowSpan(side), touched});
+        else if (HasWideRows())
             SplatWide(*this, picture, rowBegin, rowEnd, points,
                       SmoothSplat<true>{picture, points.colours, rowBegin, rowEnd, m_radius, side,
                                         SmoothSplat<true>::RowSpan(side), touched});

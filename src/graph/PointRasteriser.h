@@ -12,6 +12,19 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+// GCC 12's 512-bit intrinsics start some results from a deliberately
+// undefined register, which its uninitialised-use check reports once they are
+// inlined; the warning is about the header's idiom, not about this code.
+#if !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+#include <immintrin.h>
+#if !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+#endif
 
 // Draws points into a copy of a framebuffer's colour and depth the way a
 // software OpenGL renderer (Mesa's llvmpipe) draws them with a depth test of
@@ -249,7 +262,113 @@ public:
                 visit(i);
     }
 
+    // Whether this processor has the 512-bit lanes ForEachPlaced8 is built for.
+    static bool PlacesEight();
+
+#if defined(__x86_64__) && defined(__GNUC__)
+    // ForEachPlaced for a pass built for 512-bit registers (and only called
+    // from one: the caller asks the processor): the points' transform, range
+    // and clip tests eight at a time, one point to a lane, each lane doing
+    // the operations of Place in the same order, so every point is placed
+    // where Place puts it; the splats follow in the points' order. Points
+    // picked by index, and the last few, are placed one at a time.
+    template <class Splat>
+    [[gnu::target("avx512f,avx512dq,avx512vl")]] void ForEachPlaced8(const Picture& picture, int rowBegin,
+                                                                     int rowEnd, const Points& points,
+                                                                     Splat&& splat) const
+    {
+        const std::size_t end = points.first + points.count;
+        if (points.indices != nullptr || points.count < 8) {
+            ForEachPlaced(picture, rowBegin, rowEnd, points, splat);
+            return;
+        }
+        double lowY = 0.0, highY = 0.0;
+        BandLimits(picture, rowBegin, rowEnd, lowY, highY);
+        const float* const xs = points.x;
+        const float* const ys = points.y;
+        const float* const zs = points.z;
+        __m512d m[16];
+        for (int k = 0; k < 16; ++k)
+            m[k] = _mm512_set1_pd(m_matrix[k]);
+        const __m256 lowX = _mm256_set1_ps(m_low[0]), highX = _mm256_set1_ps(m_high[0]);
+        const __m256 lowYf = _mm256_set1_ps(m_low[1]), highYf = _mm256_set1_ps(m_high[1]);
+        const __m256 lowZ = _mm256_set1_ps(m_low[2]), highZ = _mm256_set1_ps(m_high[2]);
+        const __m512d bandLow = _mm512_set1_pd(lowY), bandHigh = _mm512_set1_pd(highY);
+        const __m512d offsetX = _mm512_set1_pd(m_offsetX), offsetY = _mm512_set1_pd(m_offsetY);
+        const __m512d scaleX = _mm512_set1_pd(m_scaleX), scaleY = _mm512_set1_pd(m_scaleY);
+        const __m512d cornerX = _mm512_set1_pd(picture.left), cornerY = _mm512_set1_pd(picture.bottom);
+        const __m512d offsetZ = _mm512_set1_pd(m_offsetZ), scaleZ = _mm512_set1_pd(m_scaleZ);
+        const __m512d one = _mm512_set1_pd(1.0), zero = _mm512_setzero_pd();
+        const __m512d depthScale = _mm512_set1_pd(16777215.0), half = _mm512_set1_pd(0.5);
+        const __m512d negative = _mm512_set1_pd(-0.0);
+        alignas(64) double spotX[8], spotY[8];
+        alignas(32) std::uint32_t spotZ[8];
+        Placed placed;
+        std::size_t i = points.first;
+        for (; i + 8 <= end; i += 8) {
+            const __m256 fx = _mm256_loadu_ps(xs + i), fy = _mm256_loadu_ps(ys + i),
+                         fz = _mm256_loadu_ps(zs + i);
+            __mmask8 in =
+                _mm256_cmp_ps_mask(lowX, fx, _CMP_LE_OQ) & _mm256_cmp_ps_mask(fx, highX, _CMP_LE_OQ) &
+                _mm256_cmp_ps_mask(lowYf, fy, _CMP_LE_OQ) & _mm256_cmp_ps_mask(fy, highYf, _CMP_LE_OQ) &
+                _mm256_cmp_ps_mask(lowZ, fz, _CMP_LE_OQ) & _mm256_cmp_ps_mask(fz, highZ, _CMP_LE_OQ);
+            if (in == 0)
+                continue;
+            const __m512d x = _mm512_cvtps_pd(fx), y = _mm512_cvtps_pd(fy), z = _mm512_cvtps_pd(fz);
+            const __m512d w = Row8(m, 3, x, y, z), cy = Row8(m, 1, x, y, z);
+            const __m512d cx = Row8(m, 0, x, y, z), cz = Row8(m, 2, x, y, z);
+            const __m512d minusW = _mm512_xor_pd(w, negative);
+            in &= _mm512_cmp_pd_mask(_mm512_mul_pd(bandLow, w), cy, _CMP_LE_OQ) &
+                  _mm512_cmp_pd_mask(cy, _mm512_mul_pd(bandHigh, w), _CMP_LE_OQ) &
+                  _mm512_cmp_pd_mask(minusW, cx, _CMP_LE_OQ) & _mm512_cmp_pd_mask(cx, w, _CMP_LE_OQ) &
+                  _mm512_cmp_pd_mask(minusW, cz, _CMP_LE_OQ) & _mm512_cmp_pd_mask(cz, w, _CMP_LE_OQ) &
+                  _mm512_cmp_pd_mask(w, zero, _CMP_GT_OQ);
+            if (in == 0)
+                continue;
+            const __m512d inv = m_orthographic ? one : _mm512_div_pd(one, w);
+            _mm512_store_pd(
+                spotX, _mm512_sub_pd(_mm512_add_pd(offsetX, _mm512_mul_pd(_mm512_mul_pd(scaleX, cx), inv)),
+                                     cornerX));
+            _mm512_store_pd(
+                spotY, _mm512_sub_pd(_mm512_add_pd(offsetY, _mm512_mul_pd(_mm512_mul_pd(scaleY, cy), inv)),
+                                     cornerY));
+            // As std::clamp to 0 .. 1 for every depth a lane that passed can hold.
+            const __m512d depth = _mm512_max_pd(
+                _mm512_min_pd(_mm512_add_pd(offsetZ, _mm512_mul_pd(_mm512_mul_pd(scaleZ, cz), inv)), one),
+                zero);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(spotZ),
+                               _mm512_cvttpd_epu32(_mm512_add_pd(_mm512_mul_pd(depth, depthScale), half)));
+            for (unsigned lanes = in; lanes != 0; lanes &= lanes - 1) {
+                const int k = __builtin_ctz(lanes);
+                placed.x = spotX[k];
+                placed.y = spotY[k];
+                placed.z24 = spotZ[k];
+                placed.index = i + std::size_t(k);
+                splat(placed);
+            }
+        }
+        if (i < end) {
+            Points rest = points;
+            rest.first = i;
+            rest.count = end - i;
+            ForEachPlaced(picture, rowBegin, rowEnd, rest, splat);
+        }
+    }
+#endif
+
 private:
+#if defined(__x86_64__) && defined(__GNUC__)
+    // Row r of the matrix (column-major m) times (x, y, z, 1), summed in
+    // Place's order, in eight lanes.
+    [[gnu::target("avx512f,avx512dq,avx512vl")]] static __m512d Row8(const __m512d* m, int r, __m512d x,
+                                                                     __m512d y, __m512d z)
+    {
+        return _mm512_add_pd(_mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(m[r], x), _mm512_mul_pd(m[4 + r], y)),
+                                           _mm512_mul_pd(m[8 + r], z)),
+                             m[12 + r]);
+    }
+#endif
+
     // The rows of a band, widened by a point's reach, as normalised device y
     // within the view (a point whose centre is outside it is clipped).
     void BandLimits(const Picture& picture, int rowBegin, int rowEnd, double& lowY, double& highY) const;

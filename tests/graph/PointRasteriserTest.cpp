@@ -502,6 +502,38 @@ TEST(PointRasteriserPlacingTest, PlacesEveryPointAsThePlainTransformDoes)
         }
         EXPECT_GT(expectedCount, x.size() / 10);
         EXPECT_GE(placed.size(), expectedCount * 9 / 10);
+#if defined(__x86_64__) && defined(__GNUC__)
+        // Eight at a time, where the processor has the lanes for it: the
+        // same points in the same order, placed to the last bit, whatever
+        // the first point (the last few are placed one at a time).
+        if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+            __builtin_cpu_supports("avx512vl")) {
+            // And with the range of each axis cut on both sides.
+            PointRasteriser::View bounded = row.view;
+            const float low[3] = {-1.0f, -1.2f, -0.9f}, high[3] = {1.1f, 1.0f, 0.8f};
+            std::copy(std::begin(low), std::end(low), bounded.low);
+            std::copy(std::begin(high), std::end(high), bounded.high);
+            for (const std::size_t first : {std::size_t(0), std::size_t(3), std::size_t(4)}) {
+                SCOPED_TRACE(first);
+                PointRasteriser::Points from = points;
+                from.first = first;
+                from.count = points.count - first;
+                std::vector<PointRasteriser::Placed> eight, one;
+                const PointRasteriser rasteriser(first == 4 ? bounded : row.view, 1.0f, true);
+                rasteriser.ForEachPlaced8(picture, 0, picture.height, from,
+                                          [&](const PointRasteriser::Placed& p) { eight.push_back(p); });
+                rasteriser.ForEachPlaced(picture, 0, picture.height, from,
+                                         [&](const PointRasteriser::Placed& p) { one.push_back(p); });
+                ASSERT_EQ(eight.size(), one.size());
+                for (std::size_t i = 0; i < one.size(); ++i) {
+                    ASSERT_EQ(eight[i].index, one[i].index) << i;
+                    EXPECT_EQ(eight[i].x, one[i].x) << one[i].index;
+                    EXPECT_EQ(eight[i].y, one[i].y) << one[i].index;
+                    EXPECT_EQ(eight[i].z24, one[i].z24) << one[i].index;
+                }
+            }
+        }
+#endif
     }
 }
 
