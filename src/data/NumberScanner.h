@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/Intrinsics.h"
 #include "data/NumberForm.h"
 
 #include <algorithm>
@@ -12,17 +13,6 @@
 #include <emmintrin.h>
 #endif
 #if defined(__x86_64__) && defined(__GNUC__)
-// GCC 12's 512-bit intrinsics start some results from a deliberately
-// undefined register, which its uninitialised-use check reports once they are
-// inlined; the warning is about the header's idiom, not about this code.
-#if !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#include <immintrin.h>
-#if !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
 #define KORDANE_SCAN_WIDE "avx512f,avx512bw,avx512vl,avx512dq,avx512cd,avx512vbmi,avx512vbmi2,bmi2"
 #endif
 

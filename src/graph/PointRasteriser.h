@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Colour.h"
+#include "data/Intrinsics.h"
 #include "data/WorkerThreads.h"
 
 #include <algorithm>
@@ -11,19 +12,6 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
-#endif
-#if defined(__x86_64__) && defined(__GNUC__)
-// GCC 12's 512-bit intrinsics start some results from a deliberately
-// undefined register, which its uninitialised-use check reports once they are
-// inlined; the warning is about the header's idiom, not about this code.
-#if !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#include <immintrin.h>
-#if !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
 #endif
 
 // Draws points into a copy of a framebuffer's colour and depth the way a
