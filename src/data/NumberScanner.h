@@ -362,7 +362,8 @@ private:
             const __m512i endAt = _mm512_maskz_compress_epi8(ends, iota);
             const __m512i startAt = _mm512_maskz_compress_epi8(starts, iota);
             const std::uint64_t negatives = _pext_u64(c.minus, starts);
-            const std::uint64_t signs = _pext_u64(c.signs, starts);
+            // Plain tokens have no sign but a minus.
+            const std::uint64_t signs = kKind == Kind::Plain ? negatives : _pext_u64(c.signs, starts);
             // The text from 8 bytes before the 64 on, for the tokens' last 8 bytes.
             const __m512i front = _mm512_loadu_si512(p - 8);
             const __m512i back = _mm512_maskz_loadu_epi8(0xFF, p + 56);
